@@ -1,0 +1,87 @@
+#pragma once
+// Files with the semantics of the host's DOS file system over a Linux tree: numbered open
+// files (1 to 255), DOS paths with drive letters resolved case-insensitively, shared opening
+// without locks, text lines ending in CR LF. Every failure throws RunError with the DOS error
+// text ("File not found", "Path not found", ...) and the file's name.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tresk::platform {
+
+enum class OpenMode { Input, Output, Append, Binary, Random };
+enum class Access { Read, Write, ReadWrite };
+
+struct OpenWay {
+  OpenMode mode = OpenMode::Input;
+  Access access = Access::ReadWrite;
+  // Binary/Random for reading and writing, refused for lack of access: try writing only, then
+  // reading only.
+  bool fallBack = false;
+  // Random only: the record length in bytes (1 to 32767); 0 or less is "Illegal function call".
+  int32_t recordLength = 0;
+};
+
+constexpr int16_t kHighestFileNumber = 255;
+
+// Opens the named file under the number in the given way. A number outside 1..255 is "Bad file
+// name or number", one already in use "File already open".
+void OpenFile(std::string_view dosName, const OpenWay& way, int16_t number);
+void CloseFile(int16_t number);
+void CloseAllFiles();
+bool IsFileOpen(int16_t number);
+// The lowest number not in use; "Too many files" when all are.
+int16_t FreeFileNumber();
+// Length in bytes of the open file.
+int64_t FileLength(int16_t number);
+
+// Text input (Input mode). Lines end at CR LF, a lone LF or a lone CR; a Ctrl-Z byte ends the
+// text. Reading is done in large blocks.
+bool AtEndOfFile(int16_t number);
+// The next line without its line end; valid until the next call on any file. Reading past the
+// end is "Input past end of file".
+std::string_view ReadLine(int16_t number);
+
+// Text output (Output and Append modes; writing through other modes: "Bad file mode").
+void WriteText(int16_t number, std::string_view text);
+void WriteLine(int16_t number, std::string_view text);  // text, then CR LF
+
+// Binary and Random files. Bytes from a 0-based position; fewer at the end of the file.
+std::string ReadBytes(int16_t number, int64_t position, std::size_t count);
+// Record 1.. of a Random file; a record beyond the end of the file reads as far as it goes.
+std::string GetRecord(int16_t number, int32_t recordNumber);
+
+// Deletes a file by name ("File not found" when there is none).
+void DeleteFile(std::string_view dosName);
+
+// The current drive and directory, used for names without a drive or a leading backslash.
+// Before any drive is mapped, the current directory is the process's working directory on a
+// drive with no letter, whose root is "/".
+// Changing to a directory that does not exist leaves things as they were and returns false.
+bool ChangeDrive(char letter);
+bool ChangeDirectory(std::string_view dosPath);
+// The current directory in DOS form (for example C:\ODAX), as "cd" shows it.
+std::string CurrentDirectoryText();
+
+// Drive letters and where they lie. TRESK_DRIVE_<letter> in the environment wins over anything
+// else. MapDriveOfMainDir maps the drive of a DOS path such as C:\ODAX to what remains of the
+// current directory once the path's own components are taken off its end (started in
+// /srv/bbs/ODAX, C: becomes /srv/bbs); it does nothing when the path has no drive letter, the
+// drive is already mapped, or the components do not match.
+void MapDrive(char letter, const std::filesystem::path& root);
+void MapDriveOfMainDir(std::string_view mainDir);
+std::optional<std::filesystem::path> DriveRoot(char letter);
+
+// The Linux path a DOS name stands for: "\" and "/" both separate, every component is matched
+// case-insensitively (an exact match first), "." and ".." never leave the drive's root, and a
+// component that does not exist keeps the name as written. A drive with no mapping is
+// "Path not found".
+std::filesystem::path ResolvePath(std::string_view dosName);
+
+// Forgets every open file, mapping and current directory (tests).
+void ResetFileLayer();
+
+}  // namespace tresk::platform

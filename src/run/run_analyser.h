@@ -1,0 +1,22 @@
+#pragma once
+// The whole run, top to bottom, and the program's top level around it.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tresk {
+
+// The command tail: the program's arguments joined by single blanks.
+std::string CommandTail(const std::vector<std::string>& arguments);
+
+// One straight run of the analyser. Throws RunError when a step fails and ProgramEnd when a
+// start-up check ends the program.
+void RunAnalyser(std::string_view commandTail);
+
+// RunAnalyser with the program's one catch: a failure is shown on standard error (and on the
+// screen) and gives exit status 1; a ProgramEnd gives its own status; a finished run whose
+// deferred failures were noted gives 2; otherwise 0.
+int MainProgram(std::string_view commandTail);
+
+}  // namespace tresk

@@ -1,0 +1,33 @@
+#include "common/numeric.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "common/run_error.h"
+
+namespace tresk {
+namespace {
+
+TEST(Rounding, HalfToEven) {
+  const std::pair<double, int32_t> cases[] = {
+      {2.5, 2}, {3.5, 4}, {12.5, 12}, {13.5, 14}, {-2.5, -2}, {-3.5, -4}, {2.4999, 2}, {0.0, 0},
+  };
+  for (const auto& [in, out] : cases) {
+    EXPECT_EQ(RoundToInt32(in), out) << in;
+    EXPECT_EQ(RoundToInt16(in), out) << in;
+  }
+}
+
+TEST(Rounding, OutOfRangeIsOverflow) {
+  EXPECT_EQ(RoundToInt16(32767.4), 32767);
+  EXPECT_EQ(RoundToInt16(-32768.5), -32768);
+  const double bad16[] = {32767.5, -32768.6, std::nan(""), INFINITY};
+  for (double value : bad16) EXPECT_THROW(RoundToInt16(value), RunError) << value;
+  EXPECT_THROW(RoundToInt32(2147483647.5), RunError);
+  EXPECT_EQ(RoundToInt32(-2147483648.0), std::numeric_limits<int32_t>::min());
+}
+
+}  // namespace
+}  // namespace tresk
