@@ -40,7 +40,7 @@ TEST(DayNumber, OddInputs) {
 }
 
 TEST(DayNumber, ExponentPiecesStayInRange) {
-  EXPECT_EQ(DayNumber("01-01-9E99", "MM-DD-YYYY"), 1);  // a year beyond 32 bits counts as 0
+  EXPECT_EQ(DayNumber("01-01-9E99", "MM-DD-YYYY"), 1);          // a year beyond 32 bits counts as 0
   EXPECT_EQ(DayNumber("01-01-2E9 ", "MM-DD-YYYY"), INT32_MAX);  // held at the end of the range
 }
 

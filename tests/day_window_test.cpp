@@ -19,11 +19,20 @@ TEST(DayIndex, ZeroBasedDayOfYear) {
 
 TEST(DaysOption, ReadFromTheCommandTail) {
   const std::pair<std::string, int16_t> cases[] = {
-      {"NETWORKID=1", 7},   {"NETWORKID=1 DAYS=14", 14}, {"DAYS=14 NETWORKID=1", 14},
-      {"days=14 networkid=1", 14}, {"DAYS=0", 0},     {"DAYS=", 0},
-      {"DAYS=X", 0},        {"DAYS=2.5", 2},            {"DAYS=3.5", 4},
-      {"DAYS=-3", -3},      {"NODAYS=5", 5},            {"DAYS=5 DAYS=9", 5},
-      {"DAYS=32767", 32767}, {"DAYS=-32768", -32768},
+      {"NETWORKID=1", 7},
+      {"NETWORKID=1 DAYS=14", 14},
+      {"DAYS=14 NETWORKID=1", 14},
+      {"days=14 networkid=1", 14},
+      {"DAYS=0", 0},
+      {"DAYS=", 0},
+      {"DAYS=X", 0},
+      {"DAYS=2.5", 2},
+      {"DAYS=3.5", 4},
+      {"DAYS=-3", -3},
+      {"NODAYS=5", 5},
+      {"DAYS=5 DAYS=9", 5},
+      {"DAYS=32767", 32767},
+      {"DAYS=-32768", -32768},
   };
   for (const auto& [tail, days] : cases) EXPECT_EQ(DaysOption(tail), days) << tail;
 }
@@ -48,12 +57,10 @@ struct WindowCase {
 
 TEST(DayWindow, ClampedAtFirstOfJanuary) {
   const WindowCase cases[] = {
-      {"03-20-1993", 7, 71, 78},    // default, non-leap year
-      {"03-20-1993", 0, 0, 78},     // DAYS=0, DAYS= and DAYS=X
-      {"03-20-1993", 400, 0, 78},
-      {"01-10-1993", 30, 0, 9},
-      {"01-01-1993", 7, 0, 0},
-      {"03-20-1993", 78, 0, 78},    // days equal to lastDay
+      {"03-20-1993", 7, 71, 78},  // default, non-leap year
+      {"03-20-1993", 0, 0, 78},   // DAYS=0, DAYS= and DAYS=X
+      {"03-20-1993", 400, 0, 78}, {"01-10-1993", 30, 0, 9},
+      {"01-01-1993", 7, 0, 0},    {"03-20-1993", 78, 0, 78},  // days equal to lastDay
       {"03-20-1993", 2, 76, 78},
   };
   for (const auto& c : cases) {

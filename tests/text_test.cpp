@@ -45,16 +45,16 @@ TEST(TextBeforeAfter, CutAtFirstOccurrence) {
 
 TEST(TrimPath, BlanksThenOneBackslash) {
   const std::pair<std::string, std::string> cases[] = {
-      {"C:\\DATA\\  ", "C:\\DATA"}, {"C:\\", "C:"}, {"\\\\", "\\"},     {"\\", ""},
-      {"   ", ""},                  {" C:\\X", " C:\\X"}, {"C:\\X\t", "C:\\X\t"},
+      {"C:\\DATA\\  ", "C:\\DATA"}, {"C:\\", "C:"},         {"\\\\", "\\"}, {"\\", ""}, {"   ", ""},
+      {" C:\\X", " C:\\X"},         {"C:\\X\t", "C:\\X\t"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(TrimPath(in), out) << in;
 }
 
 TEST(DirSpec, BareDriveBecomesRoot) {
   const std::pair<std::string, std::string> cases[] = {
-      {"C:", "C:\\"},        {"C:\\", "C:\\"}, {"C:\\ ", "C:\\"}, {"C:\\DATA\\", "C:\\DATA"},
-      {"\\DATA", "\\DATA"}, {"", ""},        {"1:", "1:\\"},
+      {"C:", "C:\\"},       {"C:\\", "C:\\"}, {"C:\\ ", "C:\\"}, {"C:\\DATA\\", "C:\\DATA"},
+      {"\\DATA", "\\DATA"}, {"", ""},         {"1:", "1:\\"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(DirSpec(in), out) << in;
 }

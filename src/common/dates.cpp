@@ -8,7 +8,9 @@
 
 namespace tresk {
 
-bool IsLeapYear(int64_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+bool IsLeapYear(int64_t year) {
+  return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
 
 namespace {
 
@@ -29,13 +31,24 @@ int64_t PieceValue(std::string_view piece) {
 }
 
 // Leap years in 1..year, by the Gregorian rule.
-int64_t LeapYearsThrough(int64_t year) { return year / 4 - year / 100 + year / 400; }
+int64_t LeapYearsThrough(int64_t year) {
+  return year / 4 - year / 100 + year / 400;
+}
 
 int64_t DaysOfMonth(int64_t month, int64_t year) {
   switch (month) {
-    case 1: case 3: case 5: case 7: case 8: case 10: case 12:
+    case 1:
+    case 3:
+    case 5:
+    case 7:
+    case 8:
+    case 10:
+    case 12:
       return 31;
-    case 4: case 6: case 9: case 11:
+    case 4:
+    case 6:
+    case 9:
+    case 11:
       return 30;
     default:
       return IsLeapYear(year) ? 29 : 28;

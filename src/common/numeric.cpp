@@ -20,8 +20,8 @@ std::optional<int64_t> RoundedWithin(double value, int64_t low, int64_t high) {
 namespace {
 template <typename Int>
 Int RoundTo(double value, const std::string& subject) {
-  const auto rounded = RoundedWithin(value, std::numeric_limits<Int>::min(),
-                                     std::numeric_limits<Int>::max());
+  const auto rounded =
+      RoundedWithin(value, std::numeric_limits<Int>::min(), std::numeric_limits<Int>::max());
   if (!rounded) throw RunError("Overflow", subject);
   return static_cast<Int>(*rounded);
 }

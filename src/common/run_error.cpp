@@ -13,8 +13,14 @@ std::string Compose(const std::string& what, const std::string& subject) {
 RunError::RunError(const std::string& what, const std::string& subject)
     : std::runtime_error(Compose(what, subject)), failure_(what) {}
 
-void NoteDeferredFailure() { deferredFailure = true; }
-bool HadDeferredFailure() { return deferredFailure; }
-void ClearDeferredFailures() { deferredFailure = false; }
+void NoteDeferredFailure() {
+  deferredFailure = true;
+}
+bool HadDeferredFailure() {
+  return deferredFailure;
+}
+void ClearDeferredFailures() {
+  deferredFailure = false;
+}
 
 }  // namespace tresk

@@ -53,9 +53,13 @@ std::string DirSpec(std::string_view path) {
   return p;
 }
 
-std::string IntText(int16_t value) { return std::to_string(value); }
+std::string IntText(int16_t value) {
+  return std::to_string(value);
+}
 
-std::string LongText(int32_t value) { return std::to_string(value); }
+std::string LongText(int32_t value) {
+  return std::to_string(value);
+}
 
 std::string ZeroPad(int16_t value, int16_t width) {
   std::string s = IntText(value);
@@ -67,8 +71,12 @@ std::string ZeroPad(int16_t value, int16_t width) {
 
 namespace {
 
-bool IsSkipped(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsSkipped(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Walks a text while ignoring the characters that never end a number.
 class NumberCursor {

@@ -10,7 +10,9 @@
 namespace tresk {
 
 // ASCII-only upper-casing, as the host's keyword tests fold letters.
-inline char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+inline char FoldCase(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 std::string UpperCase(std::string_view text);
 
 // Position of the first case-insensitive occurrence of key in text, from 1; 0 when absent.

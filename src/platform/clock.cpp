@@ -44,6 +44,8 @@ const Clock& TheClock() {
   return installed ? *installed : systemClock;
 }
 
-void UseClock(const Clock* clock) { installed = clock; }
+void UseClock(const Clock* clock) {
+  installed = clock;
+}
 
 }  // namespace tresk::platform

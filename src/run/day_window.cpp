@@ -9,9 +9,11 @@
 namespace tresk {
 
 int16_t DayIndex(std::string_view dateText) {
-  const std::string_view year = dateText.size() > 4 ? dateText.substr(dateText.size() - 4) : dateText;
+  const std::string_view year =
+      dateText.size() > 4 ? dateText.substr(dateText.size() - 4) : dateText;
   const std::string newYear = "01-01-" + std::string(year);
-  const int64_t index = int64_t{DayNumber(dateText, "MM-DD-YYYY")} - DayNumber(newYear, "MM-DD-YYYY");
+  const int64_t index =
+      int64_t{DayNumber(dateText, "MM-DD-YYYY")} - DayNumber(newYear, "MM-DD-YYYY");
   return RoundToInt16(static_cast<double>(index), "day index of " + std::string(dateText));
 }
 
