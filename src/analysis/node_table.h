@@ -1,0 +1,84 @@
+#pragma once
+// One row of statistics per remote node met in the scanned day files, filled call record by call
+// record and read once by the report.
+//
+// Rows are numbered from 1 in the order in which their nodes first occur; row 0 is never filled
+// and stays zero, so a row number of 0 names an all-zero row. The table grows as far as the
+// calls need it: a host may exchange calls with any number of nodes.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace tresk {
+
+struct NodeStats {
+  // The remote node number: the number after the first "@", rounded half to even. A number
+  // outside the 16-bit range is kept here as 0 (a row the report never prints) and told apart
+  // from other nodes by nodeKey, so it never wraps onto another node.
+  int16_t node = 0;
+  // Days from the node's first record in the scan to today, both counted (0 for a record dated
+  // tomorrow, negative beyond). Held at the nearest end of the 32-bit range.
+  int32_t daysCovered = 0;
+  // Characters 2 to 11 of the node's latest record ("MM-DD-YYYY").
+  std::string lastCall;
+  // Kilobytes sent to / received from the node over its successful calls.
+  double kbSent = 0.0;
+  double kbReceived = 0.0;
+  // Seconds of connect time of all calls, and of the calls this host did not answer. Totals are
+  // 64-bit; a sum beyond that range is held at its nearest end.
+  int64_t connectTime = 0;
+  int64_t calls = 0;
+  // Calls that lacked "Send OK" or "Receive OK".
+  int64_t failures = 0;
+  int64_t outboundTime = 0;
+  // The "Max Packet: " value of the latest record that carried one, held within 64 bits.
+  int64_t maxPacket = 0;
+  // The full node number, rounded to an integer value (never NaN, never -0). Equal to node for
+  // every number within 16 bits; the identity of the row.
+  double nodeKey = 0.0;
+};
+
+class NodeTableRows {
+ public:
+  NodeTableRows();
+
+  // Number of rows in use: rows 1 to nodeCount().
+  std::size_t nodeCount() const { return rows_.size() - 1; }
+  // Row 0 to nodeCount(); any other number throws std::out_of_range.
+  NodeStats& operator[](std::size_t row) { return rows_.at(row); }
+  const NodeStats& operator[](std::size_t row) const { return rows_.at(row); }
+
+  // Empties the table (nodeCount 0).
+  void Clear();
+
+  // The row number of the node with this key (as NodeStats::nodeKey), 0 when there is none.
+  std::size_t RowOf(double nodeKey) const;
+  // Appends a zero row for a node that has none yet and gives its number.
+  std::size_t AppendRow(double nodeKey);
+
+ private:
+  std::vector<NodeStats> rows_;
+  // Node key (bit pattern of nodeKey) to row number.
+  std::unordered_map<uint64_t, std::size_t> index_;
+};
+
+// The one table of the run.
+extern NodeTableRows NodeTable;
+
+inline std::size_t nodeCount() {
+  return NodeTable.nodeCount();
+}
+
+// Folds one call record (its lines joined by CR LF) into the table: finds or creates the row of
+// the node after the first "@" and adds the call's connect time, volumes, failure and packet
+// figure. Today's date is read from the platform clock when a row is created.
+void AddCallRecord(NodeTableRows& table, std::string_view record);
+inline void AddCallRecord(std::string_view record) {
+  AddCallRecord(NodeTable, record);
+}
+
+}  // namespace tresk
