@@ -1,0 +1,38 @@
+#include "hostcfg/startup_config.h"
+
+#include <string>
+
+#include "common/run_error.h"
+#include "common/text.h"
+#include "common/traced_open.h"
+#include "hostcfg/network_list.h"
+#include "hostcfg/system_paths.h"
+#include "platform/dos_files.h"
+#include "platform/screen.h"
+
+namespace tresk {
+
+namespace {
+[[noreturn]] void FatalStop(std::string_view line) {
+  platform::TheScreen().PrintLine(line);
+  throw ProgramEnd(0);
+}
+}  // namespace
+
+void LoadStartupConfig(std::string_view commandTail) {
+  if (UpperCase(commandTail).find("NETWORKID=") == std::string::npos) {
+    FatalStop(kNetworkIdMissing);
+  }
+  if (FileExists("syspaths.cfg") != "Y") FatalStop(kNotInMainDirectory);
+
+  TracedOpen("syspaths.cfg", "RANDOM", "READ", 1, static_cast<int32_t>(kSystemPathsLength));
+  const std::string record = platform::GetRecord(1, 1);
+  platform::CloseFile(1);
+  SetSystemPaths(record);
+  // The run was started in mainDir, so the current directory tells where its drive lies.
+  platform::MapDriveOfMainDir(TrimPath(SystemPaths.mainDir));
+
+  LoadNetworkList();
+}
+
+}  // namespace tresk
