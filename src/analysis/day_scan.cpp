@@ -1,0 +1,61 @@
+#include "analysis/day_scan.h"
+
+#include <cmath>
+
+#include "analysis/call_record.h"
+#include "analysis/node_table.h"
+#include "common/text.h"
+#include "common/traced_open.h"
+#include "hostcfg/system_paths.h"
+#include "platform/clock.h"
+#include "platform/dos_files.h"
+#include "platform/screen.h"
+
+namespace tresk {
+
+std::string DayFileName(std::string_view yy, int16_t day) {
+  std::string name = TrimPath(SystemPaths.dataDir);
+  name += "\\netlog";
+  name += yy;
+  name += '.';
+  name += ZeroPad(day, 3);
+  return name;
+}
+
+double ProgressValue(int32_t day, int32_t firstDay, int32_t lastDay) {
+  return static_cast<double>(day - firstDay) * 100.0 / static_cast<double>(lastDay - firstDay + 1);
+}
+
+std::string ProgressText(double value) {
+  std::string digits = std::to_string(static_cast<long long>(std::round(value)));
+  if (digits.size() < 3) digits.insert(0, 3 - digits.size(), ' ');
+  return "Progress    " + digits + "%";
+}
+
+void ScanDayFiles(int16_t firstDay, int16_t lastDay) {
+  NodeTable.Clear();
+  for (int32_t day = firstDay; day <= lastDay; ++day) {
+    platform::Screen& screen = platform::TheScreen();
+    screen.Locate(10, 1);
+    screen.Print(ProgressText(ProgressValue(day, firstDay, lastDay)));
+
+    const std::string today = platform::TheClock().DateText();
+    const std::string_view yy =
+        std::string_view(today).substr(today.size() >= 2 ? today.size() - 2 : 0);
+    const std::string name = DayFileName(yy, static_cast<int16_t>(day));
+    if (FileExists(name) != "Y") continue;
+    ScanDayFile(name);
+  }
+}
+
+void ScanDayFile(std::string_view path) {
+  TracedOpen(path, "INPUT", "READ", kDayFileNumber, 0);
+  CallRecordAssembler assembler([](std::string_view record) { AddCallRecord(record); });
+  while (!platform::AtEndOfFile(kDayFileNumber)) {
+    assembler.AddLine(platform::ReadLine(kDayFileNumber));
+  }
+  assembler.Finish();
+  platform::CloseFile(kDayFileNumber);
+}
+
+}  // namespace tresk

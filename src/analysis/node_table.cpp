@@ -1,0 +1,163 @@
+#include "analysis/node_table.h"
+
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "analysis/keyword_set.h"
+#include "common/dates.h"
+#include "common/numeric.h"
+#include "common/text.h"
+#include "platform/clock.h"
+
+namespace tresk {
+
+NodeTableRows NodeTable;
+
+NodeTableRows::NodeTableRows() : rows_(1) {}
+
+void NodeTableRows::Clear() {
+  rows_.assign(1, NodeStats{});
+  index_.clear();
+}
+
+namespace {
+
+uint64_t KeyBits(double nodeKey) {
+  return std::bit_cast<uint64_t>(nodeKey);
+}
+
+constexpr double kTwoTo53 = 9007199254740992.0;
+constexpr double kTwoTo63 = 9223372036854775808.0;
+constexpr int64_t kInt64Max = std::numeric_limits<int64_t>::max();
+constexpr int64_t kInt64Min = std::numeric_limits<int64_t>::min();
+
+int64_t SaturatedAdd(int64_t a, int64_t b) {
+  if (b > 0 && a > kInt64Max - b) return kInt64Max;
+  if (b < 0 && a < kInt64Min - b) return kInt64Min;
+  return a + b;
+}
+
+// An integral double to int64, held at the nearest end of the range.
+int64_t HeldInt64(double integral) {
+  if (integral >= kTwoTo63) return kInt64Max;
+  if (integral < -kTwoTo63) return kInt64Min;
+  return static_cast<int64_t>(integral);
+}
+
+// The number rounded half to even and held within 64 bits; a value that is not a number is 0.
+int64_t RoundedInt64(double value) {
+  if (std::isnan(value)) return 0;
+  return HeldInt64(std::nearbyint(value));
+}
+
+// total + value, rounded half to even as a whole (the sum is rounded, not the value). Within
+// 2^53 this is the double sum the host's tools compute; beyond, the exact sum, held at the
+// nearest end of the 64-bit range. A value that is not a number adds nothing.
+int64_t AddRounded(int64_t total, double value) {
+  if (std::isnan(value)) return total;
+  const double wideTotal = static_cast<double>(total);
+  if (std::fabs(wideTotal) <= kTwoTo53 && std::fabs(value) <= kTwoTo53) {
+    return static_cast<int64_t>(std::nearbyint(wideTotal + value));
+  }
+  if (std::isinf(value)) return value > 0 ? kInt64Max : kInt64Min;
+  const double whole = std::floor(value);
+  const double fraction = value - whole;  // exact: a double beyond 2^52 has no fraction
+  if (whole >= kTwoTo63 || whole < -kTwoTo63) return value > 0 ? kInt64Max : kInt64Min;
+  const int64_t base = SaturatedAdd(total, static_cast<int64_t>(whole));
+  const bool up = fraction > 0.5 || (fraction == 0.5 && (base & 1) != 0);
+  return up ? SaturatedAdd(base, 1) : base;
+}
+
+int32_t HeldInt32(int64_t value) {
+  if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(value);
+}
+
+// The keywords of a call record, all found in one pass.
+enum RecordKey : std::size_t {
+  kAt,
+  kConnectTime,
+  kAnswering,
+  kSendOk,
+  kReceiveOk,
+  kSending,
+  kReceived,
+  kMaxPacket,
+  kRecordKeyCount
+};
+
+const KeywordSet& RecordKeywords() {
+  static const KeywordSet keys{"@",          "Connect Time ", "Answering", "Send OK",
+                               "Receive OK", "Sending ",      "Received ", "Max Packet: "};
+  return keys;
+}
+
+constexpr std::size_t kKeyLength[kRecordKeyCount] = {1, 13, 9, 7, 10, 8, 9, 12};
+
+}  // namespace
+
+std::size_t NodeTableRows::RowOf(double nodeKey) const {
+  const auto found = index_.find(KeyBits(nodeKey));
+  return found == index_.end() ? 0 : found->second;
+}
+
+std::size_t NodeTableRows::AppendRow(double nodeKey) {
+  NodeStats row;
+  row.nodeKey = nodeKey;
+  if (nodeKey >= -32768.0 && nodeKey <= 32767.0) row.node = static_cast<int16_t>(nodeKey);
+  rows_.push_back(std::move(row));
+  const std::size_t number = rows_.size() - 1;
+  index_.emplace(KeyBits(nodeKey), number);
+  return number;
+}
+
+void AddCallRecord(NodeTableRows& table, std::string_view record) {
+  std::size_t at[kRecordKeyCount];
+  RecordKeywords().FirstPositions(record, at);
+  // The number after a keyword; the whole record is read when the keyword is absent.
+  auto numberAfter = [&](RecordKey key) {
+    return NumberValue(at[key] > 0 ? record.substr(at[key] - 1 + kKeyLength[key]) : record);
+  };
+
+  // The node number rounded half to even. One beyond 16 bits keeps its full value as its key,
+  // in a row of its own whose node field stays 0.
+  const double nodeValue = numberAfter(kAt);
+  double nodeKey;
+  if (const auto within16 = RoundedWithin(nodeValue, -32768, 32767)) {
+    nodeKey = static_cast<double>(*within16);  // never -0
+  } else if (std::isnan(nodeValue)) {
+    nodeKey = std::numeric_limits<double>::quiet_NaN();
+  } else {
+    nodeKey = std::nearbyint(nodeValue);
+  }
+
+  const std::string_view callDate = record.size() > 1 ? record.substr(1, 10) : std::string_view{};
+  std::size_t row = table.RowOf(nodeKey);
+  if (row == 0) {
+    row = table.AppendRow(nodeKey);
+    const int64_t today = DayNumber(platform::TheClock().DateText(), "MM-DD-YYYY");
+    table[row].daysCovered = HeldInt32(today - DayNumber(callDate, "MM-DD-YYYY") + 1);
+  }
+  NodeStats& stats = table[row];
+  stats.lastCall.assign(callDate);
+  stats.calls += 1;
+
+  if (at[kConnectTime] > 0) {
+    const double seconds = numberAfter(kConnectTime);
+    stats.connectTime = AddRounded(stats.connectTime, seconds);
+    if (at[kAnswering] == 0) stats.outboundTime = AddRounded(stats.outboundTime, seconds);
+  }
+
+  if (at[kSendOk] > 0 && at[kReceiveOk] > 0) {
+    stats.kbSent += numberAfter(kSending) / 1024.0;
+    stats.kbReceived += numberAfter(kReceived) / 1024.0;
+  } else {
+    stats.failures += 1;
+  }
+
+  if (at[kMaxPacket] > 0) stats.maxPacket = RoundedInt64(numberAfter(kMaxPacket));
+}
+
+}  // namespace tresk
