@@ -1,0 +1,272 @@
+#!/usr/bin/env bash
+# Times the analyser against grep, cat and cp on generated host trees, side by side in one run.
+# See bench/README.md for what it measures. Usage: bench/run_bench.sh [options]
+set -euo pipefail
+
+usage() {
+  cat <<'EOF'
+Usage: bench/run_bench.sh [options]
+
+  --rounds N          timed rounds of each command, alternating (default 5; env ROUNDS)
+  --size S            size of the day-file corpus (default 1G; env BENCH_SIZE)
+  --record S          the large single call record (default 512M; env RECORD_SIZE)
+  --small-record S    the record it is compared with (default 128M; env SMALL_RECORD_SIZE)
+  --long-lines S      corpus of 10 MiB lines (default 256M; env LONG_LINES_SIZE)
+  --network-log S     network.log for the archive copy (default 256M; env NETWORK_LOG_SIZE)
+  --seed N            corpus seed (default 1993; env SEED)
+  --quick             smoke run: 64M corpus, 32M/8M records, 32M lines and log, 3 rounds
+  --only LIST         comma list of parts to run: scan,record,lines,archive (default all)
+  --tresk PATH        time this binary instead of building one
+  --build-dir DIR     Release build directory (default build-release in the source tree)
+  --keep              keep the generated trees (their location is printed)
+Sizes take k, M and G suffixes (binary multiples).
+EOF
+}
+
+SOURCE_DIR=$(cd "$(dirname "$0")/.." && pwd)
+ROUNDS=${ROUNDS:-5}
+BENCH_SIZE=${BENCH_SIZE:-1G}
+RECORD_SIZE=${RECORD_SIZE:-512M}
+SMALL_RECORD_SIZE=${SMALL_RECORD_SIZE:-128M}
+LONG_LINES_SIZE=${LONG_LINES_SIZE:-256M}
+NETWORK_LOG_SIZE=${NETWORK_LOG_SIZE:-256M}
+SEED=${SEED:-1993}
+ONLY=scan,record,lines,archive
+TRESK=""
+BUILD_DIR="$SOURCE_DIR/build-release"
+KEEP=0
+
+while [[ $# -gt 0 ]]; do
+  case "$1" in
+    --rounds) ROUNDS=$2; shift 2 ;;
+    --size) BENCH_SIZE=$2; shift 2 ;;
+    --record) RECORD_SIZE=$2; shift 2 ;;
+    --small-record) SMALL_RECORD_SIZE=$2; shift 2 ;;
+    --long-lines) LONG_LINES_SIZE=$2; shift 2 ;;
+    --network-log) NETWORK_LOG_SIZE=$2; shift 2 ;;
+    --seed) SEED=$2; shift 2 ;;
+    --quick)
+      BENCH_SIZE=64M RECORD_SIZE=32M SMALL_RECORD_SIZE=8M LONG_LINES_SIZE=32M
+      NETWORK_LOG_SIZE=32M ROUNDS=3
+      shift ;;
+    --only) ONLY=$2; shift 2 ;;
+    --tresk) TRESK=$(realpath "$2"); shift 2 ;;
+    --build-dir) BUILD_DIR=$(realpath -m "$2"); shift 2 ;;
+    --keep) KEEP=1; shift ;;
+    -h | --help) usage; exit 0 ;;
+    *) echo "run_bench.sh: unknown option $1" >&2; usage >&2; exit 2 ;;
+  esac
+done
+[[ "$ROUNDS" =~ ^[1-9][0-9]*$ ]] || { echo "run_bench.sh: --rounds needs a positive number" >&2; exit 2; }
+
+wants() { [[ ",$ONLY," == *",$1,"* ]]; }
+
+# --- tools ------------------------------------------------------------------------------
+
+if [[ ! -x /usr/bin/time ]]; then
+  if [[ $(id -u) -eq 0 ]] && command -v apt-get >/dev/null; then
+    apt-get install -y -qq time >/dev/null
+  else
+    echo "run_bench.sh: /usr/bin/time is missing (Debian package 'time')" >&2
+    exit 1
+  fi
+fi
+
+if [[ -z "$TRESK" ]]; then
+  echo "== building Release binary in $BUILD_DIR"
+  generator=()
+  if [[ ! -f "$BUILD_DIR/CMakeCache.txt" ]] && command -v ninja >/dev/null; then
+    generator=(-G Ninja)
+  fi
+  build_log=$(mktemp)
+  if ! { cmake -S "$SOURCE_DIR" -B "$BUILD_DIR" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release &&
+    cmake --build "$BUILD_DIR" --target tresk; } >"$build_log" 2>&1; then
+    tail -30 "$build_log" >&2
+    echo "run_bench.sh: the Release build failed" >&2
+    rm -f "$build_log"
+    exit 1
+  fi
+  rm -f "$build_log"
+  TRESK="$BUILD_DIR/tresk"
+fi
+[[ -x "$TRESK" ]] || { echo "run_bench.sh: no analyser binary at $TRESK" >&2; exit 1; }
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/tresk-bench.XXXXXX")
+cleanup() {
+  if [[ $KEEP -eq 1 ]]; then
+    echo "trees kept in $WORK"
+  else
+    rm -rf "$WORK"
+  fi
+}
+trap cleanup EXIT
+
+# --- measuring --------------------------------------------------------------------------
+
+now_ns() { date +%s%N; }
+
+# Runs the command and appends its wall time in seconds to the named file. A failing command
+# is noted once per file in $WORK/failures, the timing is kept all the same.
+timed() {
+  local into=$1 rc=0 t0 t1
+  shift
+  t0=$(now_ns)
+  "$@" || rc=$?
+  t1=$(now_ns)
+  echo "$(( t1 - t0 ))" | awk '{ printf "%.6f\n", $1 / 1e9 }' >>"$into"
+  if [[ $rc -ne 0 ]] && ! grep -qx "$into $rc" "$WORK/failures" 2>/dev/null; then
+    echo "$into $rc" >>"$WORK/failures"
+    echo "   warning: $(basename "$into" .times) exited with status $rc" >&2
+  fi
+}
+
+median() { sort -g "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# Peak resident memory of one run of the command, in KiB.
+peak_kib() {
+  local report=$WORK/time-v.txt
+  # Output to a file: GNU grep stops at the first match when it writes to /dev/null.
+  /usr/bin/time -v -o "$report" "$@" >"$WORK/peak.out" 2>&1 || true
+  awk -F': ' '/Maximum resident set size/ { print $2 }' "$report"
+}
+
+bytes_of() { cat "$@" | wc -c; }
+mib() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1048576 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
+rate() { awk -v b="$1" -v t="$2" 'BEGIN { if (t > 0) printf "%.0f MiB/s", b / 1048576 / t; else print "n/a" }'; }
+secs() { awk -v t="$1" 'BEGIN { printf "%.3f s", t }'; }
+
+# The analyser as a sysop starts it: in the host's main directory. The drive of the DOS paths
+# in syspaths.cfg is the tree's root.
+run_tresk() {
+  local root=$1 out=$2
+  (cd "$root/ODAX" && TRESK_DRIVE_C="$root" "$TRESK" NETWORKID=1 >"$out" 2>&1)
+}
+
+make_tree() {
+  local root=$1
+  shift
+  python3 "$SOURCE_DIR/bench/make_corpus.py" "$root" --seed "$SEED" "$@" 2>/dev/null
+}
+
+check_report() {
+  local root=$1 out=$2
+  if [[ ! -s "$root/ODAX/tresk.txt" ]]; then
+    echo "   warning: no report file was written; see $out" >&2
+  fi
+}
+
+SUMMARY=$WORK/summary.txt
+: >"$SUMMARY"
+say() { echo "$*" | tee -a "$SUMMARY"; }
+
+echo "== $(nproc) cores, $(date '+%Y-%m-%d %H:%M'), $(grep -m1 'model name' /proc/cpuinfo 2>/dev/null | cut -d: -f2- | sed 's/^ *//')"
+echo "== $TRESK; $(grep --version | head -1); work dir $WORK"
+
+# --- 1. full run against grep and cat ---------------------------------------------------
+
+if wants scan; then
+  root=$WORK/scan
+  echo "== generating $BENCH_SIZE of day files"
+  mapfile -t files < <(make_tree "$root" --size "$BENCH_SIZE")
+  bytes=$(bytes_of "${files[@]}")
+  for f in "${files[@]}"; do cat "$f" >/dev/null; done # warm the page cache
+  tresk_kib=$(peak_kib run_tresk "$root" "$WORK/tresk-scan.out")
+  check_report "$root" "$WORK/tresk-scan.out"
+  grep_kib=$(peak_kib grep -c -i -F -e 'Network Transfer' -e Remote -e Pending -e Send -e Receive -e Connect "${files[@]}")
+  echo "== timing $ROUNDS rounds over ${#files[@]} files, $(mib "$bytes") MiB"
+  for ((i = 1; i <= ROUNDS; i++)); do
+    timed "$WORK/tresk.times" run_tresk "$root" "$WORK/tresk-scan.out"
+    timed "$WORK/grep.times" grep -c -i -F -e 'Network Transfer' -e Remote -e Pending -e Send \
+      -e Receive -e Connect "${files[@]}" >"$WORK/grep.out"
+    timed "$WORK/cat.times" cat "${files[@]}" >/dev/null
+  done
+  t_tresk=$(median "$WORK/tresk.times")
+  t_grep=$(median "$WORK/grep.times")
+  t_cat=$(median "$WORK/cat.times")
+  say ""
+  say "Full run, ${#files[@]} day files, $(mib "$bytes") MiB, median of $ROUNDS:"
+  say "  tresk  $(secs "$t_tresk")  $(rate "$bytes" "$t_tresk")  peak $(mib $((tresk_kib * 1024))) MiB"
+  say "  grep   $(secs "$t_grep")  $(rate "$bytes" "$t_grep")  peak $(mib $((grep_kib * 1024))) MiB"
+  say "  cat    $(secs "$t_cat")  $(rate "$bytes" "$t_cat")"
+  say "  tresk/grep $(ratio "$t_tresk" "$t_grep")   tresk/cat $(ratio "$t_tresk" "$t_cat")"
+  [[ $KEEP -eq 1 ]] || rm -rf "$root"
+fi
+
+# --- 2. one call record of 512 MiB against one of 128 MiB -------------------------------
+
+# Times the analyser on a tree; prints "<median seconds> <peak KiB> <bytes>".
+time_tree() {
+  local name=$1 root=$2
+  shift 2
+  mapfile -t tree_files < <(make_tree "$root" "$@")
+  local b
+  b=$(bytes_of "${tree_files[@]}")
+  local kib
+  kib=$(peak_kib run_tresk "$root" "$WORK/tresk-$name.out") # also warms the cache
+  check_report "$root" "$WORK/tresk-$name.out"
+  for ((i = 1; i <= ROUNDS; i++)); do
+    timed "$WORK/tresk-$name.times" run_tresk "$root" "$WORK/tresk-$name.out"
+  done
+  echo "$(median "$WORK/tresk-$name.times") $kib $b"
+  [[ $KEEP -eq 1 ]] || rm -rf "$root"
+}
+
+if wants record; then
+  echo "== single call records of $RECORD_SIZE and $SMALL_RECORD_SIZE"
+  read -r t_big kib_big b_big < <(time_tree record-big "$WORK/record-big" --single-record "$RECORD_SIZE")
+  read -r t_small kib_small b_small < <(time_tree record-small "$WORK/record-small" --single-record "$SMALL_RECORD_SIZE")
+  per_big=$(awk -v t="$t_big" -v b="$b_big" 'BEGIN { print t / b }')
+  per_small=$(awk -v t="$t_small" -v b="$b_small" 'BEGIN { print t / b }')
+  say ""
+  say "One call record, median of $ROUNDS:"
+  say "  $(mib "$b_big") MiB   $(secs "$t_big")  $(rate "$b_big" "$t_big")  peak $(mib $((kib_big * 1024))) MiB"
+  say "  $(mib "$b_small") MiB   $(secs "$t_small")  $(rate "$b_small" "$t_small")  peak $(mib $((kib_small * 1024))) MiB"
+  say "  time per MiB, large/small $(ratio "$per_big" "$per_small")  (1.0 is linear)"
+fi
+
+# --- 3. lines of 10 MiB -----------------------------------------------------------------
+
+if wants lines; then
+  echo "== $LONG_LINES_SIZE of 10 MiB lines"
+  read -r t_long kib_long b_long < <(time_tree long-lines "$WORK/long-lines" --long-lines "$LONG_LINES_SIZE")
+  say ""
+  say "Lines of 10 MiB, $(mib "$b_long") MiB, median of $ROUNDS:"
+  say "  tresk  $(secs "$t_long")  $(rate "$b_long" "$t_long")  peak $(mib $((kib_long * 1024))) MiB"
+fi
+
+# --- 4. archive copy of network.log against cp ------------------------------------------
+
+if wants archive; then
+  root=$WORK/archive
+  echo "== archive copy of a $NETWORK_LOG_SIZE network.log"
+  mapfile -t logs < <(make_tree "$root" --network-log "$NETWORK_LOG_SIZE")
+  log=${logs[0]}
+  b_log=$(stat -c %s "$log")
+  kib_copy=$(peak_kib run_tresk "$root" "$WORK/tresk-archive.out") # warms, makes the day file
+  if ! ls "$(dirname "$log")"/netlog??.??? >/dev/null 2>&1; then
+    echo "   warning: the analyser wrote no day file from network.log" >&2
+  fi
+  cp "$log" "$WORK/cp-target" # both then overwrite a file of the same size
+  for ((i = 1; i <= ROUNDS; i++)); do
+    timed "$WORK/tresk-archive.times" run_tresk "$root" "$WORK/tresk-archive.out"
+    timed "$WORK/cp.times" cp "$log" "$WORK/cp-target"
+  done
+  t_copy=$(median "$WORK/tresk-archive.times")
+  t_cp=$(median "$WORK/cp.times")
+  say ""
+  say "Archive copy of network.log, $(mib "$b_log") MiB, median of $ROUNDS:"
+  say "  tresk  $(secs "$t_copy")  $(rate "$b_log" "$t_copy")  peak $(mib $((kib_copy * 1024))) MiB"
+  say "  cp     $(secs "$t_cp")  $(rate "$b_log" "$t_cp")"
+  say "  tresk/cp $(ratio "$t_copy" "$t_cp")"
+  [[ $KEEP -eq 1 ]] || rm -rf "$root"
+fi
+
+echo ""
+echo "== summary"
+cat "$SUMMARY"
+if [[ -s "$WORK/failures" ]]; then
+  echo ""
+  echo "Some runs failed (timings above include them):"
+  sed 's|^.*/||' "$WORK/failures"
+fi
