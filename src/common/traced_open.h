@@ -3,7 +3,9 @@
 // open trace (file number 9), so a run that stops leaves the failing request as the trace's last
 // block.
 
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -25,5 +27,13 @@ std::string FileExists(std::string_view fileName);
 // on number 9 and sets traceName. Otherwise "CLOSE": closes the trace, returns to the main
 // directory and deletes the trace file.
 void OpenTrace(std::string& traceName, std::string_view requestWord);
+
+// Where the open trace was created (empty while there is none). "CLOSE" deletes it there, so a
+// run started outside the main directory still ends without an error or a trace left behind.
+std::filesystem::path TraceFilePath();
+
+// How long "OPEN" waits for the clock to give a trace name whose file holds no data before it
+// gives up (3 seconds unless changed; tests shorten it).
+void SetTraceNameWait(std::chrono::milliseconds limit);
 
 }  // namespace tresk

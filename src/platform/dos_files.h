@@ -54,8 +54,13 @@ std::string ReadBytes(int16_t number, int64_t position, std::size_t count);
 // Record 1.. of a Random file; a record beyond the end of the file reads as far as it goes.
 std::string GetRecord(int16_t number, int32_t recordNumber);
 
-// Deletes a file by name ("File not found" when there is none).
+// Deletes a file by name ("File not found" when there is none, "File already open" while this
+// program has it open).
 void DeleteFile(std::string_view dosName);
+
+// True when the named file is there; false when it is missing from a directory that exists.
+// A missing directory is "Path not found". Creates nothing.
+bool FileIsPresent(std::string_view dosName);
 
 // The current drive and directory, used for names without a drive or a leading backslash.
 // Before any drive is mapped, the current directory is the process's working directory on a

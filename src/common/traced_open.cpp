@@ -1,0 +1,198 @@
+#include "common/traced_open.h"
+
+#include <chrono>
+#include <set>
+#include <system_error>
+#include <thread>
+
+#include "common/identity.h"
+#include "common/numeric.h"
+#include "common/run_error.h"
+#include "common/screen_layout.h"
+#include "common/text.h"
+#include "hostcfg/system_paths.h"
+#include "platform/clock.h"
+#include "platform/dos_files.h"
+
+namespace tresk {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using platform::Access;
+using platform::OpenMode;
+using platform::OpenWay;
+
+// Where the open trace was created, so that it is deleted there whatever the current
+// directory is at the end of the run.
+struct TraceState {
+  std::string name;
+  fs::path path;
+};
+
+TraceState& Trace() {
+  static TraceState state;
+  return state;
+}
+
+std::chrono::milliseconds& NameWaitLimit() {
+  static std::chrono::milliseconds limit{3000};
+  return limit;
+}
+
+void WriteTraceBlock(std::string_view fileName, std::string_view modeWord,
+                     std::string_view accessWord, int16_t fileNumber, int32_t recordLength) {
+  std::string block;
+  block.append("File=").append(fileName).append("\r\n");
+  block.append("    Mode=").append(modeWord).append("\r\n");
+  block.append("    Access=").append(accessWord).append("\r\n");
+  block.append("    Number=").append(IntText(fileNumber)).append("\r\n");
+  block.append("    Length=").append(LongText(recordLength)).append("\r\n");
+  // One unbuffered write: the block is in the file even if the request then stops the run.
+  platform::WriteText(kTraceFileNumber, block);
+}
+
+std::optional<OpenWay> WayOf(std::string_view modeWord, std::string_view accessWord,
+                             int32_t recordLength) {
+  OpenWay way;
+  if (modeWord == "INPUT") {
+    way.mode = OpenMode::Input;
+  } else if (modeWord == "OUTPUT") {
+    way.mode = OpenMode::Output;
+  } else if (modeWord == "APPEND") {
+    way.mode = OpenMode::Append;
+  } else if (modeWord == "BINARY" || modeWord == "RANDOM") {
+    way.mode = modeWord == "BINARY" ? OpenMode::Binary : OpenMode::Random;
+    if (accessWord == "READ") {
+      way.access = Access::Read;
+    } else if (accessWord == "WRITE") {
+      way.access = Access::Write;
+    } else {
+      way.access = Access::ReadWrite;
+      way.fallBack = true;
+    }
+    way.recordLength = recordLength;
+  } else {
+    return std::nullopt;
+  }
+  return way;
+}
+
+// The trace name for a clock reading: the short name, the last digits of the seconds, ".LOG".
+std::string TraceNameFor(int32_t seconds) {
+  const std::string digits = LongText(seconds);
+  const std::size_t room =
+      ProgramShortName.size() < 8 ? 8 - ProgramShortName.size() : std::size_t{0};
+  const std::size_t take = std::min(room, digits.size());
+  return ProgramShortName + digits.substr(digits.size() - take) + ".LOG";
+}
+
+std::string TraceNameNow() {
+  return TraceNameFor(RoundToInt32(platform::TheClock().SecondsOfDay(), "time of day"));
+}
+
+// A trace file that holds data is left from an earlier run and must not be touched.
+bool HoldsData(const std::string& name) {
+  if (!platform::FileIsPresent(name)) return false;
+  const OpenWay look{OpenMode::Binary, Access::Read, false, 0};
+  platform::OpenFile(name, look, kTraceFileNumber);
+  const int64_t length = platform::FileLength(kTraceFileNumber);
+  platform::CloseFile(kTraceFileNumber);
+  return length > 0;
+}
+
+bool EveryNameHoldsData() {
+  std::set<std::string> names;
+  for (int32_t seconds = 0; seconds <= 86400; ++seconds) names.insert(TraceNameFor(seconds));
+  for (const std::string& name : names) {
+    if (!HoldsData(name)) return false;
+  }
+  return true;
+}
+
+void OpenTraceFile(std::string& traceName) {
+  std::string name = TraceNameNow();
+  if (HoldsData(name)) {
+    if (EveryNameHoldsData()) {
+      throw RunError("Every open-trace name is taken by an old trace; remove old trace files",
+                     ProgramShortName + "*.LOG");
+    }
+    // Wait for the clock to give a free name; a clock that does not move (or traces left at
+    // every second for a while) must not keep the run waiting for ever.
+    const auto deadline = std::chrono::steady_clock::now() + NameWaitLimit();
+    while (HoldsData(name)) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        throw RunError("No free open-trace name; old trace files hold the names", name);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      name = TraceNameNow();
+    }
+  }
+  const fs::path path = platform::ResolvePath(name);
+  platform::OpenFile(name, OpenWay{OpenMode::Output, Access::Write, false, 0}, kTraceFileNumber);
+  Trace().name = name;
+  Trace().path = path;
+  traceName = name;
+}
+
+void CloseTraceFile(const std::string& traceName) {
+  platform::CloseFile(kTraceFileNumber);
+  if (const std::string mainDir = TrimPath(SystemPaths.mainDir); !mainDir.empty()) {
+    ChangeDir(SystemPaths.mainDir);
+  }
+  if (traceName.empty() || traceName != Trace().name) {
+    // Not the trace this program created: delete it by its name, as asked.
+    platform::DeleteFile(traceName);
+    return;
+  }
+  // Deleted where it was created, so a run started outside the main directory still ends
+  // cleanly. A trace already gone leaves nothing to clean up.
+  std::error_code error;
+  fs::remove(Trace().path, error);
+  if (error && error != std::errc::no_such_file_or_directory) {
+    throw RunError("Path/File access error", traceName);
+  }
+  Trace() = TraceState{};
+}
+
+}  // namespace
+
+void TracedOpen(std::string_view fileName, std::string_view modeWord, std::string_view accessWord,
+                int16_t fileNumber, int32_t recordLength) {
+  WriteTraceBlock(fileName, modeWord, accessWord, fileNumber, recordLength);
+  if (const std::optional<OpenWay> way = WayOf(modeWord, accessWord, recordLength)) {
+    platform::OpenFile(fileName, *way, fileNumber);
+  }
+}
+
+std::string FileExists(std::string_view fileName) {
+  const int16_t number = platform::FreeFileNumber();
+  WriteTraceBlock(fileName, "BINARY", "READ", number, 0);
+  // Looked for before opening, so a missing file is never created only to be deleted again.
+  if (!platform::FileIsPresent(fileName)) return "N";
+  platform::OpenFile(fileName, OpenWay{OpenMode::Binary, Access::Read, false, 0}, number);
+  const int64_t length = platform::FileLength(number);
+  platform::CloseFile(number);
+  if (length > 0) return "Y";
+  platform::DeleteFile(fileName);
+  return "N";
+}
+
+void OpenTrace(std::string& traceName, std::string_view requestWord) {
+  if (FindText(requestWord, "OPEN") > 0) {
+    OpenTraceFile(traceName);
+  } else {
+    CloseTraceFile(traceName);
+  }
+}
+
+std::filesystem::path TraceFilePath() {
+  return Trace().path;
+}
+
+void SetTraceNameWait(std::chrono::milliseconds limit) {
+  NameWaitLimit() = limit;
+}
+
+}  // namespace tresk

@@ -1,0 +1,612 @@
+#include "platform/dos_files.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "common/run_error.h"
+#include "common/text.h"
+#include "platform/line_reader.h"
+
+namespace tresk::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kEndOfText = 26;
+constexpr int64_t kMarkWindow = 128;  // Append looks for an end-of-text mark this far back
+
+struct OpenEntry {
+  int fd = -1;
+  OpenMode mode = OpenMode::Input;
+  Access access = Access::ReadWrite;  // what was granted, after any fall-back
+  std::string dosName;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::unique_ptr<LineReader> reader;  // Input
+  int64_t writeAt = 0;                 // Output and Append
+  int64_t cutAt = -1;                  // Append: the mark that the first write replaces
+  int32_t recordLength = 0;            // Random
+  int64_t readEnd = 0;                 // Binary and Random: where the last read stopped
+};
+
+struct Layer {
+  std::array<std::unique_ptr<OpenEntry>, kHighestFileNumber + 1> files;
+  std::map<char, fs::path> mapped;
+  char currentDrive = 0;  // 0 is the drive without a letter, rooted at "/"
+  // Current directory of each drive as the names found on disk below its root. The letterless
+  // drive follows the process's working directory until it is changed here.
+  std::map<char, std::vector<std::string>> directories;
+};
+
+Layer& TheLayer() {
+  static Layer layer;
+  return layer;
+}
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> SplitComponents(std::string_view text) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || IsSeparator(text[i])) {
+      if (i > start) parts.emplace_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return parts;
+}
+
+char DriveLetterOf(std::string_view name) {
+  if (name.size() >= 2 && name[1] == ':') {
+    const char c = FoldCase(name[0]);
+    if (c >= 'A' && c <= 'Z') return c;
+  }
+  return 0;
+}
+
+std::optional<fs::path> RootOf(char drive) {
+  if (drive == 0) return fs::path("/");
+  return DriveRoot(drive);
+}
+
+std::vector<std::string> CurrentParts(char drive) {
+  Layer& layer = TheLayer();
+  if (auto it = layer.directories.find(drive); it != layer.directories.end()) return it->second;
+  if (drive != 0) return {};
+  std::error_code error;
+  const fs::path cwd = fs::current_path(error);
+  if (error) throw RunError("Path not found", ".");
+  return SplitComponents(cwd.string());
+}
+
+fs::path Join(const fs::path& root, const std::vector<std::string>& parts) {
+  fs::path path = root;
+  for (const std::string& part : parts) path /= part;
+  return path;
+}
+
+// The entry of dir whose name is component, exactly or else ignoring case; nothing when none.
+std::optional<std::string> FindEntry(const fs::path& dir, const std::string& component) {
+  struct stat info {};
+  if (::lstat((dir / component).c_str(), &info) == 0) return component;
+  DIR* stream = ::opendir(dir.c_str());
+  if (stream == nullptr) return std::nullopt;
+  std::optional<std::string> best;
+  while (const dirent* entry = ::readdir(stream)) {
+    const std::string_view name = entry->d_name;
+    // Several spellings of one name: take the first in byte order, so the choice is stable.
+    if (SameNameIgnoringCase(name, component) && (!best || name < *best)) best = std::string(name);
+  }
+  ::closedir(stream);
+  return best;
+}
+
+struct Resolved {
+  char drive = 0;
+  fs::path root;
+  std::vector<std::string> parts;
+  bool complete = true;  // every component was found on disk
+  fs::path Path() const { return Join(root, parts); }
+};
+
+Resolved Resolve(std::string_view dosName) {
+  const std::string subject(dosName);
+  if (dosName.find('\0') != std::string_view::npos) throw RunError("Bad file name", subject);
+  Resolved r;
+  std::string_view rest = dosName;
+  r.drive = DriveLetterOf(dosName);
+  if (r.drive != 0) {
+    rest.remove_prefix(2);
+  } else {
+    r.drive = TheLayer().currentDrive;
+  }
+  const std::optional<fs::path> root = RootOf(r.drive);
+  if (!root) throw RunError("Path not found", subject);
+  r.root = *root;
+  if (rest.empty() || !IsSeparator(rest.front())) r.parts = CurrentParts(r.drive);
+  std::size_t firstMissing = std::string::npos;
+  for (std::string& component : SplitComponents(rest)) {
+    if (component == ".") continue;
+    if (component == "..") {
+      // The root has no parent: ".." there stays at the root, as DOS does.
+      if (!r.parts.empty()) r.parts.pop_back();
+      if (r.parts.size() <= firstMissing) firstMissing = std::string::npos;
+      continue;
+    }
+    if (firstMissing == std::string::npos) {
+      if (std::optional<std::string> found = FindEntry(r.Path(), component)) {
+        r.parts.push_back(std::move(*found));
+        continue;
+      }
+      firstMissing = r.parts.size();
+    }
+    // Not there: keep the name as written, so a new file gets the name it was given.
+    r.parts.push_back(std::move(component));
+  }
+  r.complete = firstMissing == std::string::npos;
+  return r;
+}
+
+bool IsDirectory(const fs::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// A name that does not exist: its file is missing, or a directory on the way to it is.
+[[noreturn]] void FailMissing(const fs::path& path, const std::string& subject) {
+  throw RunError(IsDirectory(path.parent_path()) ? "File not found" : "Path not found", subject);
+}
+
+const char* OpenErrorText(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP:
+      return "Path not found";
+    case ETXTBSY:
+    case EBUSY:
+    case EAGAIN:
+      return "Permission denied";
+    case EMFILE:
+    case ENFILE:
+      return "Too many files";
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EILSEQ:
+      return "Bad file name";
+    case ENOSPC:
+    case EDQUOT:
+      return "Disk full";
+    default:  // EACCES, EPERM, EROFS, EISDIR and other refusals
+      return "Path/File access error";
+  }
+}
+
+const char* WriteErrorText(int error) {
+  return (error == ENOSPC || error == EDQUOT || error == EFBIG) ? "Disk full" : "Device I/O error";
+}
+
+bool AccessRefused(int error) {
+  return error == EACCES || error == EPERM || error == EROFS;
+}
+
+int OpenNative(const fs::path& path, int flags) {
+  // O_NONBLOCK keeps a FIFO or device under a host file name from hanging the open.
+  for (;;) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
+std::string NumberSubject(int16_t number) {
+  return "#" + IntText(number);
+}
+
+OpenEntry& EntryOf(int16_t number) {
+  if (number < 1 || number > kHighestFileNumber || !TheLayer().files[number]) {
+    throw RunError("Bad file name or number", NumberSubject(number));
+  }
+  return *TheLayer().files[number];
+}
+
+void WriteAt(OpenEntry& entry, std::string_view bytes) {
+  if (entry.cutAt >= 0) {
+    // The end-of-text mark and anything after it give way to the appended text.
+    if (::ftruncate(entry.fd, entry.cutAt) != 0)
+      throw RunError(WriteErrorText(errno), entry.dosName);
+    entry.cutAt = -1;
+  }
+  while (!bytes.empty()) {
+    const ssize_t put = ::pwrite(entry.fd, bytes.data(), bytes.size(), entry.writeAt);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) throw RunError(WriteErrorText(errno), entry.dosName);
+    if (put == 0) throw RunError("Disk full", entry.dosName);
+    entry.writeAt += put;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+// Where Append writes: at the first end-of-text mark in the last 128 bytes, else at the end.
+void FindAppendPoint(OpenEntry& entry, int64_t size, bool canRead) {
+  entry.writeAt = size;
+  if (!canRead || size == 0) return;
+  const int64_t start = std::max<int64_t>(0, size - kMarkWindow);
+  char tail[kMarkWindow];
+  ssize_t got;
+  do {
+    got = ::pread(entry.fd, tail, static_cast<std::size_t>(size - start), start);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) throw RunError("Device I/O error", entry.dosName);
+  const char* const begin = tail;
+  const char* const end = tail + got;
+  const char* mark = std::find(begin, end, kEndOfText);
+  if (mark != end) {
+    entry.writeAt = start + (mark - begin);
+    entry.cutAt = entry.writeAt;
+  }
+}
+
+bool HeldOpen(dev_t device, ino_t inode) {
+  for (const auto& entry : TheLayer().files) {
+    if (entry && entry->device == device && entry->inode == inode) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void OpenFile(std::string_view dosName, const OpenWay& way, int16_t number) {
+  const std::string subject(dosName);
+  Layer& layer = TheLayer();
+  if (number < 1 || number > kHighestFileNumber) {
+    throw RunError("Bad file name or number", subject);
+  }
+  if (layer.files[number]) throw RunError("File already open", subject);
+  int32_t recordLength = 0;
+  if (way.mode == OpenMode::Random) {
+    // Only the low 16 bits count, as a signed record length.
+    recordLength = static_cast<int16_t>(static_cast<uint16_t>(way.recordLength & 0xFFFF));
+    if (recordLength <= 0) throw RunError("Illegal function call", subject);
+  }
+  if (dosName.empty()) throw RunError("Bad file name", subject);
+  const fs::path path = Resolve(dosName).Path();
+
+  auto entry = std::make_unique<OpenEntry>();
+  entry->mode = way.mode;
+  entry->dosName = subject;
+  entry->recordLength = recordLength;
+
+  if (way.mode == OpenMode::Output || way.mode == OpenMode::Append) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && HeldOpen(info.st_dev, info.st_ino)) {
+      throw RunError("File already open", subject);
+    }
+  }
+
+  int fd = -1;
+  switch (way.mode) {
+    case OpenMode::Input:
+      entry->access = Access::Read;
+      fd = OpenNative(path, O_RDONLY);
+      if (fd < 0 && errno == ENOENT) FailMissing(path, subject);
+      break;
+    case OpenMode::Output:
+      entry->access = Access::Write;
+      fd = OpenNative(path, O_WRONLY | O_CREAT | O_TRUNC);
+      break;
+    case OpenMode::Append:
+      entry->access = Access::ReadWrite;
+      fd = OpenNative(path, O_RDWR | O_CREAT);
+      if (fd < 0 && AccessRefused(errno)) {
+        // A file we may only write: append at its end, without looking for a mark.
+        entry->access = Access::Write;
+        fd = OpenNative(path, O_WRONLY | O_CREAT);
+      }
+      break;
+    case OpenMode::Binary:
+    case OpenMode::Random: {
+      static constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
+      entry->access = way.access;
+      fd = OpenNative(path, kFlags[static_cast<int>(way.access)] | O_CREAT);
+      if (fd < 0 && way.access == Access::ReadWrite && way.fallBack && AccessRefused(errno)) {
+        entry->access = Access::Write;
+        fd = OpenNative(path, O_WRONLY | O_CREAT);
+        if (fd < 0 && AccessRefused(errno)) {
+          entry->access = Access::Read;
+          fd = OpenNative(path, O_RDONLY | O_CREAT);
+        }
+      }
+      break;
+    }
+  }
+  if (fd < 0) throw RunError(OpenErrorText(errno), subject);
+  entry->fd = fd;
+
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    throw RunError("Path/File access error", subject);
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  entry->device = info.st_dev;
+  entry->inode = info.st_ino;
+
+  try {
+    if (way.mode == OpenMode::Input) entry->reader = std::make_unique<LineReader>(fd);
+    if (way.mode == OpenMode::Append) {
+      FindAppendPoint(*entry, info.st_size, entry->access == Access::ReadWrite);
+    }
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  layer.files[number] = std::move(entry);
+}
+
+void CloseFile(int16_t number) {
+  if (number < 1 || number > kHighestFileNumber) {
+    throw RunError("Bad file name or number", NumberSubject(number));
+  }
+  std::unique_ptr<OpenEntry> entry = std::move(TheLayer().files[number]);
+  if (!entry) return;  // closing a number not in use does nothing, as on the host
+  if (::close(entry->fd) != 0 && errno != EINTR && entry->access != Access::Read) {
+    throw RunError(WriteErrorText(errno), entry->dosName);
+  }
+}
+
+void CloseAllFiles() {
+  for (auto& entry : TheLayer().files) {
+    if (entry) ::close(entry->fd);
+    entry.reset();
+  }
+}
+
+bool IsFileOpen(int16_t number) {
+  return number >= 1 && number <= kHighestFileNumber && TheLayer().files[number] != nullptr;
+}
+
+int16_t FreeFileNumber() {
+  for (int16_t number = 1; number <= kHighestFileNumber; ++number) {
+    if (!TheLayer().files[number]) return number;
+  }
+  throw RunError("Too many files");
+}
+
+int64_t FileLength(int16_t number) {
+  OpenEntry& entry = EntryOf(number);
+  struct stat info {};
+  if (::fstat(entry.fd, &info) != 0) throw RunError("Device I/O error", entry.dosName);
+  return info.st_size;
+}
+
+bool AtEndOfFile(int16_t number) {
+  OpenEntry& entry = EntryOf(number);
+  switch (entry.mode) {
+    case OpenMode::Input:
+      try {
+        return entry.reader->AtEnd();
+      } catch (const RunError& error) {
+        throw RunError(error.failure(), entry.dosName);
+      }
+    case OpenMode::Binary:
+    case OpenMode::Random:
+      return entry.readEnd >= FileLength(number);
+    default:
+      throw RunError("Bad file mode", entry.dosName);
+  }
+}
+
+std::string_view ReadLine(int16_t number) {
+  OpenEntry& entry = EntryOf(number);
+  if (entry.mode != OpenMode::Input) throw RunError("Bad file mode", entry.dosName);
+  std::string_view line;
+  bool got;
+  try {
+    got = entry.reader->Next(line);
+  } catch (const RunError& error) {
+    throw RunError(error.failure(), entry.dosName);
+  }
+  if (!got) throw RunError("Input past end of file", entry.dosName);
+  return line;
+}
+
+void WriteText(int16_t number, std::string_view text) {
+  OpenEntry& entry = EntryOf(number);
+  if (entry.mode != OpenMode::Output && entry.mode != OpenMode::Append) {
+    throw RunError("Bad file mode", entry.dosName);
+  }
+  WriteAt(entry, text);
+}
+
+void WriteLine(int16_t number, std::string_view text) {
+  std::string line;
+  line.reserve(text.size() + 2);
+  line.append(text).append("\r\n");
+  WriteText(number, line);
+}
+
+std::string ReadBytes(int16_t number, int64_t position, std::size_t count) {
+  OpenEntry& entry = EntryOf(number);
+  if ((entry.mode != OpenMode::Binary && entry.mode != OpenMode::Random) ||
+      entry.access == Access::Write) {
+    throw RunError("Bad file mode", entry.dosName);
+  }
+  if (position < 0) throw RunError("Bad record number", entry.dosName);
+  std::string bytes(count, '\0');
+  std::size_t have = 0;
+  while (have < count) {
+    const ssize_t got =
+        ::pread(entry.fd, bytes.data() + have, count - have, position + static_cast<int64_t>(have));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw RunError("Device I/O error", entry.dosName);
+    if (got == 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  bytes.resize(have);
+  entry.readEnd = position + static_cast<int64_t>(have);
+  return bytes;
+}
+
+std::string GetRecord(int16_t number, int32_t recordNumber) {
+  OpenEntry& entry = EntryOf(number);
+  if (entry.mode != OpenMode::Random) throw RunError("Bad file mode", entry.dosName);
+  if (recordNumber < 1) throw RunError("Bad record number", entry.dosName);
+  return ReadBytes(number, int64_t{recordNumber - 1} * entry.recordLength,
+                   static_cast<std::size_t>(entry.recordLength));
+}
+
+void DeleteFile(std::string_view dosName) {
+  const std::string subject(dosName);
+  if (dosName.empty()) throw RunError("Bad file name", subject);
+  const fs::path path = Resolve(dosName).Path();
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) FailMissing(path, subject);
+    throw RunError(OpenErrorText(errno), subject);
+  }
+  if (S_ISDIR(info.st_mode)) throw RunError("Path/File access error", subject);
+  if (HeldOpen(info.st_dev, info.st_ino)) throw RunError("File already open", subject);
+  if (::unlink(path.c_str()) != 0) {
+    if (errno == ENOENT) FailMissing(path, subject);
+    throw RunError(OpenErrorText(errno), subject);
+  }
+}
+
+bool FileIsPresent(std::string_view dosName) {
+  const std::string subject(dosName);
+  if (dosName.empty()) throw RunError("Bad file name", subject);
+  const fs::path path = Resolve(dosName).Path();
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) return true;
+  if (errno == ENOENT) {
+    if (!IsDirectory(path.parent_path())) throw RunError("Path not found", subject);
+    return false;
+  }
+  throw RunError(OpenErrorText(errno), subject);
+}
+
+bool ChangeDrive(char letter) {
+  letter = FoldCase(letter);
+  if (letter < 'A' || letter > 'Z') return false;
+  const std::optional<fs::path> root = DriveRoot(letter);
+  if (!root || !IsDirectory(*root)) return false;
+  TheLayer().currentDrive = letter;
+  return true;
+}
+
+bool ChangeDirectory(std::string_view dosPath) {
+  Resolved r;
+  try {
+    r = Resolve(dosPath);
+  } catch (const RunError&) {
+    return false;
+  }
+  if (!r.complete || !IsDirectory(r.Path())) return false;
+  TheLayer().directories[r.drive] = std::move(r.parts);
+  return true;
+}
+
+std::string CurrentDirectoryText() {
+  const char drive = TheLayer().currentDrive;
+  const std::vector<std::string> parts = CurrentParts(drive);
+  std::string text = drive == 0 ? std::string("/") : std::string(1, drive) + ":\\";
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) text += drive == 0 ? '/' : '\\';
+    text += parts[i];
+  }
+  return text;
+}
+
+void MapDrive(char letter, const fs::path& root) {
+  TheLayer().mapped[FoldCase(letter)] = fs::absolute(root);
+}
+
+void MapDriveOfMainDir(std::string_view mainDir) {
+  while (!mainDir.empty() && mainDir.back() == ' ') mainDir.remove_suffix(1);
+  const char letter = DriveLetterOf(mainDir);
+  if (letter == 0) return;
+  Layer& layer = TheLayer();
+  const fs::path here = Join(*RootOf(layer.currentDrive), CurrentParts(layer.currentDrive));
+
+  if (DriveRoot(letter)) {
+    // Mapped already (by the environment, say): when the main directory is where the run
+    // stands, make it the current directory so that the drive letter shows.
+    Resolved r;
+    try {
+      r = Resolve(mainDir);
+    } catch (const RunError&) {
+      return;
+    }
+    struct stat a {
+    }, b{};
+    if (r.complete && ::stat(r.Path().c_str(), &a) == 0 && ::stat(here.c_str(), &b) == 0 &&
+        a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
+      layer.currentDrive = letter;
+      layer.directories[letter] = r.parts;
+    }
+    return;
+  }
+
+  std::vector<std::string> own = SplitComponents(mainDir.substr(2));
+  std::erase(own, std::string("."));
+  if (std::find(own.begin(), own.end(), "..") != own.end()) return;
+  const std::vector<std::string> full = SplitComponents(here.string());
+  if (own.size() > full.size()) return;
+  const std::size_t keep = full.size() - own.size();
+  for (std::size_t i = 0; i < own.size(); ++i) {
+    if (!SameNameIgnoringCase(full[keep + i], own[i])) return;
+  }
+  fs::path root("/");
+  for (std::size_t i = 0; i < keep; ++i) root /= full[i];
+  layer.mapped[letter] = root;
+  layer.currentDrive = letter;
+  layer.directories[letter] = std::vector<std::string>(full.begin() + keep, full.end());
+}
+
+std::optional<fs::path> DriveRoot(char letter) {
+  letter = FoldCase(letter);
+  const std::string variable = std::string("TRESK_DRIVE_") + letter;
+  if (const char* value = std::getenv(variable.c_str()); value != nullptr && *value != '\0') {
+    return fs::absolute(fs::path(value));
+  }
+  const auto& mapped = TheLayer().mapped;
+  if (auto it = mapped.find(letter); it != mapped.end()) return it->second;
+  return std::nullopt;
+}
+
+fs::path ResolvePath(std::string_view dosName) {
+  return Resolve(dosName).Path();
+}
+
+void ResetFileLayer() {
+  CloseAllFiles();
+  Layer& layer = TheLayer();
+  layer.mapped.clear();
+  layer.directories.clear();
+  layer.currentDrive = 0;
+}
+
+}  // namespace tresk::platform
