@@ -1,0 +1,67 @@
+#include "report/write_report.h"
+
+#include "report/report_lines.h"
+
+namespace tresk {
+namespace {
+
+// Node numbers above 0 and below this are printed.
+constexpr int kNoNodeYet = 10000;
+
+// numerator / divisor, nothing for a zero divisor.
+std::optional<double> Quotient(double numerator, double divisor) {
+  if (divisor == 0.0) return std::nullopt;
+  return numerator / divisor;
+}
+
+}  // namespace
+
+NodeFigures ComputeNodeFigures(const NodeStats& row) {
+  const double days = static_cast<double>(row.daysCovered);
+  const double calls = static_cast<double>(row.calls);
+  const double connectTime = static_cast<double>(row.connectTime);
+  NodeFigures figures;
+  figures.kbSentPerDay = Quotient(row.kbSent, days);
+  figures.kbReceivedPerDay = Quotient(row.kbReceived, days);
+  figures.callsPerDay = Quotient(calls, days);
+  // Each quotient is a double of its own before it is scaled.
+  if (auto share = Quotient(static_cast<double>(row.failures), calls)) {
+    figures.failureRate = 100.0 * *share;
+  }
+  if (auto rate = Quotient(row.kbSent + row.kbReceived, connectTime)) {
+    figures.netCps = *rate * 1024.0;
+  }
+  if (auto share = Quotient(static_cast<double>(row.outboundTime), connectTime)) {
+    figures.costShare = 100.0 * *share;
+  }
+  return figures;
+}
+
+std::size_t NextReportRow(const NodeTableRows& table) {
+  int smallest = kNoNodeYet;
+  std::size_t chosen = 0;
+  for (std::size_t row = 1; row <= table.nodeCount(); ++row) {
+    const int node = table[row].node;
+    if (node > 0 && node < smallest) {
+      smallest = node;
+      chosen = row;
+    }
+  }
+  return chosen;
+}
+
+void WriteReport(NodeTableRows& table) {
+  WriteHeader();
+  const std::size_t rows = table.nodeCount();
+  for (std::size_t printed = 0; printed < rows; ++printed) {
+    const std::size_t row = NextReportRow(table);
+    // Only unprintable node numbers are left; row 0 holds no node.
+    if (row == 0) break;
+    NodeStats& stats = table[row];
+    WriteRow(stats.node, stats.lastCall, ComputeNodeFigures(stats), stats.maxPacket);
+    stats.node = 0;
+  }
+  WriteBottomBorder();
+}
+
+}  // namespace tresk

@@ -1,0 +1,44 @@
+#pragma once
+// The report table: the rows of NodeTable in ascending node order, each with the figures derived
+// from its totals, between the table's header and bottom border.
+
+#include <cstddef>
+#include <optional>
+
+#include "analysis/node_table.h"
+
+namespace tresk {
+
+// The derived figures of one row. A figure whose divisor is zero (connectTime 0, daysCovered 0,
+// or calls 0) has no value; it is printed as "-" in its field, and the row is printed all the
+// same.
+struct NodeFigures {
+  std::optional<double> kbSentPerDay;      // kbSent / daysCovered
+  std::optional<double> kbReceivedPerDay;  // kbReceived / daysCovered
+  std::optional<double> callsPerDay;       // calls / daysCovered
+  std::optional<double> failureRate;       // 100.0 * (failures / calls)
+  std::optional<double> netCps;            // ((kbSent + kbReceived) / connectTime) * 1024.0
+  std::optional<double> costShare;         // 100.0 * (outboundTime / connectTime)
+};
+
+NodeFigures ComputeNodeFigures(const NodeStats& row);
+inline NodeFigures ComputeNodeFigures(std::size_t row) {
+  return ComputeNodeFigures(NodeTable[row]);
+}
+
+// The row (1 to nodeCount) with the smallest node number from 1 to 9999, the first in table order
+// on a tie; 0 when no row qualifies.
+std::size_t NextReportRow(const NodeTableRows& table);
+inline std::size_t NextReportRow() {
+  return NextReportRow(NodeTable);
+}
+
+// Writes the header, one row per node number from 1 to 9999 in ascending order, and the bottom
+// border into the report file (file number 1, open for output). Each printed row's node becomes
+// 0. Rows with other node numbers are never printed: once no row qualifies, the rows end.
+void WriteReport(NodeTableRows& table);
+inline void WriteReport() {
+  WriteReport(NodeTable);
+}
+
+}  // namespace tresk
