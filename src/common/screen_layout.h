@@ -3,6 +3,7 @@
 // rows 10 to 24; and the command shell.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,5 +19,9 @@ void ShowStatus(std::string_view message);
 // Runs one command line through the command interpreter, keeping the cursor on its row.
 void RunShell(std::string_view commandLine);
 void ChangeDir(std::string_view path);
+
+// What RunShell hands its command line to: the built-in command interpreter unless tests put
+// something else there; an empty function restores the interpreter.
+void UseCommandRunner(std::function<void(std::string_view)> runner);
 
 }  // namespace tresk
