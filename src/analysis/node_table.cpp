@@ -27,7 +27,7 @@ uint64_t KeyBits(double nodeKey) {
   return std::bit_cast<uint64_t>(nodeKey);
 }
 
-constexpr double kTwoTo53 = 9007199254740992.0;
+constexpr double kTwoTo52 = 4503599627370496.0;
 constexpr double kTwoTo63 = 9223372036854775808.0;
 constexpr int64_t kInt64Max = std::numeric_limits<int64_t>::max();
 constexpr int64_t kInt64Min = std::numeric_limits<int64_t>::min();
@@ -52,12 +52,12 @@ int64_t RoundedInt64(double value) {
 }
 
 // total + value, rounded half to even as a whole (the sum is rounded, not the value). Within
-// 2^53 this is the double sum the host's tools compute; beyond, the exact sum, held at the
+// 2^52 this is the double sum the host's tools compute; beyond, the exact sum, held at the
 // nearest end of the 64-bit range. A value that is not a number adds nothing.
 int64_t AddRounded(int64_t total, double value) {
   if (std::isnan(value)) return total;
   const double wideTotal = static_cast<double>(total);
-  if (std::fabs(wideTotal) <= kTwoTo53 && std::fabs(value) <= kTwoTo53) {
+  if (std::fabs(wideTotal) <= kTwoTo52 && std::fabs(value) <= kTwoTo52) {
     return static_cast<int64_t>(std::nearbyint(wideTotal + value));
   }
   if (std::isinf(value)) return value > 0 ? kInt64Max : kInt64Min;

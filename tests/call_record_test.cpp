@@ -1,0 +1,171 @@
+#include "analysis/call_record.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "analysis/keyword_set.h"
+#include "common/text.h"
+
+namespace tresk {
+namespace {
+
+// Feeds lines (without line ends) and collects the records handed over.
+std::vector<std::string> Assemble(const std::vector<std::string>& lines) {
+  std::vector<std::string> records;
+  CallRecordAssembler assembler([&](std::string_view r) { records.emplace_back(r); });
+  for (const std::string& line : lines) assembler.AddLine(line);
+  assembler.Finish();
+  return records;
+}
+
+// Five columns the scan never reads, then the text.
+std::string L(const std::string& text) {
+  return "12:34" + text;
+}
+
+TEST(LineFilterTest, RetainsLinesHoldingAKeywordInAnyCase) {
+  struct Case {
+    const char* line;
+    bool retained;
+  };
+  const Case cases[] = {
+      {"Network Transfer", true},
+      {"network transfer", true},
+      {"Network  Transfer", false},
+      {"xxRemotexx", true},
+      {"PENDING", true},
+      {"Send OK", true},
+      {"Sending 100", true},
+      {"Received 5", true},
+      {"receive", true},
+      {"CONNECT", true},
+      {"Connect Time 30", true},
+      {"Conn", false},
+      {"Sen", false},
+      {"", false},
+      {"S", false},
+      {"modem RING", false},
+      {"s\xe9nd", false},
+      {"Se\nnd", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsRetainedLine(c.line), c.retained) << c.line;
+}
+
+TEST(KeywordSetTest, FirstPositionsAgreeWithFindText) {
+  const std::vector<std::string_view> keys = {"@", "Connect Time ", "Answering", "ab", "b"};
+  const KeywordSet set{"@", "Connect Time ", "Answering", "ab", "b"};
+  const std::string texts[] = {
+      "",
+      "@",
+      "x@",
+      "ab",
+      "b",
+      "aab@b",
+      "connect time connect Time @",
+      "ANSWERINGab",
+      "Answerin",
+      "zzzab",
+      "\x80\xff@b",
+      "Connect Time",  // key longer than what is left
+  };
+  for (const std::string& text : texts) {
+    std::size_t positions[5];
+    set.FirstPositions(text, positions);
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      EXPECT_EQ(positions[k], FindText(text, keys[k])) << text << " / " << keys[k];
+    }
+  }
+}
+
+TEST(CallRecordTest, Assembly) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    std::vector<std::string> records;
+  };
+  const Case cases[] = {
+      {"one call with emptied lines",
+       {L("*01-07-1993 Connect @12"), L("modem chatter"), L("Connect Time 30"), L("")},
+       {"*01-07-1993 Connect @12\r\n\r\nConnect Time 30\r\n"}},
+      {"a start line without keyword joins the next call onto the record",
+       {L("*01-07-1993 Connect @12"), L("*01-07-1993 call to @13"), L("Sending 5")},
+       {"*01-07-1993 Connect @12\r\n\r\nSending 5"}},
+      {"lines before the first start are dropped at the start",
+       {L("Remote @9"), L("*01-07-1993 Connect @12")},
+       {"*01-07-1993 Connect @12"}},
+      {"lines of a file without starts are handed over at the end",
+       {L("noise"), L("Remote @9"), L("noise"), L("Pending")},
+       {"Remote @9\r\n\r\nPending"}},
+      {"leading emptied lines add nothing",
+       {L("noise"), L("noise"), L("*01-07-1993 Connect @1")},
+       {"*01-07-1993 Connect @1"}},
+      {"two starts in a row",
+       {L("*01-07-1993 Connect @1"), L("*01-07-1993 Connect @2")},
+       {"*01-07-1993 Connect @1", "*01-07-1993 Connect @2"}},
+      {"records without @ are dropped",
+       {L("*01-07-1993 Connect"), L("*01-07-1993 Connect @2"), L("*01-07-1993 Connect")},
+       {"*01-07-1993 Connect @2"}},
+      {"@ on an emptied line does not count", {L("*01-07-1993 Connect"), L("from @5")}, {}},
+      {"@ on any retained line counts",
+       {L("*01-07-1993 Connect"), L("x"), L("Remote @5")},
+       {"*01-07-1993 Connect\r\n\r\nRemote @5"}},
+      {"capital keyword", {L("*01-07-1993 CONNECT @3")}, {"*01-07-1993 CONNECT @3"}},
+      {"star only in column six",
+       {L("*01-07-1993 Connect @1"), L(" *01-07-1993 Connect @2")},
+       {"*01-07-1993 Connect @1\r\n *01-07-1993 Connect @2"}},
+      {"the first five characters are dropped, whatever they are",
+       {"*****Connect @1", "abc", "abcde", "abcdeSend"},
+       {"Connect @1\r\n\r\n\r\nSend"}},
+      {"keyword in the dropped columns does not count", {"Send*01-07-1993 @4"}, {}},
+      {"no lines", {}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Assemble(c.lines), c.records) << c.name;
+}
+
+TEST(CallRecordTest, FinishEmptiesForTheNextFile) {
+  std::vector<std::string> records;
+  CallRecordAssembler assembler([&](std::string_view r) { records.emplace_back(r); });
+  assembler.AddLine(L("Remote"));
+  assembler.Finish();  // no @: nothing
+  assembler.AddLine(L("Remote @1"));
+  assembler.Finish();
+  assembler.AddLine(L("Remote"));
+  assembler.Finish();  // the @ of the earlier file does not carry over
+  EXPECT_EQ(records, std::vector<std::string>{"Remote @1"});
+  EXPECT_TRUE(assembler.record().empty());
+}
+
+// A record of tens of megabytes: every byte is copied once into the record, the storage grows
+// geometrically (a logarithmic number of growths, capacity under twice the size), and the record
+// is searched for "@" line by line, not as a whole after every line.
+TEST(CallRecordTest, LongRecordGrowsGeometricallyAndIsHandedOverWhole) {
+  const std::string detail = L(std::string(90, 'x') + " Send");
+  const std::size_t lines = 400000;  // about 38 MB of record
+  std::size_t handedSize = 0;
+  std::size_t handed = 0;
+  std::size_t maxGrowths = 0;
+  std::size_t capacity = 0;
+  CallRecordAssembler* self = nullptr;
+  CallRecordAssembler assembler([&](std::string_view r) {
+    if (++handed > 1) return;
+    handedSize = r.size();
+    maxGrowths = self->buffer().growths();
+    capacity = self->buffer().capacity();
+  });
+  self = &assembler;
+  assembler.AddLine(L("*01-07-1993 Connect @12"));
+  for (std::size_t i = 0; i < lines; ++i) assembler.AddLine(detail);
+  assembler.AddLine(L("*01-07-1993 Connect @13"));
+  assembler.Finish();
+  const std::size_t expected = 23 + lines * (2 + detail.size() - 5);
+  EXPECT_EQ(handed, 2u);
+  EXPECT_EQ(handedSize, expected);
+  EXPECT_LE(maxGrowths, 40u);
+  EXPECT_GE(capacity, expected);
+  EXPECT_LT(capacity, 2 * expected);
+}
+
+}  // namespace
+}  // namespace tresk

@@ -1,0 +1,272 @@
+#include "analysis/node_table.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+
+namespace tresk {
+namespace {
+
+class NodeTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::UseClock(&clock_);
+    NodeTable.Clear();
+  }
+  void TearDown() override {
+    platform::UseClock(nullptr);
+    NodeTable.Clear();
+  }
+  platform::FixedClock clock_{"01-07-1993", 3600.0};
+};
+
+// Header line of a call on a date, then detail lines joined by CR LF.
+std::string Record(const std::string& date, const std::vector<std::string>& lines) {
+  std::string record = "*" + date + " Connect";
+  for (const std::string& line : lines) record += "\r\n" + line;
+  return record;
+}
+
+TEST_F(NodeTableTest, DaysCoveredIsFixedByTheFirstRecordOfANode) {
+  struct Case {
+    const char* date;
+    int32_t daysCovered;
+  };
+  const Case cases[] = {{"01-07-1993", 1}, {"01-01-1993", 7}, {"01-08-1993", 0}};
+  for (const Case& c : cases) {
+    NodeTable.Clear();
+    AddCallRecord(Record(c.date, {"@12"}));
+    AddCallRecord(Record("12-25-1992", {"@12"}));  // older, later: leaves it
+    ASSERT_EQ(nodeCount(), 1u) << c.date;
+    EXPECT_EQ(NodeTable[1].daysCovered, c.daysCovered) << c.date;
+    EXPECT_EQ(NodeTable[1].lastCall, "12-25-1992");
+  }
+}
+
+TEST_F(NodeTableTest, TodayIsReadFromTheClockWhenTheRowIsCreated) {
+  AddCallRecord(Record("01-07-1993", {"@1"}));
+  clock_.Set("01-09-1993", 0.0);
+  AddCallRecord(Record("01-07-1993", {"@2"}));
+  AddCallRecord(Record("01-07-1993", {"@1"}));
+  EXPECT_EQ(NodeTable[1].daysCovered, 1);
+  EXPECT_EQ(NodeTable[2].daysCovered, 3);
+}
+
+TEST_F(NodeTableTest, TwoRecordsOfOneNodeShareARow) {
+  AddCallRecord(Record("01-05-1993", {"@12"}));
+  AddCallRecord(Record("01-06-1993", {"@ 12"}));
+  ASSERT_EQ(nodeCount(), 1u);
+  EXPECT_EQ(NodeTable[1].node, 12);
+  EXPECT_EQ(NodeTable[1].calls, 2);
+  EXPECT_EQ(NodeTable[1].failures, 2);
+  EXPECT_EQ(NodeTable[1].lastCall, "01-06-1993");
+}
+
+// One record per case, into a fresh table; the row's figures afterwards.
+struct FigureCase {
+  const char* name;
+  std::string record;
+  int64_t connectTime;
+  int64_t outboundTime;
+  int64_t failures;
+  double kbSent;
+  double kbReceived;
+  int64_t maxPacket;
+};
+
+TEST_F(NodeTableTest, FiguresOfOneRecord) {
+  const std::string d = "01-07-1993";
+  const FigureCase cases[] = {
+      {"answering", Record(d, {"@5", "Connect Time 30", "Answering"}), 30, 0, 1, 0, 0, 0},
+      {"outbound", Record(d, {"@5", "Connect Time 30"}), 30, 30, 1, 0, 0, 0},
+      {"lower case", Record(d, {"@5", "connect time 30", "answering"}), 30, 0, 1, 0, 0, 0},
+      {"send ok only", Record(d, {"@5", "Send OK", "Sending 2048", "Received 512"}), 0, 0, 1, 0, 0,
+       0},
+      {"receive ok only", Record(d, {"@5", "Receive OK", "Sending 2048", "Received 512"}), 0, 0, 1,
+       0, 0, 0},
+      {"both ok", Record(d, {"@5", "Sending 2048", "Received 512", "send ok", "RECEIVE OK"}), 0, 0,
+       0, 2.0, 0.5, 0},
+      // Amount keywords absent: the whole record is read, and it begins with "*".
+      {"both ok without amounts", Record(d, {"@5", "Send OK", "Receive OK"}), 0, 0, 0, 0, 0, 0},
+      {"keyword without number", Record(d, {"@5", "Connect Time x", "Max Packet: "}), 0, 0, 1, 0, 0,
+       0},
+      {"half to even", Record(d, {"@5", "Connect Time 2.5"}), 2, 2, 1, 0, 0, 0},
+      {"number across line break", Record(d, {"@5", "Connect Time 30", "5 more"}), 305, 305, 1, 0,
+       0, 0},
+      {"max packet first occurrence", Record(d, {"@5", "Max Packet: 1500", "Max Packet: 900"}), 0,
+       0, 1, 0, 0, 1500},
+      {"max packet rounds half to even", Record(d, {"@5", "max packet: 20.5"}), 0, 0, 1, 0, 0, 20},
+      {"no connect time but answering", Record(d, {"@5", "Answering", "Time 30"}), 0, 0, 1, 0, 0,
+       0},
+  };
+  for (const FigureCase& c : cases) {
+    NodeTable.Clear();
+    AddCallRecord(c.record);
+    ASSERT_EQ(nodeCount(), 1u) << c.name;
+    const NodeStats& row = NodeTable[1];
+    EXPECT_EQ(row.node, 5) << c.name;
+    EXPECT_EQ(row.calls, 1) << c.name;
+    EXPECT_EQ(row.connectTime, c.connectTime) << c.name;
+    EXPECT_EQ(row.outboundTime, c.outboundTime) << c.name;
+    EXPECT_EQ(row.failures, c.failures) << c.name;
+    EXPECT_DOUBLE_EQ(row.kbSent, c.kbSent) << c.name;
+    EXPECT_DOUBLE_EQ(row.kbReceived, c.kbReceived) << c.name;
+    EXPECT_EQ(row.maxPacket, c.maxPacket) << c.name;
+  }
+}
+
+TEST_F(NodeTableTest, TheSumIsRoundedNotTheValue) {
+  AddCallRecord(Record("01-07-1993", {"@5", "Connect Time 3"}));
+  AddCallRecord(Record("01-07-1993", {"@5", "Connect Time 2.5"}));
+  EXPECT_EQ(NodeTable[1].connectTime, 6);  // 5.5 to even
+  AddCallRecord(Record("01-07-1993", {"@5", "Connect Time 0.5", "Answering"}));
+  EXPECT_EQ(NodeTable[1].connectTime, 6);   // 6.5 to even
+  EXPECT_EQ(NodeTable[1].outboundTime, 6);  // unchanged by the answered call
+}
+
+TEST_F(NodeTableTest, MaxPacketIsReplacedOnlyWhenPresent) {
+  AddCallRecord(Record("01-07-1993", {"@5", "Max Packet: 1500"}));
+  AddCallRecord(Record("01-07-1993", {"@5"}));
+  EXPECT_EQ(NodeTable[1].maxPacket, 1500);
+  AddCallRecord(Record("01-07-1993", {"@5", "Max Packet: 700"}));
+  EXPECT_EQ(NodeTable[1].maxPacket, 700);
+}
+
+TEST_F(NodeTableTest, NodeNumbers) {
+  struct Case {
+    const char* after;
+    int16_t node;
+  };
+  const Case cases[] = {{"12.5", 12},     {"13.5", 14},       {"x", 0},    {"", 0},     {"-3", -3},
+                        {"32767", 32767}, {"-32768", -32768}, {"1 2", 12}, {"&H10", 16}};
+  for (const Case& c : cases) {
+    NodeTable.Clear();
+    AddCallRecord(Record("01-07-1993", {std::string("@") + c.after}));
+    ASSERT_EQ(nodeCount(), 1u) << c.after;
+    EXPECT_EQ(NodeTable[1].node, c.node) << c.after;
+    EXPECT_EQ(NodeTable[1].nodeKey, c.node) << c.after;
+  }
+}
+
+TEST_F(NodeTableTest, NodeNumberIsReadAfterTheFirstAt) {
+  AddCallRecord("*01-07-1993 x@7 y@8");
+  EXPECT_EQ(NodeTable[1].node, 7);
+}
+
+TEST_F(NodeTableTest, NodesBeyondSixteenBitsKeepRowsOfTheirOwn) {
+  // 65548 would wrap onto 12, 32768 onto -32768; neither may join those rows.
+  const char* numbers[] = {"12", "65548", "32768", "-32768", "-32769", "1e308", "1e999", "12"};
+  for (const char* n : numbers) AddCallRecord(Record("01-07-1993", {std::string("@") + n}));
+  ASSERT_EQ(nodeCount(), 7u);
+  EXPECT_EQ(NodeTable[1].node, 12);
+  EXPECT_EQ(NodeTable[1].calls, 2);
+  EXPECT_EQ(NodeTable[4].node, -32768);
+  EXPECT_EQ(NodeTable[4].calls, 1);
+  for (std::size_t row : {2u, 3u, 5u, 6u, 7u}) {
+    EXPECT_EQ(NodeTable[row].node, 0) << row;  // never printed
+    EXPECT_EQ(NodeTable[row].calls, 1) << row;
+  }
+  EXPECT_EQ(NodeTable[2].nodeKey, 65548.0);
+  EXPECT_EQ(NodeTable[3].nodeKey, 32768.0);
+  EXPECT_TRUE(std::isinf(NodeTable[7].nodeKey));
+  // The same wide number again finds its row.
+  AddCallRecord(Record("01-07-1993", {"@65548"}));
+  EXPECT_EQ(NodeTable[2].calls, 2);
+  EXPECT_EQ(nodeCount(), 7u);
+}
+
+TEST_F(NodeTableTest, TotalsBeyondThirtyTwoBitsNeitherWrapNorOverflow) {
+  AddCallRecord(Record("01-07-1993", {"@5", "Connect Time 2000000000", "Max Packet: 5e9"}));
+  AddCallRecord(Record("01-07-1993", {"@5", "Connect Time 2000000000"}));
+  EXPECT_EQ(NodeTable[1].connectTime, 4000000000);
+  EXPECT_EQ(NodeTable[1].outboundTime, 4000000000);
+  EXPECT_EQ(NodeTable[1].maxPacket, 5000000000);
+
+  // Values too large for 64 bits are held at the ends of the range, and stay there.
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  AddCallRecord(Record("01-07-1993", {"@6", "Connect Time 1e308", "Max Packet: 1e999"}));
+  AddCallRecord(Record("01-07-1993", {"@6", "Connect Time 1e19"}));
+  AddCallRecord(Record("01-07-1993", {"@6", "Connect Time 1"}));
+  EXPECT_EQ(NodeTable[2].connectTime, kMax);
+  EXPECT_EQ(NodeTable[2].maxPacket, kMax);
+  AddCallRecord(Record("01-07-1993", {"@7", "Connect Time -1e999", "Max Packet: -1e300"}));
+  EXPECT_EQ(NodeTable[3].connectTime, kMin);
+  EXPECT_EQ(NodeTable[3].maxPacket, kMin);
+  // From the end of the range a negative value comes back exactly.
+  AddCallRecord(Record("01-07-1993", {"@6", "Connect Time -1e18"}));
+  EXPECT_EQ(NodeTable[2].connectTime, kMax - 1000000000000000000);
+  // Beyond 2^53 the exact sum is kept: a double sum would lose the odd second.
+  AddCallRecord(Record("01-07-1993", {"@8", "Connect Time 9007199254740992"}));
+  AddCallRecord(Record("01-07-1993", {"@8", "Connect Time 1"}));
+  AddCallRecord(Record("01-07-1993", {"@8", "Connect Time 0.5"}));
+  EXPECT_EQ(NodeTable[4].connectTime, 9007199254740994);  // ...993.5 to even
+}
+
+TEST_F(NodeTableTest, DaysCoveredBeyondThirtyTwoBitsIsHeldAtTheEnd) {
+  clock_.Set("12-31- 2E9", 0.0);    // a day number held at the top of the 32-bit range
+  AddCallRecord("*-9--9-1900 @5");  // day number -9
+  EXPECT_EQ(NodeTable[1].daysCovered, std::numeric_limits<int32_t>::max());
+}
+
+TEST_F(NodeTableTest, ShortRecordGivesShortLastCall) {
+  AddCallRecord("*@5");
+  EXPECT_EQ(NodeTable[1].lastCall, "@5");
+  AddCallRecord("@");
+  EXPECT_EQ(NodeTable[2].lastCall, "");
+  EXPECT_EQ(NodeTable[2].node, 0);
+}
+
+TEST_F(NodeTableTest, TableGrowsBeyondAHundredNodesInOrderOfFirstOccurrence) {
+  const int nodes = 5000;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < nodes; ++i) {
+      const int node = (i * 7919) % 30011 + 1;  // distinct, unordered
+      AddCallRecord(Record("01-07-1993", {"@" + std::to_string(node)}));
+    }
+  }
+  ASSERT_EQ(nodeCount(), static_cast<std::size_t>(nodes));
+  for (int i = 0; i < nodes; ++i) {
+    const NodeStats& row = NodeTable[static_cast<std::size_t>(i) + 1];
+    ASSERT_EQ(row.node, (i * 7919) % 30011 + 1);
+    ASSERT_EQ(row.calls, 2);
+  }
+}
+
+TEST_F(NodeTableTest, RowZeroStaysZeroAndClearEmpties) {
+  AddCallRecord(Record("01-07-1993", {"@5", "Connect Time 30"}));
+  EXPECT_EQ(NodeTable[0].node, 0);
+  EXPECT_EQ(NodeTable[0].calls, 0);
+  EXPECT_EQ(NodeTable[0].lastCall, "");
+  EXPECT_THROW(NodeTable[2], std::out_of_range);
+  NodeTable.Clear();
+  EXPECT_EQ(nodeCount(), 0u);
+  AddCallRecord(Record("01-07-1993", {"@5"}));
+  EXPECT_EQ(NodeTable[1].connectTime, 0);
+}
+
+// A record of tens of megabytes is searched in one pass: the keywords stand at its far end,
+// and a number continued over a million line breaks is still read whole.
+TEST_F(NodeTableTest, LongRecordIsAccumulatedWhole) {
+  std::string record = "*01-07-1993 Connect";
+  for (int i = 0; i < 200000; ++i) record += "\r\nSend " + std::string(100, 'x');
+  record += "\r\n@77\r\nSend OK Receive OK Sending 10";
+  for (int i = 0; i < 1000000; ++i) record += "\r\n";
+  record += "24 Received 512 Max Packet: 9 Connect Time 3";
+  AddCallRecord(record);
+  ASSERT_EQ(nodeCount(), 1u);
+  EXPECT_EQ(NodeTable[1].node, 77);
+  EXPECT_DOUBLE_EQ(NodeTable[1].kbSent, 1.0);
+  EXPECT_DOUBLE_EQ(NodeTable[1].kbReceived, 0.5);
+  EXPECT_EQ(NodeTable[1].maxPacket, 9);
+  EXPECT_EQ(NodeTable[1].connectTime, 3);
+  EXPECT_EQ(NodeTable[1].failures, 0);
+}
+
+}  // namespace
+}  // namespace tresk
