@@ -285,14 +285,15 @@ def main(argv):
     a = p.parse_args(argv)
     if a.days < 0:
         p.error("--days must not be negative")
-    if not 1 <= a.nodes <= 32000:
-        p.error("--nodes must lie between 1 and 32000")
+    if not 1 <= a.nodes <= 9999:
+        p.error("--nodes must lie between 1 and 9999")
     if a.pool < 1:
         p.error("--pool must be positive")
 
     today = datetime.date.fromisoformat(a.today) if a.today else datetime.date.today()
     rng = random.Random(a.seed)
-    nodes = rng.sample(range(1, 32001), a.nodes)
+    # The report prints node numbers 1 to 9999 (four positions).
+    nodes = rng.sample(range(1, 10000), a.nodes)
     data_dir = write_host(a.root)
     if a.single_record:
         files, total = single_record(data_dir, rng, today, a.single_record, nodes[0])

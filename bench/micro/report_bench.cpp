@@ -1,0 +1,80 @@
+// The report: one row through the print template, and the whole table's rows in node order.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "analysis/node_table.h"
+#include "platform/clock.h"
+#include "report/number_format.h"
+#include "report/report_lines.h"
+#include "report/write_report.h"
+#include "samples.h"
+
+namespace {
+
+tresk::NodeStats TypicalRow() {
+  tresk::NodeStats row;
+  row.node = 1234;
+  row.daysCovered = 8;
+  row.lastCall = "12-20-2026";
+  row.kbSent = 3071.4;
+  row.kbReceived = 8192.25;
+  row.connectTime = 5310;
+  row.calls = 17;
+  row.failures = 2;
+  row.outboundTime = 3100;
+  row.maxPacket = 1024;
+  row.nodeKey = 1234;
+  return row;
+}
+
+void BM_FormatFraction(benchmark::State& state) {
+  const tresk::NumericField field{5, 1, true};
+  const double values[] = {383.925, 0.15, 12.0, 99999.94, 1024.0 / 3.0};
+  for (auto _ : state) {
+    for (double value : values) benchmark::DoNotOptimize(tresk::FormatFraction(value, field));
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * std::size(values)));
+}
+BENCHMARK(BM_FormatFraction);
+
+void BM_RowLine(benchmark::State& state) {
+  const tresk::NodeStats row = TypicalRow();
+  for (auto _ : state) {
+    const tresk::NodeFigures figures = tresk::ComputeNodeFigures(row);
+    benchmark::DoNotOptimize(tresk::RowLine(row.node, row.lastCall, figures, row.maxPacket));
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_RowLine);
+
+// Every row of a table of the argument's size picked in ascending node order and formatted, as
+// the report does (without writing the file).
+void BM_ReportRows(benchmark::State& state) {
+  static const tresk::platform::FixedClock clock("12-22-2026", 43200.0);
+  tresk::platform::UseClock(&clock);
+  tresk::NodeTableRows filled;
+  for (int i = 0; i < state.range(0); ++i)
+    tresk::AddCallRecord(filled, tresk::bench::RecordOfNode(1 + i * 37 % 9999));
+  for (auto _ : state) {
+    state.PauseTiming();
+    tresk::NodeTableRows table = filled;
+    state.ResumeTiming();
+    std::size_t bytes = 0;
+    for (std::size_t row = tresk::NextReportRow(table); row != 0;
+         row = tresk::NextReportRow(table)) {
+      tresk::NodeStats& stats = table[row];
+      bytes += tresk::RowLine(stats.node, stats.lastCall, tresk::ComputeNodeFigures(stats),
+                              stats.maxPacket)
+                   .size();
+      stats.node = 0;
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * state.range(0)));
+  tresk::platform::UseClock(nullptr);
+}
+BENCHMARK(BM_ReportRows)->Arg(100)->Arg(1500);
+
+}  // namespace
