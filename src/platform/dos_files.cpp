@@ -132,8 +132,13 @@ struct Resolved {
 };
 
 Resolved Resolve(std::string_view dosName) {
+  if (dosName.find('\0') != std::string_view::npos) {
+    // Shown with the NUL spelt out, so the message does not end where the NUL stands.
+    std::string shown;
+    for (char c : dosName) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+    throw RunError("Bad file name", shown);
+  }
   const std::string subject(dosName);
-  if (dosName.find('\0') != std::string_view::npos) throw RunError("Bad file name", subject);
   Resolved r;
   std::string_view rest = dosName;
   r.drive = DriveLetterOf(dosName);

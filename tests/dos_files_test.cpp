@@ -1,0 +1,409 @@
+#include "platform/dos_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/run_error.h"
+#include "test_support.h"
+
+namespace tresk::platform {
+namespace {
+
+using tresk::testing::ReadFile;
+using tresk::testing::TempDir;
+using tresk::testing::WriteFile;
+
+namespace fs = std::filesystem;
+
+// The failure text of what the statement throws; empty when it throws nothing.
+template <typename F>
+std::string FailureOf(F&& statement) {
+  try {
+    statement();
+  } catch (const RunError& error) {
+    return error.failure();
+  }
+  return "";
+}
+
+class DosFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetFileLayer();
+    MapDrive('C', dir_.path());
+  }
+  void TearDown() override { ResetFileLayer(); }
+
+  // A DOS name on drive C: for a file in the test directory.
+  static std::string Dos(const std::string& name) { return "C:\\" + name; }
+  fs::path Native(const std::string& name) const { return dir_ / name; }
+
+  TempDir dir_;
+};
+
+constexpr char kExisting[] = "first\r\nsecond\r\n";
+
+struct WayCase {
+  const char* label;
+  OpenWay way;
+  bool missingIsError;            // opening a missing file fails with "File not found"
+  const char* existingAfterOpen;  // what an existing file holds once opened
+};
+
+const WayCase kWayCases[] = {
+    {"Input", {OpenMode::Input}, true, kExisting},
+    {"Output", {OpenMode::Output}, false, ""},
+    {"Append", {OpenMode::Append}, false, kExisting},
+    {"BinaryRead", {OpenMode::Binary, Access::Read}, false, kExisting},
+    {"BinaryWrite", {OpenMode::Binary, Access::Write}, false, kExisting},
+    {"BinaryBoth", {OpenMode::Binary, Access::ReadWrite, true}, false, kExisting},
+    {"RandomRead", {OpenMode::Random, Access::Read, false, 4}, false, kExisting},
+    {"RandomWrite", {OpenMode::Random, Access::Write, false, 4}, false, kExisting},
+    {"RandomBoth", {OpenMode::Random, Access::ReadWrite, true, 4}, false, kExisting},
+};
+
+TEST_F(DosFilesTest, EveryWayOnAMissingAndOnAnExistingFile) {
+  for (const WayCase& c : kWayCases) {
+    SCOPED_TRACE(c.label);
+    ResetFileLayer();
+    MapDrive('C', dir_.path());
+    const std::string missing = std::string("missing-") + c.label;
+    if (c.missingIsError) {
+      EXPECT_EQ(FailureOf([&] { OpenFile(Dos(missing), c.way, 1); }), "File not found");
+      EXPECT_FALSE(fs::exists(Native(missing)));
+      EXPECT_FALSE(IsFileOpen(1));
+    } else {
+      OpenFile(Dos(missing), c.way, 1);
+      EXPECT_TRUE(IsFileOpen(1));
+      EXPECT_EQ(FileLength(1), 0);
+      CloseFile(1);
+      ASSERT_TRUE(fs::exists(Native(missing)));
+      EXPECT_EQ(fs::file_size(Native(missing)), 0u);
+    }
+
+    const std::string existing = std::string("existing-") + c.label;
+    WriteFile(Native(existing), kExisting);
+    OpenFile(Dos(existing), c.way, 2);
+    CloseFile(2);
+    EXPECT_EQ(ReadFile(Native(existing)), c.existingAfterOpen);
+  }
+}
+
+TEST_F(DosFilesTest, WhatEachWayLetsThroughAndWhatItRefuses) {
+  WriteFile(Native("data"), kExisting);
+
+  OpenFile(Dos("data"), {OpenMode::Input}, 1);
+  EXPECT_EQ(FailureOf([] { WriteLine(1, "x"); }), "Bad file mode");
+  EXPECT_EQ(FailureOf([] { ReadBytes(1, 0, 1); }), "Bad file mode");
+  CloseFile(1);
+
+  OpenFile(Dos("out"), {OpenMode::Output}, 1);
+  EXPECT_EQ(FailureOf([] { ReadLine(1); }), "Bad file mode");
+  EXPECT_EQ(FailureOf([] { AtEndOfFile(1); }), "Bad file mode");
+  CloseFile(1);
+
+  OpenFile(Dos("data"), {OpenMode::Binary, Access::Read}, 1);
+  EXPECT_EQ(FailureOf([] { WriteText(1, "x"); }), "Bad file mode");
+  EXPECT_EQ(FailureOf([] { ReadLine(1); }), "Bad file mode");
+  EXPECT_EQ(FailureOf([] { GetRecord(1, 1); }), "Bad file mode");
+  EXPECT_EQ(ReadBytes(1, 7, 6), "second");
+  EXPECT_EQ(ReadBytes(1, 13, 10), "\r\n");  // fewer at the end
+  EXPECT_EQ(ReadBytes(1, 100, 4), "");
+  CloseFile(1);
+
+  OpenFile(Dos("data"), {OpenMode::Binary, Access::Write}, 1);
+  EXPECT_EQ(FailureOf([] { ReadBytes(1, 0, 1); }), "Bad file mode");
+  CloseFile(1);
+}
+
+TEST_F(DosFilesTest, TextLinesInAndOut) {
+  OpenFile(Dos("text"), {OpenMode::Output}, 1);
+  WriteLine(1, "one");
+  WriteText(1, "tw");
+  WriteLine(1, "o");
+  WriteLine(1, "");
+  CloseFile(1);
+  EXPECT_EQ(ReadFile(Native("text")), "one\r\ntwo\r\n\r\n");
+
+  OpenFile(Dos("text"), {OpenMode::Input}, 1);
+  std::vector<std::string> lines;
+  while (!AtEndOfFile(1)) lines.emplace_back(ReadLine(1));
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", ""}));
+  EXPECT_EQ(FailureOf([] { ReadLine(1); }), "Input past end of file");
+  CloseFile(1);
+}
+
+TEST_F(DosFilesTest, OutputWritesReachTheFileAtOnce) {
+  // Nothing is held back in the program: another reader sees each line as it is written.
+  OpenFile(Dos("live"), {OpenMode::Output}, 1);
+  WriteLine(1, "seen");
+  EXPECT_EQ(ReadFile(Native("live")), "seen\r\n");
+  EXPECT_EQ(FileLength(1), 6);
+  CloseFile(1);
+}
+
+TEST_F(DosFilesTest, AppendWritesAtTheEndOrAtTheEndOfTextMark) {
+  struct Case {
+    const char* label;
+    std::string before;
+    std::string after;
+  };
+  const std::string longText(200, 'a');
+  const Case cases[] = {
+      {"no mark", "old\r\n", "old\r\nnew\r\n"},
+      {"mark at the end", "old\r\n\x1a", "old\r\nnew\r\n"},
+      {"mark with bytes after it", "old\r\n\x1aJUNK", "old\r\nnew\r\n"},
+      {"first of two marks",
+       "ab\x1a"
+       "cd\x1a",
+       "abnew\r\n"},
+      // A mark further back than the last 128 bytes is not looked at.
+      {"mark far back", "x\x1a" + longText, "x\x1a" + longText + "new\r\n"},
+      {"mark just within reach", "x\x1a" + std::string(126, 'b'), "xnew\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteFile(Native("log"), c.before);
+    OpenFile(Dos("log"), {OpenMode::Append}, 1);
+    WriteLine(1, "new");
+    CloseFile(1);
+    EXPECT_EQ(ReadFile(Native("log")), c.after);
+  }
+}
+
+TEST_F(DosFilesTest, AppendWithoutWritingLeavesTheFileAsItWas) {
+  WriteFile(Native("log"), "old\x1aJUNK");
+  OpenFile(Dos("log"), {OpenMode::Append}, 1);
+  CloseFile(1);
+  EXPECT_EQ(ReadFile(Native("log")), "old\x1aJUNK");
+}
+
+TEST_F(DosFilesTest, RandomRecords) {
+  WriteFile(Native("rec"), "AAAABBBBCC");
+  OpenFile(Dos("rec"), {OpenMode::Random, Access::Read, false, 4}, 1);
+  EXPECT_EQ(GetRecord(1, 1), "AAAA");
+  EXPECT_EQ(GetRecord(1, 2), "BBBB");
+  EXPECT_EQ(GetRecord(1, 3), "CC");  // as far as the file goes
+  EXPECT_EQ(GetRecord(1, 4), "");
+  EXPECT_EQ(FailureOf([] { GetRecord(1, 0); }), "Bad record number");
+  CloseFile(1);
+
+  // Only the low 16 bits of the length count.
+  OpenFile(Dos("rec"), {OpenMode::Random, Access::Read, false, 65536 + 3}, 1);
+  EXPECT_EQ(GetRecord(1, 2), "ABB");
+  CloseFile(1);
+}
+
+TEST_F(DosFilesTest, RandomRecordLengthsThatAreNoLength) {
+  for (int32_t length : {0, -1, 65536, 32768, 40000}) {
+    SCOPED_TRACE(length);
+    EXPECT_EQ(FailureOf([&] {
+                OpenFile(Dos("rec"), {OpenMode::Random, Access::Read, false, length}, 1);
+              }),
+              "Illegal function call");
+    EXPECT_FALSE(IsFileOpen(1));
+    EXPECT_FALSE(fs::exists(Native("rec")));
+  }
+}
+
+TEST_F(DosFilesTest, FileNumbers) {
+  EXPECT_EQ(FreeFileNumber(), 1);
+  OpenFile(Dos("a"), {OpenMode::Output}, 1);
+  OpenFile(Dos("b"), {OpenMode::Output}, 3);
+  EXPECT_EQ(FreeFileNumber(), 2);
+  OpenFile(Dos("c"), {OpenMode::Output}, 2);
+  EXPECT_EQ(FreeFileNumber(), 4);
+  CloseFile(1);
+  EXPECT_EQ(FreeFileNumber(), 1);
+  CloseFile(1);  // closing a number not in use does nothing
+  EXPECT_FALSE(IsFileOpen(1));
+
+  for (int16_t number : {int16_t{0}, int16_t{-1}, int16_t{256}}) {
+    SCOPED_TRACE(number);
+    EXPECT_EQ(FailureOf([&] { OpenFile(Dos("d"), {OpenMode::Output}, number); }),
+              "Bad file name or number");
+    EXPECT_FALSE(IsFileOpen(number));
+  }
+  EXPECT_EQ(FailureOf([] { WriteLine(7, "x"); }), "Bad file name or number");
+  EXPECT_EQ(FailureOf([] { FileLength(7); }), "Bad file name or number");
+  EXPECT_EQ(FailureOf([] { ReadLine(7); }), "Bad file name or number");
+}
+
+TEST_F(DosFilesTest, AllNumbersInUseIsTooManyFiles) {
+  WriteFile(Native("shared"), "x");
+  for (int16_t number = 1; number <= kHighestFileNumber; ++number) {
+    OpenFile(Dos("shared"), {OpenMode::Binary, Access::Read}, number);
+  }
+  EXPECT_EQ(FailureOf([] { FreeFileNumber(); }), "Too many files");
+  CloseAllFiles();
+  EXPECT_EQ(FreeFileNumber(), 1);
+}
+
+TEST_F(DosFilesTest, FileAlreadyOpen) {
+  WriteFile(Native("f"), "x\r\n");
+  OpenFile(Dos("f"), {OpenMode::Input}, 1);
+  // The number is in use.
+  EXPECT_EQ(FailureOf([&] { OpenFile(Dos("other"), {OpenMode::Output}, 1); }), "File already open");
+  EXPECT_FALSE(fs::exists(Native("other")));
+  // Reading a file twice is allowed; writing one that is open under another number is not,
+  // whatever spelling names it.
+  OpenFile(Dos("F"), {OpenMode::Input}, 2);
+  EXPECT_EQ(FailureOf([&] { OpenFile(Dos("F"), {OpenMode::Output}, 3); }), "File already open");
+  EXPECT_EQ(FailureOf([&] { OpenFile(Dos("f"), {OpenMode::Append}, 3); }), "File already open");
+  EXPECT_EQ(FailureOf([&] { DeleteFile(Dos("f")); }), "File already open");
+  EXPECT_EQ(ReadFile(Native("f")), "x\r\n");
+  CloseAllFiles();
+  OpenFile(Dos("f"), {OpenMode::Output}, 3);
+  CloseFile(3);
+}
+
+TEST_F(DosFilesTest, ErrorTextsOfNamesThatCannotBeOpened) {
+  fs::create_directory(Native("adir"));
+  struct Case {
+    const char* label;
+    std::string name;
+    OpenWay way;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"missing input", Dos("nothing"), {OpenMode::Input}, "File not found"},
+      {"missing directory, input", Dos("nodir\\f"), {OpenMode::Input}, "Path not found"},
+      {"missing directory, output", Dos("nodir\\f"), {OpenMode::Output}, "Path not found"},
+      {"missing directory, binary",
+       Dos("nodir\\f"),
+       {OpenMode::Binary, Access::Read},
+       "Path not found"},
+      {"a file used as a directory", Dos("plain\\f"), {OpenMode::Output}, "Path not found"},
+      {"directory as input", Dos("adir"), {OpenMode::Input}, "Path/File access error"},
+      {"directory as output", Dos("adir"), {OpenMode::Output}, "Path/File access error"},
+      {"directory as binary",
+       Dos("adir"),
+       {OpenMode::Binary, Access::ReadWrite, true},
+       "Path/File access error"},
+      {"NUL in the name", Dos(std::string("a\0b", 3)), {OpenMode::Output}, "Bad file name"},
+      {"empty name", "", {OpenMode::Output}, "Bad file name"},
+      {"name too long", Dos(std::string(300, 'n')), {OpenMode::Output}, "Bad file name"},
+      {"unmapped drive", "Q:\\f", {OpenMode::Output}, "Path not found"},
+  };
+  WriteFile(Native("plain"), "x");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    try {
+      OpenFile(c.name, c.way, 1);
+      ADD_FAILURE() << "opened";
+    } catch (const RunError& error) {
+      EXPECT_EQ(error.failure(), c.failure);
+      // The message names the file as it was given.
+      if (c.name.find('\0') == std::string::npos)
+        EXPECT_EQ(std::string(error.what()),
+                  std::string(c.failure) + (c.name.empty() ? "" : ": " + c.name));
+    }
+    EXPECT_FALSE(IsFileOpen(1));
+  }
+  EXPECT_FALSE(fs::exists(Native("nodir")));
+  try {
+    ResolvePath(std::string("C:\\a\0b", 6));
+    ADD_FAILURE() << "resolved";
+  } catch (const RunError& error) {
+    EXPECT_STREQ(error.what(), "Bad file name: C:\\a\\0b");
+  }
+}
+
+TEST_F(DosFilesTest, DeleteFile) {
+  WriteFile(Native("Gone.TXT"), "x");
+  DeleteFile(Dos("gone.txt"));
+  EXPECT_FALSE(fs::exists(Native("Gone.TXT")));
+  EXPECT_EQ(FailureOf([&] { DeleteFile(Dos("gone.txt")); }), "File not found");
+  EXPECT_EQ(FailureOf([&] { DeleteFile(Dos("nodir\\x")); }), "Path not found");
+  fs::create_directory(Native("adir"));
+  EXPECT_EQ(FailureOf([&] { DeleteFile(Dos("adir")); }), "Path/File access error");
+  EXPECT_TRUE(fs::exists(Native("adir")));
+}
+
+TEST_F(DosFilesTest, FileIsPresent) {
+  WriteFile(Native("Here"), "");
+  EXPECT_TRUE(FileIsPresent(Dos("HERE")));
+  EXPECT_FALSE(FileIsPresent(Dos("absent")));
+  EXPECT_FALSE(fs::exists(Native("absent")));
+  EXPECT_EQ(FailureOf([&] { FileIsPresent(Dos("nodir\\x")); }), "Path not found");
+}
+
+TEST_F(DosFilesTest, SharedOpeningSeesWhatTheHostAppends) {
+  WriteFile(Native("network.log"), "one\r\n");
+  OpenFile(Dos("network.log"), {OpenMode::Input}, 2);
+  EXPECT_EQ(ReadLine(2), "one");
+  {
+    std::FILE* host = std::fopen(Native("network.log").c_str(), "ab");
+    ASSERT_NE(host, nullptr);
+    std::fputs("two\r\n", host);
+    std::fclose(host);
+  }
+  EXPECT_FALSE(AtEndOfFile(2));
+  EXPECT_EQ(ReadLine(2), "two");
+  CloseFile(2);
+}
+
+// Root passes every permission check; the cases below need an ordinary user's view.
+class AsNobody {
+ public:
+  AsNobody() : active_(::geteuid() != 0 || ::seteuid(65534) == 0), switched_(::getuid() == 0) {}
+  ~AsNobody() {
+    if (switched_ && ::geteuid() != 0 && ::seteuid(0) != 0) std::abort();
+  }
+  bool active() const { return active_; }
+
+ private:
+  bool active_;
+  bool switched_;
+};
+
+TEST_F(DosFilesTest, ReadOnlyFileWithAndWithoutFallBack) {
+  WriteFile(Native("ro"), "data");
+  fs::permissions(Native("ro"),
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(dir_.path(), fs::perms::all);
+  AsNobody nobody;
+  if (!nobody.active()) GTEST_SKIP() << "cannot give up root to meet a permission check";
+
+  EXPECT_EQ(FailureOf([&] {
+              OpenFile(Dos("ro"), {OpenMode::Binary, Access::ReadWrite}, 1);
+            }),
+            "Path/File access error");
+  EXPECT_EQ(FailureOf([&] { OpenFile(Dos("ro"), {OpenMode::Output}, 1); }),
+            "Path/File access error");
+  EXPECT_EQ(FailureOf([&] { OpenFile(Dos("ro"), {OpenMode::Append}, 1); }),
+            "Path/File access error");
+  EXPECT_FALSE(IsFileOpen(1));
+
+  // With the fall-back, write-only is refused as well and reading only stands.
+  OpenFile(Dos("ro"), {OpenMode::Random, Access::ReadWrite, true, 2}, 1);
+  EXPECT_EQ(GetRecord(1, 2), "ta");
+  CloseFile(1);
+  EXPECT_EQ(ReadFile(Native("ro")), "data");
+}
+
+TEST_F(DosFilesTest, WriteOnlyFileFallsBackToWriting) {
+  WriteFile(Native("wo"), "data");
+  fs::permissions(Native("wo"),
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write);
+  fs::permissions(dir_.path(), fs::perms::all);
+  AsNobody nobody;
+  if (!nobody.active()) GTEST_SKIP() << "cannot give up root to meet a permission check";
+
+  OpenFile(Dos("wo"), {OpenMode::Binary, Access::ReadWrite, true}, 1);
+  // Opened for writing only: reading through it is refused.
+  EXPECT_EQ(FailureOf([] { ReadBytes(1, 0, 1); }), "Bad file mode");
+  CloseFile(1);
+  EXPECT_EQ(FailureOf([&] { OpenFile(Dos("wo"), {OpenMode::Input}, 1); }),
+            "Path/File access error");
+}
+
+}  // namespace
+}  // namespace tresk::platform
