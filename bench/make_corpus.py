@@ -144,9 +144,11 @@ def make_call(rng, day, node):
         )
 
     body = []
-    body.append("%s %d/ARQ/V42bis" % (rng.choice(CONNECT_WORDS), baud))
-    body.append("Remote system: BBS %d, sysop %d" % (node, rng.randrange(100)))
-    if rng.random() < 0.5:
+    if rng.random() < 0.8:
+        body.append("%s %d/ARQ/V42bis" % (rng.choice(CONNECT_WORDS), baud))
+    if rng.random() < 0.6:
+        body.append("Remote system: BBS %d, sysop %d" % (node, rng.randrange(100)))
+    if rng.random() < 0.4:
         body.append("Pending for remote: %d packets, %d bytes" % (rng.randrange(1, 9), sent))
     body.append("Remote options: %s %d bytes" % (rng.choice(PACKET_WORDS), rng.choice([512, 1024, 2048, 4096])))
     body.append("%s %d bytes" % (rng.choice(SEND_WORDS), sent))
