@@ -1,0 +1,442 @@
+#include "platform/command_interpreter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/identity.h"
+#include "common/run_error.h"
+#include "common/text.h"
+#include "platform/dos_files.h"
+#include "platform/screen.h"
+
+namespace tresk::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kCtrlZ = 0x1A;
+constexpr int kTabWidth = 8;
+constexpr std::size_t kBlockSize = 1 << 16;
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+std::string_view Unquoted(std::string_view text) {
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+    return text.substr(1, text.size() - 2);
+  }
+  return text;
+}
+
+// The command's output, unless it goes to NUL.
+class Output {
+ public:
+  explicit Output(bool shown) : shown_(shown) {}
+  void Line(std::string_view text) const {
+    if (shown_) TheScreen().PrintLine(text);
+  }
+  bool shown() const { return shown_; }
+
+ private:
+  bool shown_;
+};
+
+// Where a "> target" stands outside double quotes, or npos.
+std::size_t RedirectionAt(std::string_view text) {
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '"') quoted = !quoted;
+    if (text[i] == '>' && !quoted) return i;
+  }
+  return std::string_view::npos;
+}
+
+// Blank-separated names; a name in double quotes may hold blanks.
+std::vector<std::string> Arguments(std::string_view text) {
+  std::vector<std::string> arguments;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == ' ') {
+      ++i;
+      continue;
+    }
+    std::string argument;
+    bool quoted = false;
+    for (; i < text.size() && (quoted || text[i] != ' '); ++i) {
+      if (text[i] == '"') {
+        quoted = !quoted;
+      } else {
+        argument += text[i];
+      }
+    }
+    arguments.push_back(std::move(argument));
+  }
+  return arguments;
+}
+
+std::string Reason(int error) {
+  return std::strerror(error);
+}
+
+void WarnCopyFailed(std::string_view source, std::string_view destination,
+                    const std::string& reason) {
+  const std::string name = ProgramShortName.empty() ? std::string("tresk") : ProgramShortName;
+  std::cerr << name << ": copy " << source << " to " << destination << " failed: " << reason
+            << std::endl;
+  NoteDeferredFailure();
+}
+
+// The interpreter's message for a file that could not be created or written.
+std::string WriteFailureText(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      return "Insufficient disk space";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return "Access denied";
+    case ENOENT:
+    case ENOTDIR:
+      return "Path not found";
+    default:
+      return "File creation error";
+  }
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  void Own(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+  // Closes now and tells whether the close went well (a late write error shows here).
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// A failed step of a copy: what the screen shows and what standard error is told.
+struct CopyFailure {
+  std::string screenText;
+  std::string reason;
+};
+
+CopyFailure FromErrno() {
+  const int error = errno;
+  return CopyFailure{WriteFailureText(error), Reason(error)};
+}
+
+// Creates a file beside the destination under a name no other file has.
+std::optional<CopyFailure> CreateTemporary(const fs::path& destination, fs::path& temporary,
+                                           FileDescriptor& fd) {
+  static unsigned counter = 0;
+  const fs::path directory = destination.has_parent_path() ? destination.parent_path() : ".";
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    temporary = directory / ("." + destination.filename().string() + "." +
+                             std::to_string(getpid()) + "-" + std::to_string(++counter) + ".tmp");
+    const int created = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (created >= 0) {
+      fd.Own(created);
+      return std::nullopt;
+    }
+    if (errno != EEXIST) {
+      const int error = errno;
+      temporary.clear();
+      return CopyFailure{WriteFailureText(error),
+                         "cannot create a file in " + directory.string() + ": " + Reason(error)};
+    }
+  }
+  temporary.clear();
+  return CopyFailure{"File creation error", "no free temporary name in " + directory.string()};
+}
+
+// Copies what remains of `from` into `to`, through the kernel where it can.
+std::optional<CopyFailure> CopyBytes(int from, int to) {
+  bool kernelCopy = true;
+  while (kernelCopy) {
+    const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
+    if (copied == 0) return std::nullopt;
+    if (copied > 0) continue;
+    if (errno == EINTR) continue;
+    if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+        errno == EBADF) {
+      kernelCopy = false;  // go on from where the kernel stopped, by reading and writing
+    } else {
+      const int error = errno;
+      return CopyFailure{WriteFailureText(error), Reason(error)};
+    }
+  }
+  std::vector<char> buffer(kBlockSize);
+  for (;;) {
+    const ssize_t got = ::read(from, buffer.data(), buffer.size());
+    if (got == 0) return std::nullopt;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return CopyFailure{"Read fault", Reason(errno)};
+    }
+    std::size_t done = 0;
+    while (done < static_cast<std::size_t>(got)) {
+      const ssize_t put = ::write(to, buffer.data() + done, static_cast<std::size_t>(got) - done);
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        const int error = errno;
+        return CopyFailure{WriteFailureText(error), Reason(error)};
+      }
+      done += static_cast<std::size_t>(put);
+    }
+  }
+}
+
+void SyncDirectory(const fs::path& file) {
+  const fs::path directory = file.has_parent_path() ? file.parent_path() : ".";
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+std::optional<CopyFailure> CopyResolved(std::string_view source, const fs::path& from,
+                                        const fs::path& to) {
+  FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.get() < 0) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) {
+      return CopyFailure{"File not found - " + std::string(source), Reason(error)};
+    }
+    return CopyFailure{"Access denied", Reason(error)};
+  }
+  struct stat sourceInfo {};
+  if (::fstat(in.get(), &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode)) {
+    return CopyFailure{"File not found - " + std::string(source), "not a regular file"};
+  }
+  struct stat destinationInfo {};
+  const bool replacing = ::stat(to.c_str(), &destinationInfo) == 0;
+  if (replacing && S_ISDIR(destinationInfo.st_mode)) {
+    return CopyFailure{"File creation error", "the destination is a directory"};
+  }
+
+  fs::path temporary;
+  FileDescriptor out;
+  if (std::optional<CopyFailure> failure = CreateTemporary(to, temporary, out)) return failure;
+  std::optional<CopyFailure> failure = CopyBytes(in.get(), out.get());
+  if (!failure && replacing) ::fchmod(out.get(), destinationInfo.st_mode & 07777);
+  if (!failure && ::fsync(out.get()) != 0) failure = FromErrno();
+  if (!out.Close() && !failure) failure = FromErrno();
+  if (!failure && ::rename(temporary.c_str(), to.c_str()) != 0) failure = FromErrno();
+  if (failure) {
+    ::unlink(temporary.c_str());
+    return failure;
+  }
+  SyncDirectory(to);
+  return std::nullopt;
+}
+
+// Prints one line of a typed file, its tabs taken to the next multiple of eight columns.
+void TypeLine(const Output& output, std::string_view line) {
+  if (line.find('\t') == std::string_view::npos) {
+    output.Line(line);
+    return;
+  }
+  std::string expanded;
+  for (char c : line) {
+    if (c == '\t') {
+      expanded.append(kTabWidth - expanded.size() % kTabWidth, ' ');
+    } else {
+      expanded += c;
+    }
+  }
+  output.Line(expanded);
+}
+
+void ChangeDriveCommand(char letter, const Output& output) {
+  bool changed = false;
+  try {
+    changed = ChangeDrive(letter);
+  } catch (const RunError&) {
+    changed = false;
+  }
+  if (!changed) output.Line("Invalid drive specification");
+}
+
+void CdCommand(std::string_view rest, const Output& output) {
+  const std::string_view path = Unquoted(Trimmed(rest));
+  if (path.empty()) {
+    output.Line(CurrentDirectoryText());
+    return;
+  }
+  bool changed = false;
+  try {
+    changed = ChangeDirectory(path);
+  } catch (const RunError&) {
+    changed = false;
+  }
+  if (!changed) output.Line("Invalid directory");
+}
+
+void CopyCommand(std::string_view rest, const Output& output) {
+  const std::vector<std::string> names = Arguments(rest);
+  if (names.size() == 2) {
+    CopyFile(names[0], names[1], output.shown());
+    return;
+  }
+  const std::string problem =
+      names.size() < 2 ? "Required parameter missing" : "Too many parameters - " + names[2];
+  output.Line(problem);
+  output.Line("        0 file(s) copied");
+  WarnCopyFailed(names.empty() ? std::string("(nothing)") : names[0],
+                 names.size() < 2 ? std::string("(nothing)") : names[1], problem);
+}
+
+void TypeCommand(std::string_view rest, const Output& output) {
+  const std::string_view name = Unquoted(Trimmed(rest));
+  if (name.empty()) {
+    output.Line("Required parameter missing");
+    return;
+  }
+  TypeFile(name, output.shown());
+}
+
+// The command word: the letters at the start. A drive-less "cd\" or "cd.." counts as well.
+bool IsCommand(std::string_view text, std::string_view word, std::string_view& rest) {
+  if (text.size() < word.size() || UpperCase(text.substr(0, word.size())) != word) return false;
+  rest = text.substr(word.size());
+  if (rest.empty() || rest.front() == ' ' || rest.front() == '"') return true;
+  return word == "CD" && (rest.front() == '\\' || rest.front() == '/' || rest.front() == '.');
+}
+
+}  // namespace
+
+bool CopyFile(std::string_view source, std::string_view destination, bool showOutput) {
+  const Output output(showOutput);
+  std::optional<CopyFailure> failure;
+  try {
+    const fs::path from = ResolvePath(source);
+    const fs::path to = ResolvePath(destination);
+    failure = CopyResolved(source, from, to);
+  } catch (const RunError& error) {
+    failure = CopyFailure{error.failure(), error.what()};
+  }
+  if (failure) {
+    output.Line(failure->screenText);
+    output.Line("        0 file(s) copied");
+    WarnCopyFailed(source, destination, failure->reason);
+    return false;
+  }
+  output.Line("        1 file(s) copied");
+  return true;
+}
+
+bool TypeFile(std::string_view dosName, bool showOutput) {
+  const Output output(showOutput);
+  int fd = -1;
+  try {
+    fd = ::open(ResolvePath(dosName).c_str(), O_RDONLY | O_CLOEXEC);
+  } catch (const RunError&) {
+    fd = -1;
+  }
+  if (fd < 0) {
+    output.Line("File not found - " + std::string(dosName));
+    return false;
+  }
+  FileDescriptor in(fd);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    output.Line("Access denied - " + std::string(dosName));
+    return false;
+  }
+  if (!output.shown()) return true;
+
+  std::vector<char> buffer(kBlockSize);
+  std::string line;
+  bool afterCarriageReturn = false;
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      if (!line.empty()) TypeLine(output, line);
+      output.Line("Read fault - " + std::string(dosName));
+      return false;
+    }
+    if (got == 0) break;
+    for (ssize_t i = 0; i < got; ++i) {
+      const char c = buffer[static_cast<std::size_t>(i)];
+      if (c == kCtrlZ) {
+        if (!line.empty()) TypeLine(output, line);
+        return true;
+      }
+      if (c == '\n' && afterCarriageReturn) {
+        afterCarriageReturn = false;
+        continue;
+      }
+      afterCarriageReturn = c == '\r';
+      if (c == '\r' || c == '\n') {
+        TypeLine(output, line);
+        line.clear();
+      } else {
+        line += c;
+      }
+    }
+  }
+  if (!line.empty()) TypeLine(output, line);
+  return true;
+}
+
+void RunCommandLine(std::string_view commandLine) {
+  std::string_view text = commandLine;
+  bool shown = true;
+  const std::size_t redirection = RedirectionAt(text);
+  if (redirection != std::string_view::npos) {
+    const std::string target = UpperCase(Trimmed(text.substr(redirection + 1)));
+    if (target != "NUL" && target != "NUL:") {
+      TheScreen().PrintLine("Bad command or file name");
+      return;
+    }
+    shown = false;
+    text = text.substr(0, redirection);
+  }
+  text = Trimmed(text);
+  const Output output(shown);
+  if (text.empty()) return;
+
+  std::string_view rest;
+  if (text.size() == 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0]))) {
+    ChangeDriveCommand(text[0], output);
+  } else if (IsCommand(text, "CD", rest) || IsCommand(text, "CHDIR", rest)) {
+    CdCommand(rest, output);
+  } else if (IsCommand(text, "COPY", rest)) {
+    CopyCommand(rest, output);
+  } else if (IsCommand(text, "TYPE", rest)) {
+    TypeCommand(rest, output);
+  } else {
+    output.Line("Bad command or file name");
+  }
+}
+
+}  // namespace tresk::platform
