@@ -301,9 +301,10 @@ TEST_F(DosFilesTest, ErrorTextsOfNamesThatCannotBeOpened) {
     } catch (const RunError& error) {
       EXPECT_EQ(error.failure(), c.failure);
       // The message names the file as it was given.
-      if (c.name.find('\0') == std::string::npos)
+      if (c.name.find('\0') == std::string::npos) {
         EXPECT_EQ(std::string(error.what()),
                   std::string(c.failure) + (c.name.empty() ? "" : ": " + c.name));
+      }
     }
     EXPECT_FALSE(IsFileOpen(1));
   }

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "common/run_error.h"
+#include "platform/dos_files.h"
+#include "test_support.h"
+
+namespace tresk::platform {
+namespace {
+
+using tresk::testing::ReadFile;
+using tresk::testing::TempDir;
+using tresk::testing::WriteFile;
+
+namespace fs = std::filesystem;
+
+template <typename F>
+std::string FailureOf(F&& statement) {
+  try {
+    statement();
+  } catch (const RunError& error) {
+    return error.failure();
+  }
+  return "";
+}
+
+// A host tree: <tmp>/bbs/Odax/Data/NET.0 and define.net, with the test standing in
+// <tmp>/bbs/Odax as a run does.
+class PathResolutionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetFileLayer();
+    bbs_ = dir_ / "bbs";
+    fs::create_directories(bbs_ / "Odax" / "Data");
+    WriteFile(bbs_ / "Odax" / "Data" / "NET.0", "net");
+    WriteFile(bbs_ / "Odax" / "Data" / "define.net", "");
+    bbs_ = fs::canonical(bbs_);  // as the working directory reports it
+    start_ = fs::current_path();
+    fs::current_path(bbs_ / "Odax");
+    here_ = fs::current_path();
+  }
+  void TearDown() override {
+    ResetFileLayer();
+    fs::current_path(start_);
+    unsetenv("TRESK_DRIVE_C");
+  }
+
+  TempDir dir_;
+  fs::path bbs_;
+  fs::path start_;
+  fs::path here_;
+};
+
+TEST_F(PathResolutionTest, ComponentsMatchIgnoringCaseWithEitherSeparator) {
+  MapDrive('C', bbs_);
+  const fs::path net0 = bbs_ / "Odax" / "Data" / "NET.0";
+  for (const char* name : {"C:\\ODAX\\DATA\\net.0", "C:/odax/data/NET.0", "c:\\Odax/Data\\Net.0",
+                           "C:\\\\ODAX\\\\DATA\\\\NET.0", "C:\\ODAX\\.\\DATA\\NET.0\\",
+                           "C:\\ODAX\\DATA\\..\\DATA\\NET.0"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ResolvePath(name), net0);
+  }
+  OpenFile("C:\\ODAX\\DATA\\DEFINE.NET", {OpenMode::Input}, 1);
+  CloseFile(1);
+}
+
+TEST_F(PathResolutionTest, AnExactMatchWinsOverOtherSpellings) {
+  MapDrive('C', bbs_);
+  const fs::path data = bbs_ / "Odax" / "Data";
+  WriteFile(data / "net.0", "lower");
+  EXPECT_EQ(ResolvePath("C:\\ODAX\\DATA\\net.0"), data / "net.0");
+  EXPECT_EQ(ResolvePath("C:\\ODAX\\DATA\\NET.0"), data / "NET.0");
+  // No exact match: the first spelling in byte order, every time.
+  EXPECT_EQ(ResolvePath("C:\\ODAX\\DATA\\Net.0"), data / "NET.0");
+}
+
+TEST_F(PathResolutionTest, AMissingComponentKeepsTheNameAsWritten) {
+  MapDrive('C', bbs_);
+  EXPECT_EQ(ResolvePath("C:\\ODAX\\DATA\\NetLog93.123"), bbs_ / "Odax" / "Data" / "NetLog93.123");
+  EXPECT_EQ(ResolvePath("C:\\ODAX\\New\\DATA\\x"), bbs_ / "Odax" / "New" / "DATA" / "x");
+  OpenFile("C:\\odax\\data\\Zemla.Net", {OpenMode::Output}, 1);
+  CloseFile(1);
+  EXPECT_TRUE(fs::exists(bbs_ / "Odax" / "Data" / "Zemla.Net"));
+  // Later names of the new file find it whatever their case.
+  OpenFile("C:\\ODAX\\DATA\\ZEMLA.NET", {OpenMode::Input}, 1);
+  CloseFile(1);
+}
+
+TEST_F(PathResolutionTest, DotDotNeverLeavesTheDriveRoot) {
+  MapDrive('C', bbs_);
+  EXPECT_EQ(ResolvePath("C:\\..\\..\\ODAX"), bbs_ / "Odax");
+  EXPECT_EQ(ResolvePath("C:\\ODAX\\..\\..\\..\\secret"), bbs_ / "secret");
+  ASSERT_TRUE(ChangeDrive('C'));
+  ASSERT_TRUE(ChangeDirectory("\\ODAX"));
+  EXPECT_EQ(ResolvePath("..\\..\\x"), bbs_ / "x");
+  ASSERT_TRUE(ChangeDirectory(".."));
+  EXPECT_EQ(CurrentDirectoryText(), "C:\\");
+  ASSERT_TRUE(ChangeDirectory(".."));
+  EXPECT_EQ(CurrentDirectoryText(), "C:\\");
+}
+
+TEST_F(PathResolutionTest, OddCharactersAreOrdinaryNameCharacters) {
+  MapDrive('C', bbs_);
+  const std::string odd = "a b;$`x'&|(.txt";
+  WriteFile(bbs_ / odd, "odd");
+  EXPECT_EQ(ResolvePath("C:\\A B;$`X'&|(.TXT"), bbs_ / odd);
+  OpenFile("C:\\" + odd, {OpenMode::Input}, 1);
+  EXPECT_EQ(ReadLine(1), "odd");
+  CloseFile(1);
+}
+
+TEST_F(PathResolutionTest, BeforeAnyMappingTheWorkingDirectoryIsCurrent) {
+  EXPECT_EQ(CurrentDirectoryText(), here_.string());
+  EXPECT_EQ(ResolvePath("data\\net.0"), here_ / "Data" / "NET.0");
+  // Native absolute paths lie on the letterless drive, rooted at "/".
+  EXPECT_EQ(ResolvePath((here_ / "DATA" / "net.0").string()), here_ / "Data" / "NET.0");
+  EXPECT_EQ(FailureOf([] { ResolvePath("C:\\ODAX"); }), "Path not found");
+  EXPECT_EQ(FailureOf([] { OpenFile("C:\\ODAX\\x", {OpenMode::Output}, 1); }), "Path not found");
+  EXPECT_FALSE(ChangeDrive('C'));
+  EXPECT_EQ(CurrentDirectoryText(), here_.string());
+}
+
+TEST_F(PathResolutionTest, TheDriveOfTheMainDirectoryIsInferred) {
+  MapDriveOfMainDir("C:\\ODAX                      ");
+  ASSERT_TRUE(DriveRoot('C'));
+  EXPECT_EQ(*DriveRoot('c'), bbs_);
+  EXPECT_EQ(CurrentDirectoryText(), "C:\\Odax");
+  // Relative names resolve where they did before.
+  EXPECT_EQ(ResolvePath("data\\net.0"), here_ / "Data" / "NET.0");
+  EXPECT_EQ(ResolvePath("C:\\odax\\data\\net.0"), here_ / "Data" / "NET.0");
+}
+
+TEST_F(PathResolutionTest, TheMainDirectoryAtTheRootMapsTheDriveHere) {
+  MapDriveOfMainDir("C:\\");
+  ASSERT_TRUE(DriveRoot('C'));
+  EXPECT_EQ(*DriveRoot('C'), here_);
+  EXPECT_EQ(CurrentDirectoryText(), "C:\\");
+  EXPECT_EQ(ResolvePath("C:\\DATA\\NET.0"), here_ / "Data" / "NET.0");
+}
+
+TEST_F(PathResolutionTest, NoInferenceWhenTheComponentsDoNotMatch) {
+  for (const char* mainDir :
+       {"C:\\OTHER", "C:\\BBS\\ODAX\\MORE", "C:\\ODAX\\..\\ODAX", "ODAX", "\\ODAX"}) {
+    SCOPED_TRACE(mainDir);
+    MapDriveOfMainDir(mainDir);
+    EXPECT_FALSE(DriveRoot('C'));
+    EXPECT_EQ(CurrentDirectoryText(), here_.string());
+  }
+  MapDriveOfMainDir("C:\\BBS\\ODAX");
+  ASSERT_TRUE(DriveRoot('C'));
+  EXPECT_EQ(*DriveRoot('C'), bbs_.parent_path());
+}
+
+TEST_F(PathResolutionTest, TheEnvironmentWins) {
+  TempDir elsewhere;
+  fs::create_directory(elsewhere / "ODAX");
+  setenv("TRESK_DRIVE_C", elsewhere.path().c_str(), 1);
+  EXPECT_EQ(ResolvePath("C:\\odax\\f"), elsewhere / "ODAX" / "f");
+  MapDrive('C', bbs_);
+  EXPECT_EQ(ResolvePath("C:\\odax\\f"), elsewhere / "ODAX" / "f");
+  ResetFileLayer();
+  MapDriveOfMainDir("C:\\ODAX");
+  EXPECT_EQ(*DriveRoot('C'), elsewhere.path());
+  // The run still stands where it was started.
+  EXPECT_EQ(ResolvePath("f"), here_ / "f");
+}
+
+TEST_F(PathResolutionTest, TheEnvironmentRootThatHoldsTheRunMakesItsDriveCurrent) {
+  setenv("TRESK_DRIVE_C", bbs_.c_str(), 1);
+  MapDriveOfMainDir("C:\\ODAX");
+  EXPECT_EQ(CurrentDirectoryText(), "C:\\Odax");
+  EXPECT_EQ(ResolvePath("data\\net.0"), here_ / "Data" / "NET.0");
+}
+
+TEST_F(PathResolutionTest, DrivesAndDirectories) {
+  TempDir d;
+  fs::create_directory(d / "Work");
+  MapDrive('C', bbs_);
+  MapDrive('D', d.path());
+  ASSERT_TRUE(ChangeDrive('c'));
+  EXPECT_EQ(CurrentDirectoryText(), "C:\\");
+  ASSERT_TRUE(ChangeDirectory("odax\\data"));
+  EXPECT_EQ(CurrentDirectoryText(), "C:\\Odax\\Data");
+  EXPECT_EQ(ResolvePath("net.0"), bbs_ / "Odax" / "Data" / "NET.0");
+  EXPECT_EQ(ResolvePath("\\x"), bbs_ / "x");
+
+  // A directory that is not there changes nothing.
+  EXPECT_FALSE(ChangeDirectory("\\nowhere"));
+  EXPECT_FALSE(ChangeDirectory("NET.0"));
+  EXPECT_FALSE(ChangeDirectory("Q:\\"));
+  EXPECT_FALSE(ChangeDrive('Q'));
+  EXPECT_FALSE(ChangeDrive('1'));
+  EXPECT_EQ(CurrentDirectoryText(), "C:\\Odax\\Data");
+
+  // Each drive keeps its own current directory; "cd D:\..." does not change the drive.
+  ASSERT_TRUE(ChangeDirectory("D:\\WORK"));
+  EXPECT_EQ(CurrentDirectoryText(), "C:\\Odax\\Data");
+  EXPECT_EQ(ResolvePath("D:x"), d / "Work" / "x");
+  ASSERT_TRUE(ChangeDrive('D'));
+  EXPECT_EQ(CurrentDirectoryText(), "D:\\Work");
+  ASSERT_TRUE(ChangeDrive('C'));
+  EXPECT_EQ(CurrentDirectoryText(), "C:\\Odax\\Data");
+
+  // A drive whose root is gone cannot be made current.
+  MapDrive('E', dir_ / "gone");
+  EXPECT_FALSE(ChangeDrive('E'));
+}
+
+TEST_F(PathResolutionTest, TheLetterlessDriveFollowsChangesMadeHere) {
+  ASSERT_TRUE(ChangeDirectory("Data"));
+  EXPECT_EQ(CurrentDirectoryText(), (here_ / "Data").string());
+  EXPECT_EQ(ResolvePath("net.0"), here_ / "Data" / "NET.0");
+  ASSERT_TRUE(ChangeDirectory("/"));
+  EXPECT_EQ(CurrentDirectoryText(), "/");
+}
+
+}  // namespace
+}  // namespace tresk::platform
