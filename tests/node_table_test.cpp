@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
 #include "platform/clock.h"
 
 namespace tresk {
@@ -266,6 +267,34 @@ TEST_F(NodeTableTest, LongRecordIsAccumulatedWhole) {
   EXPECT_EQ(NodeTable[1].maxPacket, 9);
   EXPECT_EQ(NodeTable[1].connectTime, 3);
   EXPECT_EQ(NodeTable[1].failures, 0);
+}
+
+TEST(LeadingNumberTest, ReadsAsNumberValueDoes) {
+  const char* texts[] = {"",
+                         "x",
+                         "30 seconds",
+                         "1676\r\n5",
+                         " \t 12",
+                         "12.5",
+                         "13.5x",
+                         "-3",
+                         "+4",
+                         ".5",
+                         "&H1F",
+                         "&17",
+                         "1E3",
+                         "2d2",
+                         "30 Every",
+                         "7350 (2:",
+                         "2802, 2:",
+                         "1 2 3",
+                         "0000000000000000012",
+                         "9999999999999999999",
+                         "123456789012345",
+                         "1234567890123456",
+                         "5\x80",
+                         "\r\n\r\n9"};
+  for (const char* text : texts) EXPECT_EQ(LeadingNumber(text), NumberValue(text)) << text;
 }
 
 }  // namespace

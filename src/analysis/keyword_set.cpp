@@ -19,6 +19,14 @@ void ForEachByteFoldingTo(char c, Mark mark) {
 
 }  // namespace
 
+const std::array<unsigned char, 256> KeywordSet::kFolded = [] {
+  std::array<unsigned char, 256> folded{};
+  for (std::size_t c = 0; c < folded.size(); ++c) {
+    folded[c] = static_cast<unsigned char>(FoldCase(static_cast<char>(c)));
+  }
+  return folded;
+}();
+
 KeywordSet::KeywordSet(std::initializer_list<std::string_view> keys) {
   if (keys.size() > kMaxKeys) throw std::invalid_argument("too many keywords");
   for (std::string_view key : keys) {
@@ -35,16 +43,6 @@ KeywordSet::KeywordSet(std::initializer_list<std::string_view> keys) {
   }
 }
 
-bool KeywordSet::MatchesAt(std::string_view text, std::size_t at, std::size_t key) const {
-  const std::string& k = keys_[key];
-  if (k.size() > text.size() - at) return false;
-  // The first two characters were matched by the tables.
-  for (std::size_t j = 2; j < k.size(); ++j) {
-    if (FoldCase(text[at + j]) != k[j]) return false;
-  }
-  return true;
-}
-
 // Calls onMatch(position, key) for each occurrence of a wanted key, in text order; onMatch gives
 // the keys still wanted afterwards, and the scan stops when none is.
 template <typename OnMatch>
@@ -57,7 +55,7 @@ void KeywordSet::Scan(std::string_view text, uint32_t wanted, OnMatch onMatch) c
     while (candidates != 0) {
       const auto key = static_cast<std::size_t>(std::countr_zero(candidates));
       candidates &= candidates - 1;
-      if (MatchesAt(text, i, key)) {
+      if (MatchesAt(bytes + i, n - i, key)) {
         wanted = onMatch(i, key);
         if (wanted == 0) return;
         candidates &= wanted;

@@ -37,7 +37,16 @@ class KeywordSet {
   uint32_t singleCharKeys_ = 0;
   std::vector<std::string> keys_;  // folded to upper case
 
-  bool MatchesAt(std::string_view text, std::size_t at, std::size_t key) const;
+  bool MatchesAt(const unsigned char* text, std::size_t left, std::size_t key) const {
+    const std::string& k = keys_[key];
+    if (k.size() > left) return false;
+    // The first two characters were matched by the tables.
+    for (std::size_t j = 2; j < k.size(); ++j) {
+      if (kFolded[text[j]] != static_cast<unsigned char>(k[j])) return false;
+    }
+    return true;
+  }
+  static const std::array<unsigned char, 256> kFolded;
   template <typename OnMatch>
   void Scan(std::string_view text, uint32_t wanted, OnMatch onMatch) const;
 };

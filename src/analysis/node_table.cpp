@@ -98,6 +98,40 @@ constexpr std::size_t kKeyLength[kRecordKeyCount] = {1, 13, 9, 7, 10, 8, 9, 12};
 
 }  // namespace
 
+// The figures of a record are almost always plain digits ("1676 seconds"): those are read here
+// without building a text for strtod; anything else (sign, point, exponent, radix prefix, more
+// digits than a double holds exactly) is left to NumberValue, so the value is the same.
+double LeadingNumber(std::string_view text) {
+  auto skipped = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n && skipped(text[i])) ++i;
+  if (i == n || text[i] < '0' || text[i] > '9') {
+    if (i < n && (text[i] == '+' || text[i] == '-' || text[i] == '.' || text[i] == '&')) {
+      return NumberValue(text);
+    }
+    return 0.0;
+  }
+  int64_t value = 0;
+  int digits = 0;
+  for (; i < n; ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      if (++digits > 15) return NumberValue(text);
+      value = value * 10 + (c - '0');
+    } else if (!skipped(c)) {
+      break;
+    }
+  }
+  if (i < n) {
+    const char c = FoldCase(text[i]);
+    if (c == '.' || c == 'E' || c == 'D') return NumberValue(text);
+  }
+  return static_cast<double>(value);
+}
+
+namespace {}  // namespace
+
 std::size_t NodeTableRows::RowOf(double nodeKey) const {
   const auto found = index_.find(KeyBits(nodeKey));
   return found == index_.end() ? 0 : found->second;
@@ -118,7 +152,7 @@ void AddCallRecord(NodeTableRows& table, std::string_view record) {
   RecordKeywords().FirstPositions(record, at);
   // The number after a keyword; the whole record is read when the keyword is absent.
   auto numberAfter = [&](RecordKey key) {
-    return NumberValue(at[key] > 0 ? record.substr(at[key] - 1 + kKeyLength[key]) : record);
+    return LeadingNumber(at[key] > 0 ? record.substr(at[key] - 1 + kKeyLength[key]) : record);
   };
 
   // The node number rounded half to even. One beyond 16 bits keeps its full value as its key,

@@ -81,4 +81,7 @@ inline void AddCallRecord(std::string_view record) {
   AddCallRecord(NodeTable, record);
 }
 
+// The number at the start of text, as NumberValue reads it (plain digits without its detour).
+double LeadingNumber(std::string_view text);
+
 }  // namespace tresk
