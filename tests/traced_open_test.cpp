@@ -1,0 +1,296 @@
+#include "common/traced_open.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/identity.h"
+#include "common/run_error.h"
+#include "hostcfg/system_paths.h"
+#include "platform/clock.h"
+#include "platform/dos_files.h"
+#include "test_support.h"
+
+namespace tresk {
+namespace {
+
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+namespace fs = std::filesystem;
+
+template <typename F>
+std::string FailureOf(F&& statement) {
+  try {
+    statement();
+  } catch (const RunError& error) {
+    return error.failure();
+  }
+  return "";
+}
+
+std::string Block(const std::string& name, const std::string& mode, const std::string& access,
+                  int number, int length) {
+  return "File=" + name + "\r\n    Mode=" + mode + "\r\n    Access=" + access +
+         "\r\n    Number=" + std::to_string(number) + "\r\n    Length=" + std::to_string(length) +
+         "\r\n";
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A clock whose readings follow a list, the last one repeating.
+class SteppingClock : public platform::Clock {
+ public:
+  explicit SteppingClock(std::vector<double> readings) : readings_(std::move(readings)) {}
+  std::string DateText() const override { return "01-07-1993"; }
+  double SecondsOfDay() const override {
+    const double value = readings_[next_];
+    if (next_ + 1 < readings_.size()) ++next_;
+    return value;
+  }
+
+ private:
+  std::vector<double> readings_;
+  mutable std::size_t next_ = 0;
+};
+
+// Drive C: is the test directory; the run stands in C:\ODAX, which is also mainDir.
+class TracedOpenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::ResetFileLayer();
+    SetIdentityStrings();
+    fs::create_directory(dir_ / "ODAX");
+    platform::MapDrive('C', dir_.path());
+    ASSERT_TRUE(platform::ChangeDrive('C'));
+    ASSERT_TRUE(platform::ChangeDirectory("\\ODAX"));
+    SystemPaths.mainDir = "C:\\ODAX" + std::string(33, ' ');
+    platform::UseClock(&clock_);
+    SetTraceNameWait(std::chrono::milliseconds(3000));
+  }
+  void TearDown() override {
+    platform::UseClock(nullptr);
+    platform::ResetFileLayer();
+    SystemPaths = SystemPathRecord{};
+  }
+
+  fs::path Main(const std::string& name) const { return dir_ / "ODAX" / name; }
+  std::string Trace() const { return ReadFile(TraceFilePath()); }
+
+  void StartTrace() {
+    OpenTrace(traceName_, "OPEN");
+    ASSERT_EQ(traceName_, "TRESK297.LOG");
+  }
+
+  TempDir dir_;
+  platform::FixedClock clock_{"01-07-1993", 43297.4};
+  std::string traceName_;
+};
+
+TEST_F(TracedOpenTest, TheTraceNameComesFromTheSecondsOfTheDay) {
+  struct Case {
+    double seconds;
+    const char* name;
+  };
+  const Case cases[] = {
+      {43297.4, "TRESK297.LOG"}, {43296.5, "TRESK296.LOG"},  // half to even
+      {43297.5, "TRESK298.LOG"}, {5.2, "TRESK5.LOG"},       {42.5, "TRESK42.LOG"},
+      {99.5, "TRESK100.LOG"},    {86399.7, "TRESK400.LOG"}, {0.0, "TRESK0.LOG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clock_.Set("01-07-1993", c.seconds);
+    std::string name;
+    OpenTrace(name, "OPEN");
+    EXPECT_EQ(name, c.name);
+    EXPECT_EQ(TraceFilePath(), Main(c.name));
+    EXPECT_TRUE(platform::IsFileOpen(kTraceFileNumber));
+    OpenTrace(name, "CLOSE");
+    EXPECT_FALSE(fs::exists(Main(c.name)));
+  }
+}
+
+TEST_F(TracedOpenTest, TheRequestWordIsSearchedForOpen) {
+  OpenTrace(traceName_, "please open it");
+  EXPECT_TRUE(platform::IsFileOpen(kTraceFileNumber));
+  OpenTrace(traceName_, "anything else");
+  EXPECT_FALSE(platform::IsFileOpen(kTraceFileNumber));
+}
+
+TEST_F(TracedOpenTest, EachRequestIsInTheTraceBeforeTheFileIsOpened) {
+  StartTrace();
+  TracedOpen("tresk.txt", "OUTPUT", "", 1, 0);
+  const std::string first = Block("tresk.txt", "OUTPUT", "", 1, 0);
+  EXPECT_EQ(Trace(), first);
+  WriteFile(Main("syspaths.cfg"), std::string(360, 'x'));
+  TracedOpen("syspaths.cfg", "RANDOM", "READ", 2, 360);
+  EXPECT_EQ(Trace(), first + Block("syspaths.cfg", "RANDOM", "READ", 2, 360));
+  EXPECT_EQ(platform::GetRecord(2, 1), std::string(360, 'x'));
+}
+
+TEST_F(TracedOpenTest, AFailingRequestLeavesItsBlockLast) {
+  StartTrace();
+  const std::string name = "C:\\ODAX\\DATA\\net.0";
+  EXPECT_EQ(FailureOf([&] { TracedOpen(name, "INPUT", "READ", 1, 0); }), "Path not found");
+  EXPECT_TRUE(EndsWith(Trace(), Block(name, "INPUT", "READ", 1, 0)));
+  EXPECT_EQ(FailureOf([&] { TracedOpen("zemla.net", "INPUT", "READ", 2, 0); }), "File not found");
+  EXPECT_TRUE(EndsWith(Trace(), Block("zemla.net", "INPUT", "READ", 2, 0)));
+  EXPECT_EQ(FailureOf([&] { TracedOpen("rec", "RANDOM", "READ", 1, 0); }), "Illegal function call");
+  EXPECT_TRUE(EndsWith(Trace(), Block("rec", "RANDOM", "READ", 1, 0)));
+  // The trace file stays behind for the operator to read.
+  EXPECT_TRUE(fs::exists(Main("TRESK297.LOG")));
+}
+
+TEST_F(TracedOpenTest, WithoutATraceNothingIsOpened) {
+  EXPECT_EQ(FailureOf([] { TracedOpen("x", "OUTPUT", "", 1, 0); }), "Bad file name or number");
+  EXPECT_FALSE(fs::exists(Main("x")));
+}
+
+TEST_F(TracedOpenTest, ModeAndAccessWordsSelectTheWay) {
+  StartTrace();
+  WriteFile(Main("data"), "line\r\n");
+  struct Case {
+    const char* mode;
+    const char* access;
+    bool opens;
+    bool reads;   // ReadBytes works
+    bool writes;  // WriteLine works
+  };
+  const Case cases[] = {
+      {"OUTPUT", "READ", true, false, true}, {"APPEND", "READ", true, false, true},
+      {"BINARY", "READ", true, true, false}, {"BINARY", "WRITE", true, false, false},
+      {"BINARY", "", true, true, false},     {"RANDOM", "READ WRITE", true, true, false},
+      {"RANDOM", "read", true, true, false}, {"input", "", false, false, false},
+      {"Output", "", false, false, false},   {" INPUT", "", false, false, false},
+      {"", "", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + "/" + c.access);
+    const std::string before = Trace();
+    TracedOpen("new", c.mode, c.access, 3, 8);
+    EXPECT_EQ(Trace(), before + Block("new", c.mode, c.access, 3, 8));
+    EXPECT_EQ(platform::IsFileOpen(3), c.opens);
+    EXPECT_EQ(fs::exists(Main("new")), c.opens);
+    if (c.opens) {
+      EXPECT_EQ(FailureOf([] { platform::ReadBytes(3, 0, 1); }).empty(), c.reads);
+      EXPECT_EQ(FailureOf([] { platform::WriteLine(3, "x"); }).empty(), c.writes);
+    } else {
+      EXPECT_EQ(FailureOf([] { platform::WriteLine(3, "x"); }), "Bad file name or number");
+    }
+    platform::CloseFile(3);
+    fs::remove(Main("new"));
+  }
+  TracedOpen("data", "INPUT", "", 3, 0);
+  EXPECT_EQ(platform::ReadLine(3), "line");
+}
+
+TEST_F(TracedOpenTest, FileExists) {
+  StartTrace();
+  fs::create_directory(Main("DATA"));
+  WriteFile(Main("DATA/empty"), "");
+  WriteFile(Main("DATA/full"), "x");
+  platform::OpenFile("C:\\ODAX\\other", {platform::OpenMode::Output}, 1);
+
+  struct Case {
+    const char* name;
+    const char* answer;
+    bool leftThere;
+  };
+  const Case cases[] = {
+      {"C:\\ODAX\\DATA\\missing", "N", false},
+      {"C:\\ODAX\\DATA\\EMPTY", "N", false},  // an empty file is deleted
+      {"data\\FULL", "Y", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = Trace();
+    EXPECT_EQ(FileExists(c.name), c.answer);
+    // The lowest free number: 1 holds another file.
+    EXPECT_EQ(Trace(), before + Block(c.name, "BINARY", "READ", 2, 0));
+    EXPECT_FALSE(platform::IsFileOpen(2));
+  }
+  EXPECT_FALSE(fs::exists(Main("DATA/missing")));
+  EXPECT_FALSE(fs::exists(Main("DATA/empty")));
+  EXPECT_EQ(ReadFile(Main("DATA/full")), "x");
+
+  const std::string lost = "C:\\ODAX\\NODIR\\net.1";
+  EXPECT_EQ(FailureOf([&] { FileExists(lost); }), "Path not found");
+  EXPECT_TRUE(EndsWith(Trace(), Block(lost, "BINARY", "READ", 2, 0)));
+  EXPECT_FALSE(fs::exists(Main("NODIR")));
+}
+
+TEST_F(TracedOpenTest, ATraceThatHoldsDataIsNeverReused) {
+  WriteFile(Main("TRESK297.LOG"), "left by a run that stopped\r\n");
+  WriteFile(Main("TRESK298.LOG"), "another\r\n");
+  WriteFile(Main("TRESK299.LOG"), "");  // empty: free to use
+  SteppingClock stepping({43297.2, 43297.4, 43297.9, 43298.1, 43299.0});
+  platform::UseClock(&stepping);
+  OpenTrace(traceName_, "OPEN");
+  EXPECT_EQ(traceName_, "TRESK299.LOG");
+  EXPECT_EQ(ReadFile(Main("TRESK297.LOG")), "left by a run that stopped\r\n");
+  EXPECT_EQ(ReadFile(Main("TRESK298.LOG")), "another\r\n");
+  TracedOpen("x", "OUTPUT", "", 1, 0);
+  EXPECT_EQ(ReadFile(Main("TRESK299.LOG")), Block("x", "OUTPUT", "", 1, 0));
+}
+
+TEST_F(TracedOpenTest, AClockThatDoesNotMoveOnStopsTheSearch) {
+  WriteFile(Main("TRESK297.LOG"), "old");
+  SetTraceNameWait(std::chrono::milliseconds(200));
+  try {
+    OpenTrace(traceName_, "OPEN");
+    ADD_FAILURE() << "opened " << traceName_;
+  } catch (const RunError& error) {
+    EXPECT_NE(std::string(error.what()).find("TRESK297.LOG"), std::string::npos) << error.what();
+  }
+  EXPECT_FALSE(platform::IsFileOpen(kTraceFileNumber));
+  EXPECT_EQ(ReadFile(Main("TRESK297.LOG")), "old");
+}
+
+TEST_F(TracedOpenTest, WhenEveryNameHoldsDataTheRunStopsAtOnce) {
+  std::set<std::string> names;
+  for (int s = 0; s < 1000; ++s) {
+    names.insert("TRESK" + std::to_string(s) + ".LOG");
+    names.insert("TRESK" +
+                 std::string(s < 10    ? "00"
+                             : s < 100 ? "0"
+                                       : "") +
+                 std::to_string(s) + ".LOG");
+  }
+  for (const std::string& name : names) WriteFile(Main(name), "old");
+  // A long wait would show that the search did not see the pattern was used up.
+  SetTraceNameWait(std::chrono::minutes(10));
+  EXPECT_NE(FailureOf([&] { OpenTrace(traceName_, "OPEN"); }), "");
+  EXPECT_FALSE(platform::IsFileOpen(kTraceFileNumber));
+  EXPECT_EQ(ReadFile(Main("TRESK297.LOG")), "old");
+}
+
+TEST_F(TracedOpenTest, CloseReturnsToTheMainDirectoryAndDeletesTheTrace) {
+  StartTrace();
+  fs::create_directory(Main("DATA"));
+  ASSERT_TRUE(platform::ChangeDirectory("C:\\ODAX\\DATA"));
+  OpenTrace(traceName_, "CLOSE");
+  EXPECT_FALSE(platform::IsFileOpen(kTraceFileNumber));
+  EXPECT_FALSE(fs::exists(Main("TRESK297.LOG")));
+  EXPECT_EQ(platform::CurrentDirectoryText(), "C:\\ODAX");
+}
+
+TEST_F(TracedOpenTest, ARunStartedOutsideTheMainDirectoryEndsCleanly) {
+  fs::create_directory(dir_ / "ELSEWHERE");
+  ASSERT_TRUE(platform::ChangeDirectory("\\ELSEWHERE"));
+  OpenTrace(traceName_, "OPEN");
+  ASSERT_EQ(TraceFilePath(), dir_ / "ELSEWHERE" / "TRESK297.LOG");
+  WriteFile(Main("TRESK297.LOG"), "an old trace in the main directory");
+  OpenTrace(traceName_, "CLOSE");
+  EXPECT_FALSE(fs::exists(dir_ / "ELSEWHERE" / "TRESK297.LOG"));
+  // Only the trace this run made is deleted.
+  EXPECT_EQ(ReadFile(Main("TRESK297.LOG")), "an old trace in the main directory");
+  EXPECT_EQ(platform::CurrentDirectoryText(), "C:\\ODAX");
+}
+
+}  // namespace
+}  // namespace tresk
