@@ -1,0 +1,233 @@
+#include "common/screen_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/identity.h"
+#include "common/run_error.h"
+#include "platform/dos_files.h"
+#include "platform/screen.h"
+#include "test_support.h"
+
+namespace tresk {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::TheScreen;
+using tresk::testing::ReadFile;
+using tresk::testing::TempDir;
+
+std::string Padded(const std::string& text) {
+  return text + std::string(platform::kScreenColumns - text.size(), ' ');
+}
+
+class ScreenLayoutTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetIdentityStrings();
+    platform::ResetFileLayer();
+    TheScreen().Reset();
+    TheScreen().SetRenderer(nullptr);
+  }
+  void TearDown() override {
+    UseCommandRunner(nullptr);
+    platform::ResetFileLayer();
+  }
+  // Puts a mark on every row, to see which rows a routine touches.
+  void MarkAllRows() {
+    for (int row = 1; row <= platform::kScreenRows; ++row) {
+      TheScreen().Locate(row, 1);
+      TheScreen().Print(std::string(80, static_cast<char>('A' + row - 1)));
+    }
+  }
+  // Records the command lines RunShell hands on and the cursor row each one found.
+  void RecordCommands() {
+    UseCommandRunner([this](std::string_view command) {
+      commands_.emplace_back(command);
+      rows_.push_back(TheScreen().CursorRow());
+    });
+  }
+
+  std::vector<std::string> commands_;
+  std::vector<int> rows_;
+};
+
+TEST_F(ScreenLayoutTest, BannerLines) {
+  EXPECT_EQ(BannerLine(1), "ODAX Network Log Analyser 5.60.00");
+  EXPECT_EQ(BannerLine(2), std::string(33, '='));
+  EXPECT_EQ(BannerLine(3), "");
+  const std::string attribution = BannerLine(4);
+  ASSERT_GT(attribution.size(), ProgramDate.size() + 1);
+  EXPECT_EQ(attribution.substr(attribution.size() - ProgramDate.size() - 1), " 7th January 1993");
+  for (int line = 5; line <= 7; ++line) EXPECT_FALSE(BannerLine(line).empty()) << line;
+  EXPECT_EQ(BannerLine(8), "");
+  EXPECT_EQ(BannerLine(9), "");
+  EXPECT_THROW(BannerLine(10), RunError);
+}
+
+TEST_F(ScreenLayoutTest, UnderlineFollowsTheTitleLength) {
+  ProgramTitle = "T";
+  ProgramVersion = "1.0";
+  EXPECT_EQ(BannerLine(2), "=====");
+}
+
+TEST_F(ScreenLayoutTest, ShowBannerClearsTheScreenAndLeavesTheCursorOnRow10) {
+  MarkAllRows();
+  TheScreen().SetViewPort(10, 24);
+  ShowBanner(0);
+  for (int line = 1; line <= 9; ++line) EXPECT_EQ(TheScreen().Row(line), Padded(BannerLine(line)));
+  for (int row = 10; row <= 25; ++row) EXPECT_EQ(TheScreen().Row(row), Padded("")) << row;
+  EXPECT_EQ(TheScreen().ViewTop(), 1);
+  EXPECT_EQ(TheScreen().ViewBottom(), 25);
+  EXPECT_EQ(TheScreen().CursorRow(), 10);
+  EXPECT_EQ(TheScreen().CursorColumn(), 1);
+}
+
+TEST_F(ScreenLayoutTest, ShowBannerCopiesTheBannerIntoAFile) {
+  const TempDir dir;
+  const fs::path report = dir / "tresk.txt";
+  platform::OpenFile(report.string(), {platform::OpenMode::Output}, 1);
+  ShowBanner(1);
+  platform::CloseFile(1);
+  std::string expected;
+  for (int line = 1; line <= 9; ++line) expected += BannerLine(line) + "\r\n";
+  EXPECT_EQ(ReadFile(report), expected);
+  EXPECT_EQ(expected.substr(0, 70),
+            "ODAX Network Log Analyser 5.60.00\r\n" + std::string(33, '=') + "\r\n");
+  EXPECT_EQ(TheScreen().Row(2), Padded(std::string(33, '=')));
+}
+
+TEST_F(ScreenLayoutTest, ShowBannerIntoAFileThatIsNotOpenForWriting) {
+  const TempDir dir;
+  tresk::testing::WriteFile(dir / "input.txt", "text\r\n");
+  platform::OpenFile((dir / "input.txt").string(), {platform::OpenMode::Input}, 2);
+  struct Case {
+    int16_t number;
+    std::string failure;
+  };
+  for (const Case& c : {Case{3, "Bad file name or number"}, Case{2, "Bad file mode"}}) {
+    TheScreen().Reset();
+    try {
+      ShowBanner(c.number);
+      ADD_FAILURE() << "no error for " << c.number;
+    } catch (const RunError& error) {
+      EXPECT_EQ(error.failure(), c.failure);
+    }
+    // The screen shows the banner all the same.
+    EXPECT_EQ(TheScreen().Row(1), Padded(BannerLine(1)));
+  }
+  EXPECT_EQ(ReadFile(dir / "input.txt"), "text\r\n");
+}
+
+TEST_F(ScreenLayoutTest, ResetViewMakesTheWholeScreenTheViewPortWithoutClearing) {
+  MarkAllRows();
+  TheScreen().SetViewPort(10, 24);
+  TheScreen().Locate(15, 4);
+  ResetView();
+  EXPECT_EQ(TheScreen().ViewTop(), 1);
+  EXPECT_EQ(TheScreen().ViewBottom(), 25);
+  EXPECT_EQ(TheScreen().CursorRow(), 1);
+  EXPECT_EQ(TheScreen().CursorColumn(), 1);
+  EXPECT_EQ(TheScreen().Row(15), std::string(80, 'O'));
+}
+
+TEST_F(ScreenLayoutTest, ShowStatusWritesRow9AndClearsTheScrollingArea) {
+  MarkAllRows();
+  ShowStatus("Loading Network Configuration");
+  for (int row = 1; row <= 8; ++row) {
+    EXPECT_EQ(TheScreen().Row(row), std::string(80, static_cast<char>('A' + row - 1))) << row;
+  }
+  // Columns 79 and 80 keep what stood there.
+  EXPECT_EQ(TheScreen().Row(9), "Loading Network Configuration" + std::string(49, ' ') + "II");
+  for (int row = 10; row <= 24; ++row) EXPECT_EQ(TheScreen().Row(row), Padded("")) << row;
+  EXPECT_EQ(TheScreen().Row(25), std::string(80, 'Y'));
+  EXPECT_EQ(TheScreen().ViewTop(), 10);
+  EXPECT_EQ(TheScreen().ViewBottom(), 24);
+  EXPECT_EQ(TheScreen().CursorRow(), 10);
+  EXPECT_EQ(TheScreen().CursorColumn(), 1);
+}
+
+TEST_F(ScreenLayoutTest, LongStatusKeepsOnlyItsFirst80Characters) {
+  ShowBanner(0);
+  const std::string message = std::string(80, 'm') + "overflow";
+  ShowStatus(message);
+  EXPECT_EQ(TheScreen().Row(9), std::string(80, 'm'));
+  EXPECT_EQ(TheScreen().Row(10), Padded(""));
+  EXPECT_EQ(TheScreen().Row(8), Padded(""));
+  EXPECT_EQ(TheScreen().Row(1), Padded(BannerLine(1)));
+}
+
+TEST_F(ScreenLayoutTest, RunShellMovesUpOneRowOnlyBelowRow10) {
+  RecordCommands();
+  struct Case {
+    int row;
+    int rowDuringCommand;
+  };
+  for (const Case& c : {Case{1, 1}, Case{10, 10}, Case{11, 10}, Case{25, 24}}) {
+    TheScreen().Locate(c.row, 5);
+    rows_.clear();
+    RunShell("cd");
+    ASSERT_EQ(rows_.size(), 1u);
+    EXPECT_EQ(rows_[0], c.rowDuringCommand) << c.row;
+    EXPECT_EQ(TheScreen().CursorRow(), c.row);
+    EXPECT_EQ(TheScreen().CursorColumn(), 1);
+  }
+}
+
+TEST_F(ScreenLayoutTest, RunShellShowsTheOutputAndKeepsTheCursorRow) {
+  const TempDir dir;
+  platform::MapDrive('C', dir.path());
+  ASSERT_TRUE(platform::ChangeDrive('C'));
+  ShowStatus("Status");
+  TheScreen().Locate(12, 1);
+  RunShell("cd");
+  EXPECT_EQ(TheScreen().Row(11), Padded("C:\\"));
+  EXPECT_EQ(TheScreen().CursorRow(), 12);
+  EXPECT_EQ(TheScreen().ViewTop(), 10);
+}
+
+TEST_F(ScreenLayoutTest, ChangeDirIssuesTheDosCommands) {
+  RecordCommands();
+  struct Case {
+    std::string path;
+    std::vector<std::string> commands;
+  };
+  const std::vector<Case> cases = {
+      {"C:\\HOST\\", {"C: > NUL", "cd C:\\HOST"}},
+      {"C:\\HOST   ", {"C: > NUL", "cd C:\\HOST"}},
+      {"C:", {"C: > NUL", "cd C:\\"}},
+      {"C:\\", {"C: > NUL", "cd C:\\"}},
+      {"\\HOST", {"cd \\HOST"}},
+      {"", {"cd "}},
+  };
+  for (const Case& c : cases) {
+    commands_.clear();
+    TheScreen().Locate(14, 1);
+    ChangeDir(c.path);
+    EXPECT_EQ(commands_, c.commands) << c.path;
+    EXPECT_EQ(TheScreen().CursorRow(), 14);
+  }
+}
+
+TEST_F(ScreenLayoutTest, ChangeDirMakesDriveAndDirectoryCurrent) {
+  const TempDir c;
+  const TempDir d;
+  fs::create_directories(d / "ODAX" / "DATA");
+  platform::MapDrive('C', c.path());
+  platform::MapDrive('D', d.path());
+  ASSERT_TRUE(platform::ChangeDrive('C'));
+  ChangeDir("D:\\ODAX\\DATA\\");
+  EXPECT_EQ(platform::CurrentDirectoryText(), "D:\\ODAX\\DATA");
+  ChangeDir("\\ODAX");
+  EXPECT_EQ(platform::CurrentDirectoryText(), "D:\\ODAX");
+  // A directory that is not there leaves things as they were; the run goes on.
+  ChangeDir("D:\\MISSING");
+  EXPECT_EQ(platform::CurrentDirectoryText(), "D:\\ODAX");
+  ChangeDir("C:");
+  EXPECT_EQ(platform::CurrentDirectoryText(), "C:\\");
+}
+
+}  // namespace
+}  // namespace tresk
