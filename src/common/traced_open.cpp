@@ -8,6 +8,7 @@
 #include "common/identity.h"
 #include "common/numeric.h"
 #include "common/run_error.h"
+#include "common/screen_layout.h"
 #include "common/text.h"
 #include "hostcfg/system_paths.h"
 #include "platform/clock.h"
@@ -135,18 +136,9 @@ void OpenTraceFile(std::string& traceName) {
   traceName = name;
 }
 
-// The drive and directory of mainDir become the current ones, as the shell's drive change and
-// "cd" would make them.
-void ReturnToMainDir() {
-  const std::string mainDir = TrimPath(SystemPaths.mainDir);
-  if (mainDir.empty()) return;
-  if (mainDir.size() >= 2 && mainDir[1] == ':') platform::ChangeDrive(mainDir[0]);
-  platform::ChangeDirectory(DirSpec(mainDir));
-}
-
 void CloseTraceFile(const std::string& traceName) {
   platform::CloseFile(kTraceFileNumber);
-  ReturnToMainDir();
+  if (!TrimPath(SystemPaths.mainDir).empty()) ChangeDir(SystemPaths.mainDir);
   if (traceName.empty() || traceName != Trace().name) {
     // Not the trace this program created: delete it by its name, as asked.
     platform::DeleteFile(traceName);
