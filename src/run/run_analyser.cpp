@@ -2,12 +2,27 @@
 
 #include <iostream>
 
+#include "analysis/day_scan.h"
 #include "common/identity.h"
 #include "common/run_error.h"
+#include "common/screen_layout.h"
+#include "common/text.h"
+#include "common/traced_open.h"
+#include "hostcfg/startup_config.h"
+#include "hostcfg/system_paths.h"
 #include "platform/clock.h"
+#include "platform/dos_files.h"
+#include "platform/screen.h"
+#include "platform/standard_streams.h"
+#include "report/write_report.h"
+#include "run/archive_logs.h"
 #include "run/day_window.h"
 
 namespace tresk {
+
+namespace {
+constexpr int16_t kReportFile = 1;
+}
 
 std::string CommandTail(const std::vector<std::string>& arguments) {
   std::string tail;
@@ -20,22 +35,45 @@ std::string CommandTail(const std::vector<std::string>& arguments) {
 
 void RunAnalyser(std::string_view commandTail) {
   SetIdentityStrings();
+  std::string traceName;
+  OpenTrace(traceName, "OPEN");
+  ShowBanner(0);
+  LoadStartupConfig(commandTail);
+
+  const std::string reportPath = TrimPath(SystemPaths.mainDir) + "\\tresk.txt";
+  TracedOpen(reportPath, "OUTPUT", "", kReportFile, 0);
+  ShowBanner(kReportFile);
+
+  ArchiveLogs();
 
   const int16_t days = DaysOption(commandTail);
   const DayWindow window = ComputeDayWindow(platform::TheClock().DateText(), days);
-  (void)window;
+  ScanDayFiles(window.firstDay, window.lastDay);
+
+  WriteReport();
+  platform::CloseFile(kReportFile);
+
+  OpenTrace(traceName, "CLOSE");
+  platform::TheScreen().ClearViewPort();
+  RunShell("type " + TrimPath(SystemPaths.mainDir) + "\\tresk.txt");
 }
 
 int MainProgram(std::string_view commandTail) {
+  int status = 0;
   try {
     RunAnalyser(commandTail);
+    if (HadDeferredFailure()) status = 2;
   } catch (const ProgramEnd& end) {
-    return end.status();
+    status = end.status();
   } catch (const RunError& error) {
-    std::cerr << ProgramShortName << ": " << error.what() << '\n';
-    return 1;
+    const std::string message = ProgramShortName + ": " + error.what();
+    platform::TheScreen().PrintLine(message);
+    if (!platform::ScreenShowsOnStandardError()) std::cerr << message << '\n';
+    status = 1;
   }
-  return HadDeferredFailure() ? 2 : 0;
+  platform::CloseAllFiles();
+  platform::TheScreen().Finish();
+  return status;
 }
 
 }  // namespace tresk

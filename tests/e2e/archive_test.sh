@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Archiving the host's logs into day files named after their first call.
+source "$(dirname "$0")/lib.sh"
+
+call() {  # call DATE NODE: one call of a node on a date, CR LF lines
+  printf '00:00*%s 00:00:00 Network Transfer with @%s\r\n00:00  Connect Time 10\r\n' "$1" "$2"
+}
+
+main=$(make_host archive)
+data="$main/DATA"
+{ printf '00:00 no call yet\r\n'; call 01-01-1996 1; call 01-02-1996 2; } >"$data/network.log"
+call 12-31-1996 3 >"$data/netlog.1"              # leap year: day 365
+{ printf 'just chatter\r\n00:00 *12-31-1996 not a call line\r\n'; } >"$data/netlog.2"
+: >"$data/netlog.3"                             # empty: deleted by the existence test
+before=$(snapshot "$data")
+
+run_at "1996-12-31 12:00:00" "$main" NETWORKID=1 DAYS=400
+check "status 0 (was $status)" [ "$status" -eq 0 ]
+check "first call on 1 January gives netlog96.000" cmp -s "$data/netlog96.000" "$data/network.log"
+check "31 December of a leap year gives netlog96.365" cmp -s "$data/netlog96.365" "$data/netlog.1"
+check "a log without call lines is not copied" [ "$(ls "$data" | grep -c '^netlog96\.')" -eq 2 ]
+check "the empty log is deleted" [ ! -e "$data/netlog.3" ]
+check "the logs themselves are unchanged" \
+  [ "$(echo "$before" | grep -v netlog.3)" = "$(snapshot "$data" | grep -v -e 'netlog96\.' -e define.net)" ]
+# All calls of a log are found under its first day.
+check "nodes of both days of network.log reported" grep -q $'^\xba   2\xb3' "$main/tresk.txt"
+
+# Two logs beginning on the same day: the later one in the order wins.
+main=$(make_host shared-day)
+data="$main/DATA"
+call 01-07-1993 10 >"$data/network.log"
+call 01-07-1993 20 >"$data/netlog.1"
+run_at "1993-01-07 12:00:00" "$main" NETWORKID=1
+check "shared day: netlog93.006 holds netlog.1" cmp -s "$data/netlog93.006" "$data/netlog.1"
+check "shared day: only netlog.1's node reported" [ "$(grep -c $'^\xba  [12]0\xb3' "$main/tresk.txt")" -eq 1 ]
+
+# A log of the previous year gets that year's day file, which the scan never reads.
+main=$(make_host previous-year)
+data="$main/DATA"
+call 12-30-1992 30 >"$data/network.log"
+run_at "1993-01-02 12:00:00" "$main" NETWORKID=1
+check "previous year: netlog92.364 written" cmp -s "$data/netlog92.364" "$data/network.log"
+check "previous year: not reported" [ "$(grep -c $'^\xba  30\xb3' "$main/tresk.txt")" -eq 0 ]
+
+# A day file that a copy cannot replace keeps its old content; the failure is reported.
+main=$(make_host copy-fails)
+data="$main/DATA"
+call 01-07-1993 10 >"$data/network.log"
+mkdir "$data/netlog93.006"
+run_at "1993-01-07 12:00:00" "$main" NETWORKID=1
+check "copy fails: non-zero status (was $status)" [ "$status" -ne 0 ]
+check "copy fails: warned" grep -q 'netlog93.006' "$main/../err.txt"
+check "copy fails: report still written" [ -s "$main/tresk.txt" ]
+finish

@@ -1,0 +1,71 @@
+# Shared by the end-to-end tests: throw-away host trees and checks on what a run leaves behind.
+# Each test script sources this file and gets the analyser's path as its first argument.
+set -euo pipefail
+export LC_ALL=C  # byte-wise greps over CP437 text
+
+TRESK=$(readlink -f "$1")
+E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/tresk-e2e.XXXXXX")
+trap 'chmod -R u+w "$WORK" 2>/dev/null; rm -rf "$WORK"' EXIT
+failures=0
+
+if ! command -v faketime >/dev/null; then
+  echo "faketime is not installed (scripts/install-deps.sh installs it)" >&2
+  exit 1
+fi
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+check() {  # check "description" command...
+  local what=$1
+  shift
+  "$@" || fail "$what"
+}
+
+finish() {
+  if [ "$failures" -gt 0 ]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+  fi
+  echo "all checks passed"
+}
+
+# syspaths_record MAIN DATA: the 360-byte path record.
+syspaths_record() {
+  printf '%-40s%-40s%-40s%240s' "$1" "C:\\ODAX\\WORK" "$2" ""
+}
+
+# make_host NAME: a host tree WORK/NAME/ODAX with DATA, syspaths.cfg for C:\ODAX and
+# C:\ODAX\DATA, and a net.0 of two networks. Prints the main directory.
+make_host() {
+  local main="$WORK/$1/ODAX"
+  mkdir -p "$main/DATA"
+  syspaths_record 'C:\ODAX' 'C:\ODAX\DATA' >"$main/syspaths.cfg"
+  cp "$E2E_DIR/fixtures/net.0" "$main/DATA/net.0"
+  printf 'netdir=C:\\ODAX\\NET1\r\n' >"$main/DATA/net.1"
+  echo "$main"
+}
+
+# crlf: turns LF line ends of standard input into CR LF.
+crlf() { sed 's/$/\r/'; }
+
+# run_at DATE MAIN ARGS...: runs the analyser in MAIN at DATE ("1993-03-20 12:00:00"), output to
+# MAIN/../out.txt, status to $status.
+run_at() {
+  local date=$1 main=$2
+  shift 2
+  status=0
+  (cd "$main" && LC_ALL=C.UTF-8 faketime "$date" "$TRESK" "$@") >"$main/../out.txt" 2>"$main/../err.txt" </dev/null ||
+    status=$?
+}
+
+# snapshot DIR: checksums of every file under DIR, for before/after comparisons.
+snapshot() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 -r sha256sum); }
+
+trace_files() { find "$1" -maxdepth 1 -name 'TRESK*.LOG' | sort; }
+
+# table_of REPORT: the report's table as UTF-8, without the nine banner lines.
+table_of() { tail -n +10 "$1" | iconv -f CP437 -t UTF-8; }
