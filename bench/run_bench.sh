@@ -122,9 +122,10 @@ timed() {
 
 median() { sort -g "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# Peak resident memory of one run of the command, in KiB.
+# Peak resident memory of one run of the command (a program, not a shell function), in KiB.
 peak_kib() {
   local report=$WORK/time-v.txt
+  rm -f "$report"
   # Output to a file: GNU grep stops at the first match when it writes to /dev/null.
   /usr/bin/time -v -o "$report" "$@" >"$WORK/peak.out" 2>&1 || true
   awk -F': ' '/Maximum resident set size/ { print $2 }' "$report"
@@ -141,6 +142,15 @@ secs() { awk -v t="$1" 'BEGIN { printf "%.3f s", t }'; }
 run_tresk() {
   local root=$1 out=$2
   (cd "$root/ODAX" && TRESK_DRIVE_C="$root" "$TRESK" NETWORKID=1 >"$out" 2>&1)
+}
+
+# The same run under /usr/bin/time; prints tresk's peak memory in KiB.
+tresk_peak_kib() {
+  local root=$1 out=$2 report=$WORK/time-v.txt
+  rm -f "$report"
+  (cd "$root/ODAX" && TRESK_DRIVE_C="$root" /usr/bin/time -v -o "$report" "$TRESK" NETWORKID=1 \
+    >"$out" 2>&1) || echo "   warning: tresk exited with status $? (see $out)" >&2
+  awk -F': ' '/Maximum resident set size/ { print $2 }' "$report"
 }
 
 make_tree() {
@@ -171,7 +181,7 @@ if wants scan; then
   mapfile -t files < <(make_tree "$root" --size "$BENCH_SIZE")
   bytes=$(bytes_of "${files[@]}")
   for f in "${files[@]}"; do cat "$f" >/dev/null; done # warm the page cache
-  tresk_kib=$(peak_kib run_tresk "$root" "$WORK/tresk-scan.out")
+  tresk_kib=$(tresk_peak_kib "$root" "$WORK/tresk-scan.out")
   check_report "$root" "$WORK/tresk-scan.out"
   grep_kib=$(peak_kib grep -c -i -F -e 'Network Transfer' -e Remote -e Pending -e Send -e Receive -e Connect "${files[@]}")
   echo "== timing $ROUNDS rounds over ${#files[@]} files, $(mib "$bytes") MiB"
@@ -203,7 +213,7 @@ time_tree() {
   local b
   b=$(bytes_of "${tree_files[@]}")
   local kib
-  kib=$(peak_kib run_tresk "$root" "$WORK/tresk-$name.out") # also warms the cache
+  kib=$(tresk_peak_kib "$root" "$WORK/tresk-$name.out") # also warms the cache
   check_report "$root" "$WORK/tresk-$name.out"
   for ((i = 1; i <= ROUNDS; i++)); do
     timed "$WORK/tresk-$name.times" run_tresk "$root" "$WORK/tresk-$name.out"
@@ -243,7 +253,7 @@ if wants archive; then
   mapfile -t logs < <(make_tree "$root" --network-log "$NETWORK_LOG_SIZE")
   log=${logs[0]}
   b_log=$(stat -c %s "$log")
-  kib_copy=$(peak_kib run_tresk "$root" "$WORK/tresk-archive.out") # warms, makes the day file
+  kib_copy=$(tresk_peak_kib "$root" "$WORK/tresk-archive.out") # warms, makes the day file
   if ! ls "$(dirname "$log")"/netlog??.??? >/dev/null 2>&1; then
     echo "   warning: the analyser wrote no day file from network.log" >&2
   fi
