@@ -155,11 +155,12 @@ TEST(PlainRenderer, ShowsWhatFollowsARepeatedStart) {
   screen.ClearViewPort();
   screen.PrintLine("title");
   screen.PrintLine("other");
-  screen.Print("partial");
-  screen.PrintLine(" line");
+  screen.Locate(3, 1);
+  screen.Print("Progress     13%");
+  screen.PrintLine("message");
   screen.PrintLine("*** Fatal Error - stop ***");
   screen.Finish();
-  EXPECT_EQ(out, "title\nfirst\nother\npartial line\n*** Fatal Error - stop ***\n");
+  EXPECT_EQ(out, "title\nfirst\nother\nmessage\n*** Fatal Error - stop ***\n");
 }
 
 TEST(ScreenBytesOut, ConvertsCodePage437) {

@@ -167,13 +167,9 @@ class PlainRenderer : public ScreenRenderer {
   void Changed(const Screen&) override {}
 
   void Printed(const Screen&, std::string_view text, bool lineEnd) override {
-    if (!lineEnd) {
-      partial_ += text;
-      return;
-    }
-    std::string line = std::move(partial_);
-    partial_.clear();
-    line += text;
+    // Text without a line end is rewritten in place (the progress line); it is never written.
+    if (!lineEnd) return;
+    const std::string line(text);
     if (!line.empty() && OnlyBlanks(line)) return;
     const bool repeated =
         repeating_ && matched_ < previousBlock_.size() && previousBlock_[matched_] == line;
@@ -188,10 +184,7 @@ class PlainRenderer : public ScreenRenderer {
     sink_(ScreenBytesOut(line, utf8_) + "\n");
   }
 
-  void Moved(const Screen&) override { partial_.clear(); }
-
   void Cleared(const Screen&, bool wholeScreen) override {
-    partial_.clear();
     if (!wholeScreen) return;
     previousBlock_ = std::move(currentBlock_);
     currentBlock_.clear();
@@ -199,13 +192,11 @@ class PlainRenderer : public ScreenRenderer {
     matched_ = 0;
   }
 
-  void Finish(const Screen&) override { partial_.clear(); }
+  void Finish(const Screen&) override {}
 
  private:
   OutputSink sink_;
   bool utf8_;
-  // Text printed on the current line so far without a line end.
-  std::string partial_;
   // The lines printed since the last whole-screen clear, and those before it; while the new
   // lines repeat the old ones from the top they are not written again.
   std::vector<std::string> previousBlock_;

@@ -19,8 +19,9 @@ using OutputSink = std::function<void(std::string_view bytes)>;
 // whole screen scrolls, so text scrolled off the top stays in the terminal's scrollback.
 std::unique_ptr<ScreenRenderer> MakeTerminalRenderer(OutputSink sink, bool utf8, int terminalRows);
 
-// Writes each printed line once it is complete. Text printed without a line end (the progress
-// line), lines that only blank a row, and lines that repeat from the top what followed the
+// Writes the text of each line printed with a line end, as one line. Text printed without a line
+// end (the progress line, rewritten in place) is never written, not even when a line end follows
+// it later; lines that only blank a row, and lines that repeat from the top what followed the
 // previous whole-screen clear (the banner shown a second time) are not written. No escape
 // sequences.
 std::unique_ptr<ScreenRenderer> MakePlainRenderer(OutputSink sink, bool utf8);
