@@ -67,12 +67,20 @@ int MainProgram(std::string_view commandTail) {
     status = end.status();
   } catch (const RunError& error) {
     const std::string message = ProgramShortName + ": " + error.what();
-    platform::TheScreen().PrintLine(message);
+    platform::Screen& screen = platform::TheScreen();
+    // Not behind the progress line or another half-written row.
+    if (screen.CursorColumn() > 1) screen.PrintLine("");
+    screen.PrintLine(message);
     if (!platform::ScreenShowsOnStandardError()) std::cerr << message << '\n';
     status = 1;
   }
   platform::CloseAllFiles();
   platform::TheScreen().Finish();
+  // Warnings written while the screen was drawn may have been drawn over; say it once more.
+  if (status == 2) {
+    std::cerr << ProgramShortName << ": the run finished, but some day files could not be written"
+              << " (see the warnings above)\n";
+  }
   return status;
 }
 
