@@ -16,22 +16,12 @@
 namespace tresk::platform {
 namespace {
 
+using tresk::testing::FailureOf;
 using tresk::testing::ReadFile;
 using tresk::testing::TempDir;
 using tresk::testing::WriteFile;
 
 namespace fs = std::filesystem;
-
-// The failure text of what the statement throws; empty when it throws nothing.
-template <typename F>
-std::string FailureOf(F&& statement) {
-  try {
-    statement();
-  } catch (const RunError& error) {
-    return error.failure();
-  }
-  return "";
-}
 
 class DosFilesTest : public ::testing::Test {
  protected:

@@ -11,21 +11,12 @@
 namespace tresk::platform {
 namespace {
 
+using tresk::testing::FailureOf;
 using tresk::testing::ReadFile;
 using tresk::testing::TempDir;
 using tresk::testing::WriteFile;
 
 namespace fs = std::filesystem;
-
-template <typename F>
-std::string FailureOf(F&& statement) {
-  try {
-    statement();
-  } catch (const RunError& error) {
-    return error.failure();
-  }
-  return "";
-}
 
 // A host tree: <tmp>/bbs/Odax/Data/NET.0 and define.net, with the test standing in
 // <tmp>/bbs/Odax as a run does.

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "common/run_error.h"
+
 namespace tresk::testing {
 
 // A fresh directory under the system's temporary directory, removed with everything in it
@@ -23,5 +25,17 @@ class TempDir {
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 std::string ReadFile(const std::filesystem::path& path);
+
+// The failure text ("File not found", ...) of what the statement throws; empty when it throws
+// nothing.
+template <typename F>
+std::string FailureOf(F&& statement) {
+  try {
+    statement();
+  } catch (const RunError& error) {
+    return error.failure();
+  }
+  return "";
+}
 
 }  // namespace tresk::testing

@@ -16,21 +16,12 @@
 namespace tresk {
 namespace {
 
+using testing::FailureOf;
 using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
 
 namespace fs = std::filesystem;
-
-template <typename F>
-std::string FailureOf(F&& statement) {
-  try {
-    statement();
-  } catch (const RunError& error) {
-    return error.failure();
-  }
-  return "";
-}
 
 std::string Block(const std::string& name, const std::string& mode, const std::string& access,
                   int number, int length) {
