@@ -244,8 +244,9 @@ TEST_P(TerminalRendererTest, ScrolledReportStaysInOrderAndThePromptComesBelowIt)
 TEST_P(TerminalRendererTest, ProgressUpdatesRow10InPlace) {
   const int rows = GetParam();
   FakeTerminal terminal(rows);
-  Screen screen;
+  // Declared before the screen: the screen's last flush on destruction still writes here.
   std::vector<std::string> writes;
+  Screen screen;
   screen.SetRenderer(MakeTerminalRenderer(
       [&](std::string_view bytes) {
         writes.emplace_back(bytes);
