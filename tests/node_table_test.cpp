@@ -228,7 +228,9 @@ TEST_F(NodeTableTest, TableGrowsBeyondAHundredNodesInOrderOfFirstOccurrence) {
   for (int round = 0; round < 2; ++round) {
     for (int i = 0; i < nodes; ++i) {
       const int node = (i * 7919) % 30011 + 1;  // distinct, unordered
-      AddCallRecord(Record("01-07-1993", {"@" + std::to_string(node)}));
+      std::string at = "@";
+      at += std::to_string(node);
+      AddCallRecord(Record("01-07-1993", {at}));
     }
   }
   ASSERT_EQ(nodeCount(), static_cast<std::size_t>(nodes));

@@ -52,7 +52,9 @@ inline const std::string& TypicalRecord() {
 inline std::string RecordOfNode(int node) {
   std::string record = TypicalRecord();
   const std::string from = "@1234";
-  record.replace(record.find(from), from.size(), "@" + std::to_string(node));
+  std::string to = "@";
+  to += std::to_string(node);
+  record.replace(record.find(from), from.size(), to);
   return record;
 }
 

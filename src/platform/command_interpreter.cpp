@@ -159,8 +159,14 @@ std::optional<CopyFailure> CreateTemporary(const fs::path& destination, fs::path
   static unsigned counter = 0;
   const fs::path directory = destination.has_parent_path() ? destination.parent_path() : ".";
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    temporary = directory / ("." + destination.filename().string() + "." +
-                             std::to_string(getpid()) + "-" + std::to_string(++counter) + ".tmp");
+    std::string name = ".";
+    name += destination.filename().string();
+    name += '.';
+    name += std::to_string(getpid());
+    name += '-';
+    name += std::to_string(++counter);
+    name += ".tmp";
+    temporary = directory / name;
     const int created = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (created >= 0) {
       fd.Own(created);

@@ -226,7 +226,9 @@ int OpenNative(const fs::path& path, int flags) {
 }
 
 std::string NumberSubject(int16_t number) {
-  return "#" + IntText(number);
+  std::string subject = "#";
+  subject += IntText(number);
+  return subject;
 }
 
 OpenEntry& EntryOf(int16_t number) {

@@ -35,7 +35,10 @@ bool SafeNameCharacter(char c) {
 
 std::string Quoted(std::string_view path) {
   if (path.find(' ') == std::string_view::npos) return std::string(path);
-  return "\"" + std::string(path) + "\"";
+  std::string quoted = "\"";
+  quoted += path;
+  quoted += '"';
+  return quoted;
 }
 
 }  // namespace
