@@ -1,11 +1,25 @@
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "platform/screen.h"
+#include "run/help_text.h"
 #include "run/run_analyser.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
+  // Asked about itself: answer before any screen or file is touched, so no trace is started.
+  if (const tresk::InfoRequest request = tresk::InfoRequestOf(arguments);
+      request != tresk::InfoRequest::None) {
+    std::cout << (request == tresk::InfoRequest::Usage ? tresk::UsageText() : tresk::VersionText());
+    std::cout.flush();
+    if (!std::cout) {
+      std::cerr << "tresk: cannot write to standard output\n";
+      return 1;
+    }
+    return 0;
+  }
+
   tresk::platform::TheScreen().SetRenderer(tresk::platform::RendererForStandardOutput());
   return tresk::MainProgram(tresk::CommandTail(arguments));
 }

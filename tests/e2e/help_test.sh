@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# --help, -h, /? and --version: answered only when they are the whole command line, touching no
+# file; every other command line is a run as before.
+source "$(dirname "$0")/lib.sh"
+
+main=$(make_host info)
+before=$(snapshot "$main")
+
+# word | what the first line of the output must be
+while IFS='|' read -r word first_line; do
+  status=0
+  (cd "$main" && "$TRESK" "$word") >"$WORK/out.txt" 2>"$WORK/err.txt" </dev/null || status=$?
+  check "$word: status 0 (was $status)" [ "$status" -eq 0 ]
+  check "$word: first line" [ "$(head -n 1 "$WORK/out.txt")" = "$first_line" ]
+  check "$word: nothing on standard error" [ ! -s "$WORK/err.txt" ]
+  check "$word: no escape sequences" bash -c "! grep -q $'\e' '$WORK/out.txt'"
+  check "$word: the host tree is untouched (no trace, no report)" [ "$(snapshot "$main")" = "$before" ]
+done <<'CASES'
+--help|Usage: tresk NETWORKID=n [DAYS=n]
+-h|Usage: tresk NETWORKID=n [DAYS=n]
+/?|Usage: tresk NETWORKID=n [DAYS=n]
+--version|ODAX Network Log Analyser 5.60.00
+CASES
+
+check "--version is one line" [ "$("$TRESK" --version | wc -l)" -eq 1 ]
+usage=$("$TRESK" --help)
+for topic in NETWORKID= DAYS= syspaths.cfg tresk.txt 'netlog<yy>.<ddd>' zemla.net \
+  'TRESK<digits>.LOG' TRESK_DRIVE_ 'Path not found' 'Exit status'; do
+  check "usage mentions $topic" grep -qF -- "$topic" <<<"$usage"
+done
+check "usage fits 80 columns" [ -z "$(awk 'length > 79' <<<"$usage")" ]
+
+# The same words among others, in another case, or with a blank around them: a run as before.
+# In a directory without syspaths.cfg that is a start-up stop, which leaves its trace.
+# arguments (as one shell word list) | the start-up line expected
+while IFS='|' read -r arguments expected; do
+  dir=$(mktemp -d "$WORK/near.XXXXXX")
+  status=0
+  # shellcheck disable=SC2086
+  (cd "$dir" && eval "\"\$TRESK\" $arguments") >"$WORK/out.txt" 2>&1 </dev/null || status=$?
+  check "[$arguments]: a run (status $status)" [ "$status" -eq 0 ]
+  check "[$arguments]: start-up line" grep -qxF "$expected" "$WORK/out.txt"
+  check "[$arguments]: no usage" bash -c "! grep -q '^Usage:' '$WORK/out.txt'"
+  check "[$arguments]: the run's trace is there" [ -n "$(trace_files "$dir")" ]
+done <<'CASES'
+--help NETWORKID=1|*** Fatal Error - Not being run from main ODAX directory ***
+NETWORKID=1 --version|*** Fatal Error - Not being run from main ODAX directory ***
+--HELP|*** Fatal Error - NETWORKID= statement missing ***
+-H|*** Fatal Error - NETWORKID= statement missing ***
+--version x|*** Fatal Error - NETWORKID= statement missing ***
+'--help '|*** Fatal Error - NETWORKID= statement missing ***
+'' '/?'|*** Fatal Error - NETWORKID= statement missing ***
+|*** Fatal Error - NETWORKID= statement missing ***
+CASES
+
+# Asked about itself in a real host tree, then run there: the run is unchanged.
+run_at "1993-03-20 12:00:00" "$main" NETWORKID=1
+check "a run after --help: status 0" [ "$status" -eq 0 ]
+check "a run after --help: report written" [ -f "$main/tresk.txt" ]
+finish
