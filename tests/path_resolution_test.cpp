@@ -145,6 +145,22 @@ TEST_F(PathResolutionTest, NoInferenceWhenTheComponentsDoNotMatch) {
   EXPECT_EQ(*DriveRoot('C'), bbs_.parent_path());
 }
 
+// A blank or letterless main directory must not lead the run to the machine's own root.
+TEST_F(PathResolutionTest, LetterlessNamesStayInsideTheTreeOfTheRun) {
+  MapDriveOfMainDir("");
+  EXPECT_EQ(ResolvePath("\\net.0"), here_ / "net.0");
+  EXPECT_EQ(ResolvePath("\\..\\..\\etc\\x"), here_ / "etc" / "x");
+  EXPECT_EQ(CurrentDirectoryText(), here_.string());
+  EXPECT_EQ(ResolvePath("data\\net.0"), here_ / "Data" / "NET.0");
+
+  ResetFileLayer();
+  MapDriveOfMainDir("\\ODAX");
+  EXPECT_FALSE(DriveRoot('C'));
+  EXPECT_EQ(CurrentDirectoryText(), here_.string());
+  EXPECT_EQ(ResolvePath("\\odax\\data\\net.0"), here_ / "Data" / "NET.0");
+  EXPECT_EQ(ResolvePath("\\..\\tmp"), bbs_ / "tmp");
+}
+
 TEST_F(PathResolutionTest, TheEnvironmentWins) {
   TempDir elsewhere;
   fs::create_directory(elsewhere / "ODAX");

@@ -43,7 +43,8 @@ struct OpenEntry {
 struct Layer {
   std::array<std::unique_ptr<OpenEntry>, kHighestFileNumber + 1> files;
   std::map<char, fs::path> mapped;
-  char currentDrive = 0;  // 0 is the drive without a letter, rooted at "/"
+  char currentDrive = 0;  // 0 is the drive without a letter, rooted at "/" until a run pins it
+  fs::path letterlessRoot = "/";
   // Current directory of each drive as the names found on disk below its root. The letterless
   // drive follows the process's working directory until it is changed here.
   std::map<char, std::vector<std::string>> directories;
@@ -87,7 +88,7 @@ char DriveLetterOf(std::string_view name) {
 }
 
 std::optional<fs::path> RootOf(char drive) {
-  if (drive == 0) return fs::path("/");
+  if (drive == 0) return TheLayer().letterlessRoot;
   return DriveRoot(drive);
 }
 
@@ -539,9 +540,10 @@ bool ChangeDirectory(std::string_view dosPath) {
 std::string CurrentDirectoryText() {
   const char drive = TheLayer().currentDrive;
   const std::vector<std::string> parts = CurrentParts(drive);
-  std::string text = drive == 0 ? std::string("/") : std::string(1, drive) + ":\\";
+  if (drive == 0) return Join(*RootOf(0), parts).string();
+  std::string text = std::string(1, drive) + ":\\";
   for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) text += drive == 0 ? '/' : '\\';
+    if (i > 0) text += '\\';
     text += parts[i];
   }
   return text;
@@ -554,9 +556,30 @@ void MapDrive(char letter, const fs::path& root) {
 void MapDriveOfMainDir(std::string_view mainDir) {
   while (!mainDir.empty() && mainDir.back() == ' ') mainDir.remove_suffix(1);
   const char letter = DriveLetterOf(mainDir);
-  if (letter == 0) return;
   Layer& layer = TheLayer();
   const fs::path here = Join(*RootOf(layer.currentDrive), CurrentParts(layer.currentDrive));
+  if (layer.currentDrive == 0) {
+    // From here on a name without a drive letter never reaches above the directory the run
+    // stands in (or, for a main directory such as \ODAX, above the root it implies): a blank
+    // or letterless path of the host must not lead to the machine's own root.
+    layer.letterlessRoot = here;
+    layer.directories[0] = {};
+    if (letter == 0 && !mainDir.empty() && IsSeparator(mainDir.front())) {
+      std::vector<std::string> own = SplitComponents(mainDir);
+      std::erase(own, std::string("."));
+      const std::vector<std::string> full = SplitComponents(here.string());
+      if (std::find(own.begin(), own.end(), "..") == own.end() && own.size() <= full.size() &&
+          std::equal(own.begin(), own.end(), full.end() - static_cast<std::ptrdiff_t>(own.size()),
+                     SameNameIgnoringCase)) {
+        const std::size_t keep = full.size() - own.size();
+        fs::path root("/");
+        for (std::size_t i = 0; i < keep; ++i) root /= full[i];
+        layer.letterlessRoot = root;
+        layer.directories[0] = std::vector<std::string>(full.begin() + keep, full.end());
+      }
+    }
+  }
+  if (letter == 0) return;
 
   if (DriveRoot(letter)) {
     // Mapped already (by the environment, say): when the main directory is where the run
@@ -614,6 +637,7 @@ void ResetFileLayer() {
   layer.mapped.clear();
   layer.directories.clear();
   layer.currentDrive = 0;
+  layer.letterlessRoot = "/";
 }
 
 }  // namespace tresk::platform

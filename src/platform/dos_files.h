@@ -74,8 +74,10 @@ std::string CurrentDirectoryText();
 // Drive letters and where they lie. TRESK_DRIVE_<letter> in the environment wins over anything
 // else. MapDriveOfMainDir maps the drive of a DOS path such as C:\ODAX to what remains of the
 // current directory once the path's own components are taken off its end (started in
-// /srv/bbs/ODAX, C: becomes /srv/bbs); it does nothing when the path has no drive letter, the
-// drive is already mapped, or the components do not match.
+// /srv/bbs/ODAX, C: becomes /srv/bbs); it maps no letter when the path has no drive letter, the
+// drive is already mapped, or the components do not match. Started on the letterless drive, it
+// also roots that drive where the run stands (or, for a main directory such as \ODAX whose
+// components match, at what remains), so that no host path leads above the host's tree.
 void MapDrive(char letter, const std::filesystem::path& root);
 void MapDriveOfMainDir(std::string_view mainDir);
 std::optional<std::filesystem::path> DriveRoot(char letter);
