@@ -1,0 +1,120 @@
+// A day file of arbitrary bytes, read as the scan reads it: through the file layer's text input,
+// assembled into call records and folded into a node table. Also read with the block line reader
+// at a tiny block size, which must give the same lines as the file layer and as a plain split.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "analysis/call_record.h"
+#include "analysis/node_table.h"
+#include "fuzz_support.h"
+#include "platform/clock.h"
+#include "platform/dos_files.h"
+#include "platform/line_reader.h"
+
+using namespace tresk;
+using tresk::fuzz::Shown;
+
+namespace {
+
+// Lines as DOS text input splits them: CR LF, lone LF or lone CR end a line; Ctrl-Z ends the
+// text; a last line without a line end still counts.
+std::vector<std::string> PlainLines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  std::string line;
+  bool open = false;  // bytes since the last line end
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == 26) break;
+    if (c == '\r' || c == '\n') {
+      lines.push_back(line);
+      line.clear();
+      open = false;
+      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+      continue;
+    }
+    line += c;
+    open = true;
+  }
+  if (open) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> ReaderLines(const std::string& path, std::size_t blockSize) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) tresk::fuzz::Fail("the day file opens", path);
+  platform::LineReader reader(fd, blockSize);
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (reader.Next(line)) lines.emplace_back(line);
+  FUZZ_CHECK(reader.AtEnd(), "AtEnd after the last line");
+  ::close(fd);
+  return lines;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  static tresk::fuzz::ScratchDir scratch;
+  static platform::FixedClock clock("03-20-1993", 43200.0);
+  platform::UseClock(&clock);
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const std::string path = (scratch / "NETLOG93.078").string();
+  tresk::fuzz::WriteBytes(path, bytes);
+
+  const std::vector<std::string> expected = PlainLines(bytes);
+  const std::size_t blockSize = 1 + (size > 0 ? data[0] % 7 : 0);
+  FUZZ_CHECK(ReaderLines(path, blockSize) == expected, "small blocks split lines as DOS does");
+
+  // The scan's own road: text input on file number 2, record assembly, AddCallRecord.
+  platform::ResetFileLayer();
+  platform::OpenFile(path, platform::OpenWay{platform::OpenMode::Input}, 2);
+  NodeTableRows table;
+  std::size_t records = 0;
+  std::vector<std::string> layerLines;
+  CallRecordAssembler assembler([&](std::string_view record) {
+    FUZZ_CHECK(record.find('@') != std::string_view::npos, Shown(record));
+    ++records;
+    AddCallRecord(table, record);
+  });
+  while (!platform::AtEndOfFile(2)) {
+    const std::string_view line = platform::ReadLine(2);
+    layerLines.emplace_back(line);
+    assembler.AddLine(line);
+  }
+  assembler.Finish();
+  platform::CloseFile(2);
+  FUZZ_CHECK(layerLines == expected, "the file layer splits lines as DOS does");
+  FUZZ_CHECK(assembler.record().empty(), "Finish leaves the assembler empty");
+
+  // Every call lands in exactly one row; rows are unique by node key.
+  int64_t calls = 0;
+  std::set<uint64_t> keys;
+  const NodeStats& zero = table[0];
+  FUZZ_CHECK(zero.calls == 0 && zero.failures == 0 && zero.nodeKey == 0.0, "row 0 stays zero");
+  for (std::size_t row = 1; row <= table.nodeCount(); ++row) {
+    const NodeStats& stats = table[row];
+    const std::string where = "row " + std::to_string(row);
+    FUZZ_CHECK(stats.calls >= 1, where);
+    FUZZ_CHECK(stats.failures >= 0 && stats.failures <= stats.calls, where);
+    FUZZ_CHECK(!std::isnan(stats.nodeKey), where);
+    FUZZ_CHECK(!(stats.nodeKey == 0.0 && std::signbit(stats.nodeKey)), where + ": -0 key");
+    FUZZ_CHECK(!std::isfinite(stats.nodeKey) || stats.nodeKey == std::nearbyint(stats.nodeKey),
+               where + ": key is whole");
+    const bool within16 = stats.nodeKey >= -32768.0 && stats.nodeKey <= 32767.0;
+    FUZZ_CHECK(stats.node == (within16 ? static_cast<int16_t>(stats.nodeKey) : 0), where);
+    FUZZ_CHECK(keys.insert(std::bit_cast<uint64_t>(stats.nodeKey)).second, where + ": key twice");
+    FUZZ_CHECK(table.RowOf(stats.nodeKey) == row, where);
+    FUZZ_CHECK(stats.lastCall.size() <= 10, where);
+    calls += stats.calls;
+  }
+  FUZZ_CHECK(calls == static_cast<int64_t>(records), "calls add up to the records handed over");
+  return 0;
+}
