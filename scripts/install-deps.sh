@@ -10,6 +10,7 @@ command -v ninja >/dev/null || need+=(ninja-build)
 command -v faketime >/dev/null || need+=(faketime)
 command -v tmux >/dev/null || need+=(tmux)
 command -v iconv >/dev/null || need+=(libc-bin)
+command -v man >/dev/null || need+=(man-db)
 
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then
