@@ -69,3 +69,34 @@ trace_files() { find "$1" -maxdepth 1 -name 'TRESK*.LOG' | sort; }
 
 # table_of REPORT: the report's table as UTF-8, without the nine banner lines.
 table_of() { tail -n +10 "$1" | iconv -f CP437 -t UTF-8; }
+
+# also_on_exit COMMAND: runs COMMAND when the test ends, before the throw-away tree is removed.
+also_on_exit() {
+  local -a previous
+  eval "previous=($(trap -p EXIT))"
+  trap "$1; ${previous[2]:-}" EXIT
+}
+
+# host_files DIR: checksum, size and name of every file under DIR that belongs to the host, that
+# is everything but what a run makes by definition: day files, the report, open traces, the
+# scratch list, the copy's temporaries and the test's own out.txt and err.txt.
+host_files() {
+  (cd "$1" && find . -type f ! -name 'netlog??.*' ! -name tresk.txt \
+    ! -name 'TRESK*.LOG' ! -name zemla.net ! -name '.netlog*.tmp' ! -name out.txt ! -name err.txt \
+    -printf '%s %p\0' | sort -z | while IFS=' ' read -r -d '' size name; do
+    printf '%s %s %s\n' "$(sha1sum <"$name" | cut -c1-40)" "$size" "$name"
+  done)
+}
+
+# nothing_lost WHAT DIR BEFORE: every non-empty host file listed in BEFORE (host_files) is still
+# under DIR, byte for byte (an empty file may be gone: the existence test deletes it), and the
+# only host files that are new are a net.0 or DEFINE.NET that the run creates empty.
+nothing_lost() {
+  local what=$1 dir=$2 before=$3 after lost added
+  after=$(host_files "$dir")
+  lost=$(comm -23 <(echo "$before" | grep -v '^[0-9a-f]* 0 ' | sort) <(echo "$after" | sort))
+  added=$(comm -13 <(echo "$before" | sed 's/^[0-9a-f]* [0-9]* //' | sort) \
+    <(echo "$after" | sed 's/^[0-9a-f]* [0-9]* //' | sort) | grep -v -i -e '/net\.0$' -e '/define\.net$' || true)
+  [ -z "$lost" ] || fail "$what: host files changed or lost: $(echo $lost)"
+  [ -z "$added" ] || fail "$what: files appeared: $(echo $added)"
+}
