@@ -172,6 +172,11 @@ TEST(ScreenBytesOut, ConvertsCodePage437) {
   // Control bytes never reach the output as controls.
   EXPECT_EQ(ScreenBytesOut("\x1b[2J\x07", true), "\u2190[2J\u2022");
   EXPECT_EQ(ScreenBytesOut(std::string("\x1b[2J\0", 5), false), ".[2J ");
+  // Outside UTF-8, 0x9B is a control sequence introducer of its own.
+  EXPECT_EQ(ScreenBytesOut("\x9B"
+                           "2J\x80\x9F\xA0\xFF",
+                           false),
+            ".2J..\xA0\xFF");
 }
 
 TEST(PlainRenderer, WritesUtf8WhenAsked) {

@@ -85,9 +85,15 @@ class TerminalRenderer : public ScreenRenderer {
 
   void Changed(const Screen& screen) override {
     Start();
-    Sync(screen);
+    const bool drawn = Sync(screen);
+    const int row = base_ + screen.CursorRow() - 1;
     const int column = std::min(screen.CursorColumn(), kScreenColumns);
-    out_ += CursorTo(base_ + screen.CursorRow() - 1, column);
+    // Only when drawing moved the terminal's cursor or the screen's cursor moved.
+    if (drawn || row != cursorRow_ || column != cursorColumn_) {
+      out_ += CursorTo(row, column);
+      cursorRow_ = row;
+      cursorColumn_ = column;
+    }
     Flush();
   }
 
@@ -102,6 +108,7 @@ class TerminalRenderer : public ScreenRenderer {
       out_ += CursorTo(terminalRows_, 1);
       out_ += "\r\n";
     }
+    cursorRow_ = 0;
     for (int row = 1; row < kScreenRows; ++row) shown_[row - 1] = std::move(shown_[row]);
     shown_[kScreenRows - 1] = std::string(kScreenColumns, ' ');
   }
@@ -118,6 +125,7 @@ class TerminalRenderer : public ScreenRenderer {
       out_ += "\r\n";
     }
     Flush();
+    cursorRow_ = 0;
     finished_ = true;
   }
 
@@ -127,19 +135,25 @@ class TerminalRenderer : public ScreenRenderer {
     if (started_) return;
     started_ = true;
     out_ += "\x1b[H\x1b[2J";
+    cursorRow_ = 0;
     shown_.fill(std::string(kScreenColumns, ' '));
   }
 
-  void Sync(const Screen& screen) {
+  // Redraws the rows that differ from what the terminal shows; true when any was drawn.
+  bool Sync(const Screen& screen) {
+    bool drawn = false;
     for (int row = 1; row <= kScreenRows; ++row) {
       std::string text = screen.Row(row);
       if (text == shown_[row - 1]) continue;
       const std::string_view visible = TrimmedRight(text);
-      out_ += CursorTo(base_ + row - 1, 1);
+      if (cursorRow_ != base_ + row - 1 || cursorColumn_ != 1) out_ += CursorTo(base_ + row - 1, 1);
       out_ += ScreenBytesOut(visible, utf8_);
+      cursorRow_ = 0;  // somewhere along the row just drawn
       if (visible.size() < static_cast<std::size_t>(kScreenColumns)) out_ += "\x1b[K";
       shown_[row - 1] = std::move(text);
+      drawn = true;
     }
+    return drawn;
   }
 
   void Flush() {
@@ -155,6 +169,9 @@ class TerminalRenderer : public ScreenRenderer {
   int base_ = 1;
   bool started_ = false;
   bool finished_ = false;
+  // Where the terminal's cursor was last put; row 0 when not known.
+  int cursorRow_ = 0;
+  int cursorColumn_ = 0;
   // What the terminal shows of each screen row.
   std::array<std::string, kScreenRows> shown_;
   std::string out_;
@@ -236,7 +253,9 @@ std::string ScreenBytesOut(std::string_view bytes, bool utf8) {
       AppendUtf8(out, kCp437[byte]);
     } else if (byte == 0) {
       out += ' ';
-    } else if (byte < 0x20 || byte == 0x7F) {
+    } else if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte <= 0x9F)) {
+      // 0x80 to 0x9F are letters in code page 437 but C1 controls (0x9B starts a control
+      // sequence) on a terminal set for an ISO 8859 character set or the Linux console.
       out += '.';
     } else {
       out += c;

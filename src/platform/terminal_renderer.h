@@ -31,7 +31,8 @@ bool LocaleWantsUtf8();
 
 // Screen bytes as they go out: code page 437 converted to UTF-8, or the bytes as they are. In
 // both, control bytes are written as visible characters, so text from a file can never reach
-// the terminal as a control sequence.
+// the terminal as a control sequence; as they are, that includes 0x80 to 0x9F, which are C1
+// controls outside UTF-8, written as ".".
 std::string ScreenBytesOut(std::string_view bytes, bool utf8);
 
 }  // namespace tresk::platform
