@@ -28,6 +28,18 @@ border_row=$(grep -n '╚' "$WORK/screen.txt" | cut -d: -f1)
 prompt_row=$(grep -n PROMPT-AFTER-RUN "$WORK/screen.txt" | cut -d: -f1)
 check "the prompt comes below the report" [ -n "$border_row" ] && [ "$prompt_row" -gt "$border_row" ]
 
+# A terminal smaller than 80x25 cannot hold the screen: it gets plain text, never a garbled
+# drawing.
+tmux -L "$socket" -f /dev/null new-session -d -s small -x 80 -y 24 -e LC_ALL=C.UTF-8 \
+  "cd '$main' && faketime '1993-03-20 12:00:00' '$TRESK' NETWORKID=1 >'$WORK/small.txt'; script -qc \"faketime '1993-03-20 12:00:00' '$TRESK' NETWORKID=1\" /dev/null >'$WORK/small-tty.txt'; echo done >'$WORK/small.done'; sleep 60"
+for _ in $(seq 1 100); do
+  [ -e "$WORK/small.done" ] && break
+  sleep 0.1
+done
+check "small terminal: the run finished" [ -e "$WORK/small.done" ]
+check "small terminal: no cursor positioning" bash -c "! grep -q $'\e\\[[0-9;]*H' '$WORK/small-tty.txt'"
+check "small terminal: the report is shown" grep -q '║  12│03-18-1993│' "$WORK/small-tty.txt"
+
 # Into a pipe: plain text, no escape sequences, no progress line, the banner once.
 (cd "$main" && LC_ALL=C.UTF-8 faketime '1993-03-20 12:00:00' "$TRESK" NETWORKID=1 | cat >"$WORK/piped.txt")
 check "piped: no escape sequences" bash -c "! grep -q $'\e' '$WORK/piped.txt'"
