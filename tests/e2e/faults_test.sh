@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Faults around the run: a disk that fills up, a host that appends to its log while the run
+# reads it, and runs killed at random moments. The host's files are never damaged and a day file
+# is never half written.
+source "$(dirname "$0")/lib.sh"
+
+today="1993-03-20 12:00:00"
+
+# calls FIRST COUNT [STEP]: COUNT successful calls of nodes FIRST, FIRST+STEP, ... (STEP 1 unless
+# given) on 03-18-1993.
+calls() {
+  awk -v first="$1" -v count="$2" -v step="${3:-1}" 'BEGIN { for (i = 0; i < count; i++) {
+    printf "12:01*03-18-1993 12:01:07 Network Transfer: Calling @%d\r\n", first + i * step
+    printf "12:01  Sending 2048 bytes\r\n12:01  Send OK\r\n12:01  Received 512 bytes\r\n"
+    printf "12:01  Receive OK\r\n12:01  Connect Time 16\r\n" } }'
+}
+
+# --- A disk that fills up, on a small tmpfs (as root only). ---
+
+# full_disk_host NAME: a host whose main directory is a tmpfs of its own (1 MB; the run's output
+# stays outside it); sets main. Fails when no tmpfs can be mounted. Not to be called in a
+# subshell: the unmount is added to the test's exit.
+full_disk_host() {
+  local disk="$WORK/$1/ODAX"
+  mkdir -p "$disk"
+  mount -t tmpfs -o size=1m tmpfs "$disk" 2>/dev/null || return 1
+  also_on_exit "umount '$disk' 2>/dev/null"
+  main=$(make_host "$1")
+}
+fill_to() {  # fill_to DISK FREE
+  dd if=/dev/zero of="$1/filler" bs=4096 2>/dev/null || true
+  truncate -s "-$2" "$1/filler"
+}
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "SKIP: disk-full cases: not running as root, so no tmpfs can be mounted" >&2
+elif ! full_disk_host copy-disk-full; then
+  echo "SKIP: disk-full cases: mount -t tmpfs failed here" >&2
+else
+  # The copy of a 300 KB log cannot fit in 64 KB: the old day file stays as it was.
+  calls 12 2000 0 >"$main/DATA/network.log"
+  calls 5 1 >"$main/DATA/netlog93.076"
+  cp "$main/DATA/netlog93.076" "$WORK/old-day-file"
+  fill_to "$main" 65536
+  before=$(host_files "$WORK/copy-disk-full")
+  run_at "$today" "$main" NETWORKID=1
+  check "copy on a full disk: failing status (was $status)" [ "$status" -ne 0 ]
+  check "copy on a full disk: the failure names the day file" grep -q 'netlog93.076' "$main/../err.txt"
+  check "copy on a full disk: old day file intact" cmp -s "$main/DATA/netlog93.076" "$WORK/old-day-file"
+  check "copy on a full disk: no temporary left" [ -z "$(find "$main/DATA" -name '*.tmp')" ]
+  check "copy on a full disk: report from the old day file" grep -q $'^\xba   5\xb3' "$main/tresk.txt"
+  nothing_lost "copy on a full disk" "$WORK/copy-disk-full" "$before"
+
+  # A report of 400 rows (some 30 KB) on a disk with 12 KB left: the report cannot be written.
+  full_disk_host report-disk-full
+  calls 1 400 >"$main/DATA/netlog93.076"
+  fill_to "$main" 12288
+  before=$(host_files "$WORK/report-disk-full")
+  run_at "$today" "$main" NETWORKID=1
+  check "report on a full disk: status 1 (was $status)" [ "$status" -eq 1 ]
+  check "report on a full disk: says so" grep -qF 'Disk full: C:\ODAX\tresk.txt' "$main/../err.txt"
+  nothing_lost "report on a full disk" "$WORK/report-disk-full" "$before"
+fi
+
+# --- The host appends to network.log while the run copies it. ---
+main=$(make_host appending)
+log="$main/DATA/network.log"
+calls 12 100000 0 >"$log"  # some 17 MB, so that a copy takes a while
+cp "$log" "$WORK/expected.log"
+lines=20000
+awk -v n="$lines" 'BEGIN { for (i = 1; i <= n; i++) printf "12:02  chatter line %d\r\n", i }' \
+  >>"$WORK/expected.log"
+(for ((i = 1; i <= lines; i++)); do printf '12:02  chatter line %d\r\n' "$i" >>"$log"; done) &
+writer=$!
+runs=0
+while kill -0 "$writer" 2>/dev/null && [ "$runs" -lt 20 ]; do
+  run_at "$today" "$main" NETWORKID=1
+  runs=$((runs + 1))
+  check "appending: run $runs status 0 (was $status)" [ "$status" -eq 0 ]
+  size=$(stat -c %s "$main/DATA/netlog93.076")
+  check "appending: run $runs day file is a prefix of the log" \
+    cmp -s -n "$size" "$main/DATA/netlog93.076" "$WORK/expected.log"
+done
+wait "$writer"
+check "appending: the log holds exactly what the host wrote" cmp -s "$log" "$WORK/expected.log"
+check "appending: the runs overlapped the writer ($runs runs)" [ "$runs" -ge 1 ]
+
+# --- Runs killed at random moments never leave a half-written day file. ---
+main=$(make_host killed)
+data="$main/DATA"
+calls 12 300000 0 >"$data/network.log"  # some 50 MB
+calls 5 1 >"$data/netlog93.076"
+cp "$data/netlog93.076" "$WORK/old-day-file"
+before=$(host_files "$WORK/killed")
+outcomes=""
+for ((run = 1; run <= 30; run++)); do
+  cp "$WORK/old-day-file" "$data/netlog93.076"  # each run starts from the old day file
+  # A killed run leaves its trace; under the frozen start time the next run would wait for a
+  # free trace name instead of copying.
+  rm -f "$main"/TRESK*.LOG
+  (cd "$main" && exec setsid faketime "$today" "$TRESK" NETWORKID=1 >/dev/null 2>&1 </dev/null) &
+  victim=$!
+  sleep "0.$(printf '%03d' $((RANDOM % 250)))"
+  kill -KILL -- "-$victim" 2>/dev/null || true
+  wait "$victim" 2>/dev/null || true
+  day="$data/netlog93.076"
+  if [ ! -e "$day" ]; then
+    outcomes+="absent "
+  elif cmp -s "$day" "$WORK/old-day-file"; then
+    outcomes+="old "
+  elif cmp -s "$day" "$data/network.log"; then
+    outcomes+="copied "
+  else
+    fail "killed run $run: half-written day file ($(stat -c %s "$day") bytes)"
+  fi
+done
+echo "killed runs left the day file: $(echo $outcomes | tr ' ' '\n' | sort | uniq -c | tr '\n' ' ')"
+temporaries=$(find "$data" -name '*.tmp' -printf '%f\n')
+check "killed runs: a temporary is never named like a day file" \
+  bash -c "! grep -q '^netlog' <<<'$temporaries'"
+echo "killed runs left $(grep -c . <<<"$temporaries" || true) temporary file(s) of the copy"
+nothing_lost "killed runs" "$WORK/killed" "$before"
+finish
