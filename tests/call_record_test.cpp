@@ -79,6 +79,63 @@ TEST(KeywordSetTest, FirstPositionsAgreeWithFindText) {
   }
 }
 
+// Both anchorings, with and without the vector test, against FindText: overlapping keys, keys
+// sharing their anchor pair, either letter case, keys at the very end, texts shorter and longer
+// than one vector, bytes from 0x80 up (never folded), and letters whose bit-5 twins are no letters.
+TEST(KeywordSetTest, EveryAnchoringAgreesWithFindText) {
+  const std::vector<std::string_view> keys = {"Send",          "Sending ",  "Send OK",
+                                              "Receive",       "Received ", "Receive OK",
+                                              "Connect Time ", "Connect",   "Answering",
+                                              "Max Packet: ",  "Pending",   "Network Transfer",
+                                              "\xe9t\xe9"};
+  const KeywordSet rarest{{"Send", "Sending ", "Send OK", "Receive", "Received ", "Receive OK",
+                           "Connect Time ", "Connect", "Answering", "Max Packet: ", "Pending",
+                           "Network Transfer", "\xe9t\xe9"}};
+  const KeywordSet opening{
+      {"Send", "Sending ", "Send OK", "Receive", "Received ", "Receive OK", "Connect Time ",
+       "Connect", "Answering", "Max Packet: ", "Pending", "Network Transfer", "\xe9t\xe9"},
+      KeywordSet::Anchor::Opening};
+  const std::string filler(40, '-');
+  const std::string texts[] = {
+      "",
+      "Sen",
+      "Send",
+      "SENDING 5",
+      "sendin",
+      "xxsend ok",
+      "Send O",
+      "Sending Sending 12 Send OK",
+      "receive ok received 7 RECEIVE",
+      "connect time 3\r\n5 Connect Time 4",
+      "Connec",
+      "ANSWERIN answering",
+      "max packet:1024 Max Packet: 2048",
+      "MAX\x00PACKET: no blank",
+      "networktransfer network transfer",
+      "\xe9t\xe9 \xc9T\xc9",
+      "sEnD" + filler,
+      filler + "sEnD",
+      filler + "Send",
+      filler + "Sen",
+      filler.substr(0, 13) + "Pending",
+      filler.substr(0, 15) + "ND" + filler + "Sending " + filler + "send ok",
+      "S\x05ND SEN\x04 sen\x64 \x13END nd ND",
+      filler + "Answering" + filler + "Connect Time " + filler + "Max Packet: ",
+  };
+  for (const KeywordSet* set : {&rarest, &opening}) {
+    for (const std::string& text : texts) {
+      std::size_t positions[13];
+      set->FirstPositions(text, positions);
+      bool any = false;
+      for (std::size_t k = 0; k < keys.size(); ++k) {
+        EXPECT_EQ(positions[k], FindText(text, keys[k])) << text << " / " << keys[k];
+        any = any || positions[k] > 0;
+      }
+      EXPECT_EQ(set->AnyIn(text), any) << text;
+    }
+  }
+}
+
 TEST(CallRecordTest, Assembly) {
   struct Case {
     const char* name;

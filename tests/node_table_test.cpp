@@ -33,6 +33,29 @@ std::string Record(const std::string& date, const std::vector<std::string>& line
   return record;
 }
 
+// The positions the accumulation reads are those FindText gives, in records of one line and of
+// many, with the keywords in any case, repeated, at the very end and next to line breaks.
+TEST(RecordKeysTest, PositionsAgreeWithFindText) {
+  const std::string long_part(300, '.');
+  const std::string records[] = {
+      "",
+      "@",
+      "*01-07-1993 Connect @12",
+      "*01-07-1993 x @1\r\nconnect time 30\r\n5\r\nANSWERING\r\nsend ok\r\nReceive OK",
+      "Sending 5 SENDING 6\r\nreceived 7 Received 8\r\nMax Packet: 1 max packet: 2",
+      long_part + "@7" + long_part + "Connect Time " + long_part + "Max Packet: ",
+      "Send O\r\nK Receive\r\n OK Connect Time\r\n Max Packet:\r\n ",
+      "\xc1nswering Answerin Answering",
+  };
+  for (const std::string& record : records) {
+    const RecordKeys keys = FindRecordKeys(record);
+    for (std::size_t k = 0; k < RecordKeys::kCount; ++k) {
+      EXPECT_EQ(keys.position[k], FindText(record, RecordKeys::kWords[k]))
+          << record << " / " << RecordKeys::kWords[k];
+    }
+  }
+}
+
 TEST_F(NodeTableTest, DaysCoveredIsFixedByTheFirstRecordOfANode) {
   struct Case {
     const char* date;

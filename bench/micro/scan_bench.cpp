@@ -13,6 +13,7 @@
 
 #include "analysis/call_record.h"
 #include "analysis/keyword_set.h"
+#include "analysis/node_table.h"
 #include "platform/line_reader.h"
 #include "samples.h"
 
@@ -35,7 +36,9 @@ void BM_IsRetainedLine(benchmark::State& state) {
 }
 BENCHMARK(BM_IsRetainedLine);
 
-// All of AddCallRecord's keywords in one pass over a record.
+// All of AddCallRecord's keywords in one pass over a record: as a plain set of eight keys (the
+// one-character "@" makes every byte go through the tables), and as AddCallRecord finds them
+// ("@" by memchr, the others anchored on their rarest pairs with the vector test).
 void BM_KeywordSetRecordKeys(benchmark::State& state) {
   static const tresk::KeywordSet keys{"@",          "Connect Time ", "Answering", "Send OK",
                                       "Receive OK", "Sending ",      "Received ", "Max Packet: "};
@@ -48,6 +51,13 @@ void BM_KeywordSetRecordKeys(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * record.size()));
 }
 BENCHMARK(BM_KeywordSetRecordKeys);
+
+void BM_FindRecordKeys(benchmark::State& state) {
+  const std::string& record = TypicalRecord();
+  for (auto _ : state) benchmark::DoNotOptimize(tresk::FindRecordKeys(record));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * record.size()));
+}
+BENCHMARK(BM_FindRecordKeys);
 
 // Lines split from a day's text in memory and assembled into records (filter included); the
 // records are counted, not accumulated.

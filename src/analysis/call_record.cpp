@@ -11,8 +11,10 @@ namespace tresk {
 namespace {
 
 const KeywordSet& FilterKeywords() {
-  static const KeywordSet keys{"Network Transfer", "Remote", "Pending", "Send",
-                               "Receive",          "Connect"};
+  // Most lines hold a keyword near their start: the scan tests openings and stops at the first.
+  static const KeywordSet keys{
+      {"Network Transfer", "Remote", "Pending", "Send", "Receive", "Connect"},
+      KeywordSet::Anchor::Opening};
   return keys;
 }
 

@@ -1,6 +1,5 @@
 #include "analysis/keyword_set.h"
 
-#include <bit>
 #include <stdexcept>
 
 #include "common/text.h"
@@ -11,10 +10,23 @@ namespace {
 
 // Every byte whose folded form is the folded character c.
 template <typename Mark>
-void ForEachByteFoldingTo(char c, Mark mark) {
-  const char folded = FoldCase(c);
-  mark(static_cast<unsigned char>(folded));
+void ForEachByteFoldingTo(unsigned char c, Mark mark) {
+  const auto folded = static_cast<unsigned char>(FoldCase(static_cast<char>(c)));
+  mark(folded);
   if (folded >= 'A' && folded <= 'Z') mark(static_cast<unsigned char>(folded + 32));
+}
+
+// How common a (folded) byte is in log text, roughly: letters by their frequency in English in
+// tenths of a percent, the blank as the most common character, digits and punctuation in
+// between. Only the order matters: it picks the rarest pair of a key as its anchor.
+unsigned Commonness(unsigned char c) {
+  static constexpr unsigned kLetters[26] = {82, 15, 28, 43, 127, 22, 20, 61, 70, 2,  8, 40, 24,
+                                            67, 75, 19, 1,  60,  63, 91, 28, 10, 24, 2, 20, 1};
+  if (c >= 'A' && c <= 'Z') return kLetters[c - 'A'];
+  if (c == ' ') return 180;
+  if (c >= '0' && c <= '9') return 30;
+  if (c < 0x80) return 10;
+  return 3;
 }
 
 }  // namespace
@@ -27,64 +39,72 @@ const std::array<unsigned char, 256> KeywordSet::kFolded = [] {
   return folded;
 }();
 
-KeywordSet::KeywordSet(std::initializer_list<std::string_view> keys) {
+KeywordSet::KeywordSet(std::initializer_list<std::string_view> keys, Anchor anchor) {
   if (keys.size() > kMaxKeys) throw std::invalid_argument("too many keywords");
   for (std::string_view key : keys) {
     if (key.empty()) throw std::invalid_argument("empty keyword");
-    const uint32_t bit = uint32_t{1} << keys_.size();
-    keys_.push_back(UpperCase(key));
-    ForEachByteFoldingTo(key[0], [&](unsigned char b) { first_[b] |= bit; });
-    if (key.size() == 1) {
-      singleCharKeys_ |= bit;
+    if (key.size() > UINT32_MAX - folded_.size()) throw std::invalid_argument("keyword too long");
+    const uint32_t bit = uint32_t{1} << count_;
+    const std::string folded = UpperCase(key);
+    offset_[count_] = static_cast<uint32_t>(folded_.size());
+    length_[count_] = static_cast<uint32_t>(folded.size());
+    folded_ += folded;
+    for (const char c : folded) {
+      const bool letter = c >= 'A' && c <= 'Z';
+      lower_ += letter ? static_cast<char>(c + 32) : c;
+      letterBits_ += letter ? '\x20' : '\0';
+    }
+    all_ |= bit;
+
+    if (folded.size() == 1) {
+      oneCharKeys_ |= bit;
+      ForEachByteFoldingTo(static_cast<unsigned char>(folded[0]),
+                           [&](unsigned char b) { first_[b] |= bit; });
       for (uint32_t& mask : second_) mask |= bit;
     } else {
-      ForEachByteFoldingTo(key[1], [&](unsigned char b) { second_[b] |= bit; });
-    }
-  }
-}
-
-// Calls onMatch(position, key) for each occurrence of a wanted key, in text order; onMatch gives
-// the keys still wanted afterwards, and the scan stops when none is.
-template <typename OnMatch>
-void KeywordSet::Scan(std::string_view text, uint32_t wanted, OnMatch onMatch) const {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t n = text.size();
-  if (n == 0 || wanted == 0) return;
-  for (std::size_t i = 0; i + 1 < n; ++i) {
-    uint32_t candidates = first_[bytes[i]] & second_[bytes[i + 1]] & wanted;
-    while (candidates != 0) {
-      const auto key = static_cast<std::size_t>(std::countr_zero(candidates));
-      candidates &= candidates - 1;
-      if (MatchesAt(bytes + i, n - i, key)) {
-        wanted = onMatch(i, key);
-        if (wanted == 0) return;
-        candidates &= wanted;
+      std::size_t best = 0;
+      unsigned bestScore = UINT32_MAX;
+      for (std::size_t j = 0; anchor == Anchor::Rarest && j + 1 < folded.size(); ++j) {
+        const unsigned score = Commonness(static_cast<unsigned char>(folded[j])) *
+                               Commonness(static_cast<unsigned char>(folded[j + 1]));
+        if (score < bestScore) {
+          bestScore = score;
+          best = j;
+        }
+      }
+      anchor_[count_] = static_cast<uint32_t>(best);
+      ForEachByteFoldingTo(static_cast<unsigned char>(folded[best]),
+                           [&](unsigned char b) { first_[b] |= bit; });
+      ForEachByteFoldingTo(static_cast<unsigned char>(folded[best + 1]),
+                           [&](unsigned char b) { second_[b] |= bit; });
+      const auto first = static_cast<uint8_t>(folded[best] | 0x20);
+      const auto second = static_cast<uint8_t>(folded[best + 1] | 0x20);
+      std::size_t p = 0;
+      while (p < pairCount_ && !(pairFirst_[p][0] == first && pairSecond_[p][0] == second)) ++p;
+      if (p == pairCount_ && anchor == Anchor::Rarest) {
+        pairFirst_[p].fill(first);
+        pairSecond_[p].fill(second);
+        ++pairCount_;
       }
     }
+    ++count_;
   }
-  // The last byte can only start a one-character key.
-  uint32_t last = first_[bytes[n - 1]] & singleCharKeys_ & wanted;
-  while (last != 0) {
-    const auto key = static_cast<std::size_t>(std::countr_zero(last));
-    last &= last - 1;
-    wanted = onMatch(n - 1, key);
-    last &= wanted;
-  }
+  // A one-character key has no pair: every byte is tested through the tables.
+  if (oneCharKeys_ != 0) pairCount_ = 0;
 }
 
 bool KeywordSet::AnyIn(std::string_view text) const {
   bool found = false;
-  Scan(text, (keys_.size() == 32) ? ~uint32_t{0} : ((uint32_t{1} << keys_.size()) - 1),
-       [&](std::size_t, std::size_t) {
-         found = true;
-         return uint32_t{0};
-       });
+  Scan(text, all_, [&](std::size_t, std::size_t) {
+    found = true;
+    return uint32_t{0};
+  });
   return found;
 }
 
 void KeywordSet::FirstPositions(std::string_view text, std::size_t* positions) const {
-  for (std::size_t k = 0; k < keys_.size(); ++k) positions[k] = 0;
-  uint32_t wanted = (keys_.size() == 32) ? ~uint32_t{0} : ((uint32_t{1} << keys_.size()) - 1);
+  for (std::size_t k = 0; k < count_; ++k) positions[k] = 0;
+  uint32_t wanted = all_;
   Scan(text, wanted, [&](std::size_t at, std::size_t key) {
     positions[key] = at + 1;
     wanted &= ~(uint32_t{1} << key);

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "analysis/keyword_set.h"
@@ -75,28 +76,26 @@ int32_t HeldInt32(int64_t value) {
   return static_cast<int32_t>(value);
 }
 
-// The keywords of a call record, all found in one pass.
-enum RecordKey : std::size_t {
-  kAt,
-  kConnectTime,
-  kAnswering,
-  kSendOk,
-  kReceiveOk,
-  kSending,
-  kReceived,
-  kMaxPacket,
-  kRecordKeyCount
-};
-
-const KeywordSet& RecordKeywords() {
-  static const KeywordSet keys{"@",          "Connect Time ", "Answering", "Send OK",
-                               "Receive OK", "Sending ",      "Received ", "Max Packet: "};
+// The record keywords after "@" (which memchr finds faster), in their order.
+const KeywordSet& WordKeys() {
+  static const KeywordSet keys{RecordKeys::kWords[1], RecordKeys::kWords[2], RecordKeys::kWords[3],
+                               RecordKeys::kWords[4], RecordKeys::kWords[5], RecordKeys::kWords[6],
+                               RecordKeys::kWords[7]};
+  static_assert(RecordKeys::kCount == 8);
   return keys;
 }
 
-constexpr std::size_t kKeyLength[kRecordKeyCount] = {1, 13, 9, 7, 10, 8, 9, 12};
-
 }  // namespace
+
+RecordKeys FindRecordKeys(std::string_view record) {
+  RecordKeys keys;
+  if (const void* at = record.empty() ? nullptr : std::memchr(record.data(), '@', record.size())) {
+    keys.position[RecordKeys::kAt] =
+        static_cast<std::size_t>(static_cast<const char*>(at) - record.data()) + 1;
+  }
+  WordKeys().FirstPositions(record, keys.position.data() + 1);
+  return keys;
+}
 
 // The figures of a record are almost always plain digits ("1676 seconds"): those are read here
 // without building a text for strtod; anything else (sign, point, exponent, radix prefix, more
@@ -130,8 +129,6 @@ double LeadingNumber(std::string_view text) {
   return static_cast<double>(value);
 }
 
-namespace {}  // namespace
-
 std::size_t NodeTableRows::RowOf(double nodeKey) const {
   const auto found = index_.find(KeyBits(nodeKey));
   return found == index_.end() ? 0 : found->second;
@@ -148,16 +145,21 @@ std::size_t NodeTableRows::AppendRow(double nodeKey) {
 }
 
 void AddCallRecord(NodeTableRows& table, std::string_view record) {
-  std::size_t at[kRecordKeyCount];
-  RecordKeywords().FirstPositions(record, at);
+  AddCallRecord(table, record, FindRecordKeys(record));
+}
+
+void AddCallRecord(NodeTableRows& table, std::string_view record, const RecordKeys& keys) {
+  using Key = RecordKeys::Key;
+  const auto& at = keys.position;
   // The number after a keyword; the whole record is read when the keyword is absent.
-  auto numberAfter = [&](RecordKey key) {
-    return LeadingNumber(at[key] > 0 ? record.substr(at[key] - 1 + kKeyLength[key]) : record);
+  auto numberAfter = [&](Key key) {
+    return LeadingNumber(at[key] > 0 ? record.substr(at[key] - 1 + RecordKeys::kWords[key].size())
+                                     : record);
   };
 
   // The node number rounded half to even. One beyond 16 bits keeps its full value as its key,
   // in a row of its own whose node field stays 0.
-  const double nodeValue = numberAfter(kAt);
+  const double nodeValue = numberAfter(RecordKeys::kAt);
   double nodeKey;
   if (const auto within16 = RoundedWithin(nodeValue, -32768, 32767)) {
     nodeKey = static_cast<double>(*within16);  // never -0
@@ -178,20 +180,22 @@ void AddCallRecord(NodeTableRows& table, std::string_view record) {
   stats.lastCall.assign(callDate);
   stats.calls += 1;
 
-  if (at[kConnectTime] > 0) {
-    const double seconds = numberAfter(kConnectTime);
+  if (at[RecordKeys::kConnectTime] > 0) {
+    const double seconds = numberAfter(RecordKeys::kConnectTime);
     stats.connectTime = AddRounded(stats.connectTime, seconds);
-    if (at[kAnswering] == 0) stats.outboundTime = AddRounded(stats.outboundTime, seconds);
+    if (at[RecordKeys::kAnswering] == 0)
+      stats.outboundTime = AddRounded(stats.outboundTime, seconds);
   }
 
-  if (at[kSendOk] > 0 && at[kReceiveOk] > 0) {
-    stats.kbSent += numberAfter(kSending) / 1024.0;
-    stats.kbReceived += numberAfter(kReceived) / 1024.0;
+  if (at[RecordKeys::kSendOk] > 0 && at[RecordKeys::kReceiveOk] > 0) {
+    stats.kbSent += numberAfter(RecordKeys::kSending) / 1024.0;
+    stats.kbReceived += numberAfter(RecordKeys::kReceived) / 1024.0;
   } else {
     stats.failures += 1;
   }
 
-  if (at[kMaxPacket] > 0) stats.maxPacket = RoundedInt64(numberAfter(kMaxPacket));
+  if (at[RecordKeys::kMaxPacket] > 0)
+    stats.maxPacket = RoundedInt64(numberAfter(RecordKeys::kMaxPacket));
 }
 
 }  // namespace tresk

@@ -6,6 +6,7 @@
 // and stays zero, so a row number of 0 names an all-zero row. The table grows as far as the
 // calls need it: a host may exchange calls with any number of nodes.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -73,6 +74,31 @@ inline std::size_t nodeCount() {
   return NodeTable.nodeCount();
 }
 
+// The keywords the accumulation reads in a call record, and where each first occurs in it.
+struct RecordKeys {
+  enum Key : std::size_t {
+    kAt,
+    kConnectTime,
+    kAnswering,
+    kSendOk,
+    kReceiveOk,
+    kSending,
+    kReceived,
+    kMaxPacket,
+    kCount
+  };
+  static constexpr std::array<std::string_view, kCount> kWords = {
+      "@",          "Connect Time ", "Answering", "Send OK",
+      "Receive OK", "Sending ",      "Received ", "Max Packet: "};
+
+  // Position (from 1) of the first case-insensitive occurrence of each keyword, 0 when absent,
+  // as FindText gives it.
+  std::array<std::size_t, kCount> position{};
+};
+
+// Where the accumulation's keywords first occur in the record, in one pass.
+RecordKeys FindRecordKeys(std::string_view record);
+
 // Folds one call record (its lines joined by CR LF) into the table: finds or creates the row of
 // the node after the first "@" and adds the call's connect time, volumes, failure and packet
 // figure. Today's date is read from the platform clock when a row is created.
@@ -80,6 +106,9 @@ void AddCallRecord(NodeTableRows& table, std::string_view record);
 inline void AddCallRecord(std::string_view record) {
   AddCallRecord(NodeTable, record);
 }
+// The same with the keyword positions already known (FindRecordKeys of the record, or kept by the
+// scan as it joined the record's lines), so the record is not searched again.
+void AddCallRecord(NodeTableRows& table, std::string_view record, const RecordKeys& keys);
 
 // The number at the start of text, as NumberValue reads it (plain digits without its detour).
 double LeadingNumber(std::string_view text);
