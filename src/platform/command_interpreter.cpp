@@ -220,14 +220,6 @@ std::optional<CopyFailure> CopyBytes(int from, int to) {
   }
 }
 
-void SyncDirectory(const fs::path& file) {
-  const fs::path directory = file.has_parent_path() ? file.parent_path() : ".";
-  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 std::optional<CopyFailure> CopyResolved(std::string_view source, const fs::path& from,
                                         const fs::path& to) {
   FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
@@ -253,14 +245,19 @@ std::optional<CopyFailure> CopyResolved(std::string_view source, const fs::path&
   if (std::optional<CopyFailure> failure = CreateTemporary(to, temporary, out)) return failure;
   std::optional<CopyFailure> failure = CopyBytes(in.get(), out.get());
   if (!failure && replacing) ::fchmod(out.get(), destinationInfo.st_mode & 07777);
-  if (!failure && ::fsync(out.get()) != 0) failure = FromErrno();
+  // The copy goes in under its name by one rename, so a run killed at any moment leaves either
+  // the old destination or the whole new one, never part of it. It is not synced to the disk:
+  // that would write the whole file out while the run waits, several times the copy itself, and
+  // guards only against the machine going down, when the source (the host's log, which the run
+  // never changes) is still there and the next run copies it again. Where the file system
+  // orders a replacing rename after the file's data (ext4 does by default) the old file
+  // survives even that.
   if (!out.Close() && !failure) failure = FromErrno();
   if (!failure && ::rename(temporary.c_str(), to.c_str()) != 0) failure = FromErrno();
   if (failure) {
     ::unlink(temporary.c_str());
     return failure;
   }
-  SyncDirectory(to);
   return std::nullopt;
 }
 
