@@ -119,7 +119,7 @@ TEST(KeywordSetTest, EveryAnchoringAgreesWithFindText) {
       filler + "Sen",
       filler.substr(0, 13) + "Pending",
       filler.substr(0, 15) + "ND" + filler + "Sending " + filler + "send ok",
-      "S\x05ND SEN\x04 sen\x64 \x13END nd ND",
+      "S\x05ND SEN\x04 sen\x64 \x13" "END nd ND",
       filler + "Answering" + filler + "Connect Time " + filler + "Max Packet: ",
   };
   for (const KeywordSet* set : {&rarest, &opening}) {
