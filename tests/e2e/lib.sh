@@ -9,13 +9,28 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/tresk-e2e.XXXXXX")
 trap 'chmod -R u+w "$WORK" 2>/dev/null; rm -rf "$WORK"' EXIT
 failures=0
 
-if ! command -v faketime >/dev/null; then
-  echo "faketime is not installed (scripts/install-deps.sh installs it)" >&2
+libfaketime=$(find /usr/lib -path '*/faketime/libfaketime.so.1' 2>/dev/null | head -n 1)
+if [ -z "$libfaketime" ]; then
+  echo "libfaketime is not installed (scripts/install-deps.sh installs it)" >&2
   exit 1
 fi
+# The faketime package's own wrapper leaves a semaphore behind when it is killed, which a later
+# wrapper given the same pid trips over; this one preloads the library directly and needs none.
+mkdir -p "$WORK/bin"
+cat >"$WORK/bin/faketime" <<SHIM
+#!/bin/sh
+when=\$1
+shift
+exec env LD_PRELOAD="$libfaketime\${LD_PRELOAD:+:\$LD_PRELOAD}" FAKETIME="@\$when" "\$@"
+SHIM
+chmod +x "$WORK/bin/faketime"
+export PATH="$WORK/bin:$PATH"
 
 fail() {
   echo "FAIL: $*" >&2
+  if [ -n "${last_err:-}" ] && [ -s "$last_err" ]; then
+    sed 's/^/  stderr of the last run: /' "$last_err" | head -n 3 >&2
+  fi
   failures=$((failures + 1))
 }
 
@@ -58,6 +73,7 @@ run_at() {
   local date=$1 main=$2
   shift 2
   status=0
+  last_err="$main/../err.txt"
   (cd "$main" && LC_ALL=C.UTF-8 faketime "$date" "$TRESK" "$@") >"$main/../out.txt" 2>"$main/../err.txt" </dev/null ||
     status=$?
 }
