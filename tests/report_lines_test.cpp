@@ -18,23 +18,28 @@ std::string Row(const std::string& node, const std::string& date, const std::str
          kBar + cps + kBar + packet + kBar + share + kV;
 }
 
+// A border line: the edges, the fill over each column's width, the separators between.
+std::string Border(char left, char fill, char separator, char right) {
+  std::string line(1, left);
+  line.append(4, fill);
+  for (int width : {10, 7, 7, 7, 7, 7, 7, 7}) {
+    line += separator;
+    line.append(static_cast<std::size_t>(width), fill);
+  }
+  line += right;
+  return line;
+}
+
 TEST(ReportLines, HeaderAndBottomBorder) {
   const std::vector<std::string> header = HeaderLines();
   ASSERT_EQ(header.size(), 4u);
-  const std::string seven(7, '\xCD');
-  std::string top = "\xC9" + std::string(4, '\xCD') + "\xD1" + std::string(10, '\xCD');
-  for (int i = 0; i < 7; ++i) top += "\xD1" + seven;
-  EXPECT_EQ(header[0], top + "\xBB");
+  EXPECT_EQ(header[0], Border('\xC9', '\xCD', '\xD1', '\xBB'));
   EXPECT_EQ(header[1], Row("    ", "   Date Of", "KB Sent", "KB Recd", "Connect", "Failure",
                            "       ", "Clients", "  Share"));
   EXPECT_EQ(header[2], Row("Node", " Last Call", "Per Day", "Per Day", "Per Day", "   Rate",
                            "Net CPS", "HD Free", "Of Cost"));
-  std::string rule = "\xC7" + std::string(4, '\xC4') + "\xC5" + std::string(10, '\xC4');
-  for (int i = 0; i < 7; ++i) rule += "\xC5" + std::string(7, '\xC4');
-  EXPECT_EQ(header[3], rule + "\xB6");
-  std::string bottom = "\xC8" + std::string(4, '\xCD') + "\xCF" + std::string(10, '\xCD');
-  for (int i = 0; i < 7; ++i) bottom += "\xCF" + seven;
-  EXPECT_EQ(BottomBorder(), bottom + "\xBC");
+  EXPECT_EQ(header[3], Border('\xC7', '\xC4', '\xC5', '\xB6'));
+  EXPECT_EQ(BottomBorder(), Border('\xC8', '\xCD', '\xCF', '\xBC'));
   for (const std::string& line : header) EXPECT_EQ(line.size(), 73u);
   EXPECT_EQ(BottomBorder().size(), 73u);
 }

@@ -109,6 +109,27 @@ TEST(NextReportRow, SmallestPrintableNode) {
   }
 }
 
+TEST(ReportOrder, SameAsRepeatedSearches) {
+  // Duplicates, unprintable numbers and scrambled order, as a damaged log could give them.
+  std::vector<RowSpec> specs;
+  uint32_t seed = 12345;
+  for (int i = 0; i < 400; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const int range[] = {0, -3, 9999, 10000, 32767, 1, 17};
+    const int16_t node = (seed >> 16) % 3 == 0 ? static_cast<int16_t>(range[(seed >> 8) % 7])
+                                               : static_cast<int16_t>((seed >> 16) % 200);
+    specs.push_back({.node = node});
+  }
+  NodeTableRows table = TableOf(specs);
+  const std::vector<std::size_t> order = ReportOrder(table);
+  std::vector<std::size_t> searched;
+  for (std::size_t row = NextReportRow(table); row != 0; row = NextReportRow(table)) {
+    searched.push_back(row);
+    table[row].node = 0;
+  }
+  EXPECT_EQ(order, searched);
+}
+
 class WriteReportTest : public ::testing::Test {
  protected:
   void SetUp() override { platform::ResetFileLayer(); }

@@ -89,7 +89,10 @@ std::string ExponentForm(const Decimal& number, const NumericField& field) {
   }
   std::string out(1, number.negative ? '-' : ' ');
   out += mantissa.substr(0, static_cast<std::size_t>(lead));
-  if (field.hasPoint) out += "." + mantissa.substr(static_cast<std::size_t>(lead));
+  if (field.hasPoint) {
+    out += '.';
+    out += mantissa.substr(static_cast<std::size_t>(lead));
+  }
   out += 'D';
   out += power < 0 ? '-' : '+';
   std::string powerDigits = std::to_string(std::abs(power));
@@ -110,14 +113,19 @@ std::string FormatDecimal(const Decimal& number, const NumericField& field) {
     fraction.replace(places - scaled.size(), scaled.size(), scaled);
   }
   // A negative value keeps its sign when it rounds to zero (-0.04 gives -0.0).
-  std::string text = (number.negative ? "-" : "") + whole;
+  std::string text = number.negative ? "-" : "";
+  text += whole;
   const int excess = static_cast<int>(text.size()) - field.integerPositions;
-  if (field.hasPoint) text += "." + fraction;
+  if (field.hasPoint) {
+    text += '.';
+    text += fraction;
+  }
   if (excess <= 0) {
     return std::string(static_cast<std::size_t>(field.width()) - text.size(), ' ') + text;
   }
-  if (excess <= 4) return "%" + text;
-  return "%" + ExponentForm(number, field);
+  std::string widened = "%";
+  widened += excess <= 4 ? text : ExponentForm(number, field);
+  return widened;
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "report/write_report.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "report/report_lines.h"
 
 namespace tresk {
@@ -50,13 +53,23 @@ std::size_t NextReportRow(const NodeTableRows& table) {
   return chosen;
 }
 
+// The rows in the order that repeated NextReportRow searches give them: ascending node number,
+// equal numbers in table order. One stable sort finds it, where a fresh search per row would cost
+// rows times nodes on a host that calls thousands of nodes.
+std::vector<std::size_t> ReportOrder(const NodeTableRows& table) {
+  std::vector<std::size_t> order;
+  for (std::size_t row = 1; row <= table.nodeCount(); ++row) {
+    const int node = table[row].node;
+    if (node > 0 && node < kNoNodeYet) order.push_back(row);
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return table[a].node < table[b].node; });
+  return order;
+}
+
 void WriteReport(NodeTableRows& table) {
   WriteHeader();
-  const std::size_t rows = table.nodeCount();
-  for (std::size_t printed = 0; printed < rows; ++printed) {
-    const std::size_t row = NextReportRow(table);
-    // Only unprintable node numbers are left; row 0 holds no node.
-    if (row == 0) break;
+  for (const std::size_t row : ReportOrder(table)) {
     NodeStats& stats = table[row];
     WriteRow(stats.node, stats.lastCall, ComputeNodeFigures(stats), stats.maxPacket);
     stats.node = 0;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 #include "analysis/node_table.h"
 
@@ -32,6 +33,10 @@ std::size_t NextReportRow(const NodeTableRows& table);
 inline std::size_t NextReportRow() {
   return NextReportRow(NodeTable);
 }
+
+// Every printable row in the order repeated NextReportRow searches (each printed row's node
+// set to 0 in between) would give them.
+std::vector<std::size_t> ReportOrder(const NodeTableRows& table);
 
 // Writes the header, one row per node number from 1 to 9999 in ascending order, and the bottom
 // border into the report file (file number 1, open for output). Each printed row's node becomes
