@@ -29,5 +29,13 @@ TEST(Rounding, OutOfRangeIsOverflow) {
   EXPECT_EQ(RoundToInt32(-2147483648.0), std::numeric_limits<int32_t>::min());
 }
 
+TEST(Rounding, SixtyFourBitBounds) {
+  constexpr int64_t low = std::numeric_limits<int64_t>::min();
+  constexpr int64_t high = std::numeric_limits<int64_t>::max();
+  EXPECT_EQ(RoundedWithin(0x1p63, low, high), std::nullopt);
+  EXPECT_EQ(RoundedWithin(-0x1p63, low, high), low);
+  EXPECT_EQ(RoundedWithin(0x1p62, low, high), int64_t{1} << 62);
+}
+
 }  // namespace
 }  // namespace tresk

@@ -14,6 +14,8 @@ std::optional<int64_t> RoundedWithin(double value, int64_t low, int64_t high) {
   if (rounded < static_cast<double>(low) || rounded > static_cast<double>(high)) {
     return std::nullopt;
   }
+  // A 64-bit bound turns into 2^63 as a double, which no int64_t holds.
+  if (rounded >= 0x1p63) return std::nullopt;
   return static_cast<int64_t>(rounded);
 }
 
