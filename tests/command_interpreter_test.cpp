@@ -114,7 +114,7 @@ TEST_F(CommandInterpreterTest, DriveChange) {
   MapDrive('D', other.path());
   EXPECT_EQ(Run("d: > NUL"), Lines{});
   EXPECT_EQ(CurrentDirectoryText(), "D:\\");
-  EXPECT_EQ(Run("Q:"), Lines{"Invalid drive specification"});
+  EXPECT_EQ(Run("Q:"), Lines{"Invalid drive"});
   EXPECT_EQ(Run("Q: > NUL"), Lines{});
   EXPECT_EQ(CurrentDirectoryText(), "D:\\");
   EXPECT_EQ(Run("C:"), Lines{});

@@ -26,18 +26,18 @@ struct RowSpec {
 
 NodeTableRows TableOf(const std::vector<RowSpec>& specs) {
   NodeTableRows table;
-  for (const RowSpec& spec : specs) {
-    NodeStats& row = table[table.AppendRow(spec.node)];
-    row.node = spec.node;
-    row.daysCovered = spec.daysCovered;
+  for (const RowSpec& wanted : specs) {
+    NodeStats& row = table[table.AppendRow(wanted.node)];
+    row.node = wanted.node;
+    row.daysCovered = wanted.daysCovered;
     row.lastCall = "01-05-1993";
-    row.calls = spec.calls;
-    row.failures = spec.failures;
-    row.connectTime = spec.connectTime;
-    row.outboundTime = spec.outboundTime;
-    row.kbSent = spec.kbSent;
-    row.kbReceived = spec.kbReceived;
-    row.maxPacket = spec.node;  // tells the printed rows apart
+    row.calls = wanted.calls;
+    row.failures = wanted.failures;
+    row.connectTime = wanted.connectTime;
+    row.outboundTime = wanted.outboundTime;
+    row.kbSent = wanted.kbSent;
+    row.kbReceived = wanted.kbReceived;
+    row.maxPacket = wanted.node;  // tells the printed rows apart
   }
   return table;
 }

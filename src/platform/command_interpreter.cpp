@@ -243,7 +243,28 @@ std::optional<CopyFailure> CopyResolved(std::string_view source, const fs::path&
   fs::path temporary;
   FileDescriptor out;
   if (std::optional<CopyFailure> failure = CreateTemporary(to, temporary, out)) return failure;
-  std::optional<CopyFailure> failure = CopyBytes(in.get(), out.get());
+  std::optional<CopyFailure> failure;
+  // The copy's blocks are reserved up front, so the file holds no blocks whose allocation is
+  // still delayed: a rename over an existing file makes the file system write such a file out
+  // at once, which costs several times the copy itself. A disk too small fails here, before
+  // anything is written; a file system without preallocation just copies.
+  const off_t expected = sourceInfo.st_size;
+  bool reserved = false;
+  if (expected > 0) {
+    if (::fallocate(out.get(), FALLOC_FL_KEEP_SIZE, 0, expected) == 0) {
+      reserved = true;
+    } else if (errno == ENOSPC || errno == EDQUOT) {
+      failure = FromErrno();
+    }
+  }
+  if (!failure) failure = CopyBytes(in.get(), out.get());
+  // A source that shrank meanwhile leaves reserved blocks beyond the copy's end: given back.
+  if (!failure && reserved) {
+    const off_t written = ::lseek(out.get(), 0, SEEK_CUR);
+    if (written >= 0 && written < expected && ::ftruncate(out.get(), written) != 0) {
+      failure = FromErrno();
+    }
+  }
   if (!failure && replacing) ::fchmod(out.get(), destinationInfo.st_mode & 07777);
   // The copy goes in under its name by one rename, so a run killed at any moment leaves either
   // the old destination or the whole new one, never part of it. It is not synced to the disk:
@@ -285,7 +306,7 @@ void ChangeDriveCommand(char letter, const Output& output) {
   } catch (const RunError&) {
     changed = false;
   }
-  if (!changed) output.Line("Invalid drive specification");
+  if (!changed) output.Line("Invalid drive");
 }
 
 void CdCommand(std::string_view rest, const Output& output) {
