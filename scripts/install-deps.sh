@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing need, when a fresh machine lacks it (Debian packages).
 set -euo pipefail
+source "$(dirname "$0")/apt-install.sh"
 
 need=()
 command -v cmake >/dev/null || need+=(cmake)
@@ -12,12 +13,4 @@ command -v tmux >/dev/null || need+=(tmux)
 command -v iconv >/dev/null || need+=(libc-bin)
 command -v man >/dev/null || need+=(man-db)
 
-if [ ${#need[@]} -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "missing packages: ${need[*]} (install them, or run this as root)" >&2
-    exit 1
-  fi
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq "${need[@]}" >/dev/null
-fi
+apt_install "${need[@]}"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs clang and its libFuzzer runtime when a fresh machine lacks them (Debian packages).
 set -euo pipefail
+source "$(dirname "$0")/apt-install.sh"
 
 has_fuzzer_runtime() {
   local runtime
@@ -18,17 +19,8 @@ if [ ${#need[@]} -eq 0 ] && ! has_fuzzer_runtime; then
   need+=("libclang-rt-$major-dev")
 fi
 
-if [ ${#need[@]} -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "missing packages: ${need[*]} (install them, or run this as root)" >&2
-    exit 1
-  fi
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq "${need[@]}" >/dev/null
-  # A freshly installed clang may still lack the runtime, which comes apart on some releases.
-  if ! has_fuzzer_runtime; then
-    major=$(clang++ -dumpversion | cut -d. -f1)
-    apt-get install -y -qq "libclang-rt-$major-dev" >/dev/null
-  fi
+apt_install "${need[@]}"
+# A freshly installed clang may still lack the runtime, which comes apart on some releases.
+if ! has_fuzzer_runtime; then
+  apt_install "libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev"
 fi
