@@ -94,6 +94,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FUZZ_CHECK(layerLines == expected, "the file layer splits lines as DOS does");
   FUZZ_CHECK(assembler.record().empty(), "Finish leaves the assembler empty");
 
+  // The scan's keyed assembly, reading the file as the scan does: the same records, with the
+  // keyword positions a search of each whole record finds.
+  platform::OpenFile(path, platform::OpenWay{platform::OpenMode::Input}, 2);
+  std::size_t keyedRecords = 0;
+  CallRecordAssembler keyed(
+      CallRecordAssembler::KeyedReceiver([&](std::string_view record, const RecordKeys& keys) {
+        ++keyedRecords;
+        FUZZ_CHECK(keys.position == FindRecordKeys(record).position, Shown(record));
+      }));
+  platform::ForEachLine(2, [&](std::string_view line) { keyed.AddReaderLine(line); });
+  keyed.Finish();
+  platform::CloseFile(2);
+  FUZZ_CHECK(keyedRecords == records, "the keyed assembly hands over as many records");
+
   // Every call lands in exactly one row; rows are unique by node key.
   int64_t calls = 0;
   std::set<uint64_t> keys;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/keyword_set.h"
+#include "analysis/node_table.h"
 #include "common/text.h"
 
 namespace tresk {
@@ -119,7 +120,8 @@ TEST(KeywordSetTest, EveryAnchoringAgreesWithFindText) {
       filler + "Sen",
       filler.substr(0, 13) + "Pending",
       filler.substr(0, 15) + "ND" + filler + "Sending " + filler + "send ok",
-      "S\x05ND SEN\x04 sen\x64 \x13" "END nd ND",
+      "S\x05ND SEN\x04 sen\x64 \x13"
+      "END nd ND",
       filler + "Answering" + filler + "Connect Time " + filler + "Max Packet: ",
   };
   for (const KeywordSet* set : {&rarest, &opening}) {
@@ -179,6 +181,47 @@ TEST(CallRecordTest, Assembly) {
       {"no lines", {}, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(Assemble(c.lines), c.records) << c.name;
+}
+
+// The keyed assembler finds the accumulation's keywords line by line as it filters; what it hands
+// over must be what a search of the whole record finds, and the records those of the plain one.
+// Lines short and long (the short ones take a path of their own), keywords in any case, sharing
+// openings, repeated, at line ends, on emptied lines and before the record's first "@".
+TEST(CallRecordTest, KeyedAssemblyFindsWhatASearchOfTheRecordFinds) {
+  const std::string filler(150, '-');
+  const std::vector<std::string> lines = {
+      L("Answering Max Packet: 9 before any start @1"),
+      L("*01-07-1993 Connect @12 answering"),
+      L("modem Answering Connect Time 5 Send OK"),
+      L("RING Answering"),  // emptied: its keyword is not retained
+      L("sending 100 Send OK receive ok RECEIVED 7"),
+      L("Connect Time 30"),
+      L("*01-07-1993 Remote @13"),
+      L(filler + "Max Packet: 1024 " + filler + "Send"),
+      L("Send O"),
+      L("Receive O Sen"),
+      L(filler + "receive"),
+      L("*01-07-1993 Pending"),
+      L("Network Transfer @14 Connect Time"),
+      L("Connect Time 7 ANSWERING sendinG 3"),
+      L("*01-07-1993 Network Transfer" + filler + "@15 max packet: 5 Received 9 Sending 1"),
+      L("Receive OK" + filler),
+      L("Send OK"),
+  };
+  std::vector<std::string> keyedRecords;
+  CallRecordAssembler keyed(
+      CallRecordAssembler::KeyedReceiver([&](std::string_view record, const RecordKeys& keys) {
+        keyedRecords.emplace_back(record);
+        const RecordKeys searched = FindRecordKeys(record);
+        for (std::size_t k = 0; k < RecordKeys::kCount; ++k) {
+          EXPECT_EQ(keys.position[k], searched.position[k])
+              << RecordKeys::kWords[k] << " in " << record;
+        }
+      }));
+  for (const std::string& line : lines) keyed.AddLine(line);
+  keyed.Finish();
+  EXPECT_EQ(keyedRecords, Assemble(lines));
+  EXPECT_EQ(keyedRecords.size(), 4u);
 }
 
 TEST(CallRecordTest, FinishEmptiesForTheNextFile) {

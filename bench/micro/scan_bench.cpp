@@ -130,7 +130,7 @@ void BM_ReadAndAssemble(benchmark::State& state) {
     lseek(file.fd(), 0, SEEK_SET);
     tresk::platform::LineReader reader(file.fd());
     std::string_view line;
-    while (reader.Next(line)) assembler.AddLine(line);
+    while (reader.Next(line)) assembler.AddReaderLine(line);
     assembler.Finish();
   }
   benchmark::DoNotOptimize(records);

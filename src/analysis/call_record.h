@@ -5,8 +5,11 @@
 // to the receiver, in file order.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string_view>
+
+#include "analysis/node_table.h"
 
 namespace tresk {
 
@@ -33,6 +36,9 @@ class RecordBuffer {
 
   void clear() { size_ = 0; }
   void Append(std::string_view text);
+  // CR LF first when lineBreak, then text. With readableAfter, text is followed by readable
+  // bytes (a line as LineReader gives it), which may be copied too and then count for nothing.
+  void AppendLine(bool lineBreak, std::string_view text, bool readableAfter);
 
  private:
   void Reserve(std::size_t needed);
@@ -45,10 +51,16 @@ class RecordBuffer {
 class CallRecordAssembler {
  public:
   using Receiver = std::function<void(std::string_view record)>;
+  // Also given where the accumulation's keywords first occur in the record, as FindRecordKeys
+  // would find them: the assembler finds them in the same pass over each line as the filter.
+  using KeyedReceiver = std::function<void(std::string_view record, const RecordKeys& keys)>;
   explicit CallRecordAssembler(Receiver receiver) : receiver_(std::move(receiver)) {}
+  explicit CallRecordAssembler(KeyedReceiver receiver) : keyedReceiver_(std::move(receiver)) {}
 
   // One line of the file, without its line end.
   void AddLine(std::string_view line);
+  // The same for a line as LineReader gives it, whose padding lets it be searched in place.
+  void AddReaderLine(std::string_view line);
   // The end of the file: the last record is handed over if it holds "@", whether or not it
   // begins with "*". The assembler is then empty and may take the lines of another file.
   void Finish();
@@ -56,11 +68,22 @@ class CallRecordAssembler {
   // The record being assembled (lines joined by CR LF).
   std::string_view record() const { return record_.view(); }
   const RecordBuffer& buffer() const { return record_; }
+  // Where the keywords first occur in the record being assembled.
+  const RecordKeys& keys() const { return keys_; }
 
  private:
+  void Add(std::string_view line, bool readableAfter);
+  void HandOver();
+  void Restart();
+
   Receiver receiver_;
+  KeyedReceiver keyedReceiver_;
   RecordBuffer record_;
-  bool recordHasAt_ = false;  // kept as lines are joined, so the record is never searched again
+  // Kept as lines are joined, so the record is never searched again: no keyword and no line
+  // end spans two lines.
+  RecordKeys keys_;
+  // Bit k: keys_ has no position yet for record keyword k + 1.
+  uint32_t missing_ = (uint32_t{1} << (RecordKeys::kCount - 1)) - 1;
 };
 
 }  // namespace tresk

@@ -50,10 +50,12 @@ void ScanDayFiles(int16_t firstDay, int16_t lastDay) {
 
 void ScanDayFile(std::string_view path) {
   TracedOpen(path, "INPUT", "READ", kDayFileNumber, 0);
-  CallRecordAssembler assembler([](std::string_view record) { AddCallRecord(record); });
-  while (!platform::AtEndOfFile(kDayFileNumber)) {
-    assembler.AddLine(platform::ReadLine(kDayFileNumber));
-  }
+  CallRecordAssembler assembler(
+      CallRecordAssembler::KeyedReceiver([](std::string_view record, const RecordKeys& keys) {
+        AddCallRecord(NodeTable, record, keys);
+      }));
+  platform::ForEachLine(kDayFileNumber,
+                        [&](std::string_view line) { assembler.AddReaderLine(line); });
   assembler.Finish();
   platform::CloseFile(kDayFileNumber);
 }

@@ -81,7 +81,7 @@ KeywordSet::KeywordSet(std::initializer_list<std::string_view> keys, Anchor anch
       const auto second = static_cast<uint8_t>(folded[best + 1] | 0x20);
       std::size_t p = 0;
       while (p < pairCount_ && !(pairFirst_[p][0] == first && pairSecond_[p][0] == second)) ++p;
-      if (p == pairCount_ && anchor == Anchor::Rarest) {
+      if (p == pairCount_) {
         pairFirst_[p].fill(first);
         pairSecond_[p].fill(second);
         ++pairCount_;

@@ -29,9 +29,9 @@ class KeywordSet {
  public:
   static constexpr std::size_t kMaxKeys = 32;
 
-  // Where each key is anchored. Opening: on its first two characters, tested byte by byte; best
-  // where the scan usually stops at the first key found near the start of a short text (the line
-  // filter). Rarest: on its least common pair, with the vector test; best over whole texts
+  // Where each key is anchored. Opening: on its first two characters; best where the scan
+  // usually stops at the first key found near the start of a short text (the line filter), and
+  // where keys share their openings. Rarest: on its least common pair; best over whole texts
   // searched for every key (a call record).
   enum class Anchor { Opening, Rarest };
 
@@ -101,7 +101,7 @@ class KeywordSet {
   std::array<uint32_t, kMaxKeys> anchor_{};  // where in the key its anchor pair starts
   // The distinct anchor pairs, each byte with bit 5 set (a to z and A to Z then compare equal;
   // other bytes may too, which the tables sort out), repeated across 16 bytes for the vector
-  // test. None when a key has one character or the keys are anchored on their openings.
+  // test. None when a key has one character.
   std::size_t pairCount_ = 0;
   alignas(16) std::array<std::array<uint8_t, 16>, kMaxKeys> pairFirst_{};
   alignas(16) std::array<std::array<uint8_t, 16>, kMaxKeys> pairSecond_{};
@@ -168,6 +168,13 @@ void KeywordSet::Scan(std::string_view text, uint32_t wanted, OnMatch onMatch) c
         const std::size_t last = n - 17;
         tryBits(anchorsAt(bytes + last) & ~((1u << (i - last)) - 1), last);
       }
+      return;
+    }
+    if (n >= 2) {
+      // A short text is tested in one step on a copy, so no byte beyond its end is read.
+      alignas(16) unsigned char copy[32] = {};
+      std::memcpy(copy, bytes, n);
+      tryBits(anchorsAt(copy) & ((1u << (n - 1)) - 1), 0);
       return;
     }
   }

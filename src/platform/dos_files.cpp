@@ -441,6 +441,16 @@ std::string_view ReadLine(int16_t number) {
   return line;
 }
 
+LineReader& TextInputReader(int16_t number) {
+  OpenEntry& entry = EntryOf(number);
+  if (entry.mode != OpenMode::Input) throw RunError("Bad file mode", entry.dosName);
+  return *entry.reader;
+}
+
+void ThrowTextInputFailure(int16_t number, const RunError& failure) {
+  throw RunError(failure.failure(), EntryOf(number).dosName);
+}
+
 void WriteText(int16_t number, std::string_view text) {
   OpenEntry& entry = EntryOf(number);
   if (entry.mode != OpenMode::Output && entry.mode != OpenMode::Append) {

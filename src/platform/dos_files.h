@@ -10,6 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "common/run_error.h"
+#include "platform/line_reader.h"
+
 namespace tresk::platform {
 
 enum class OpenMode { Input, Output, Append, Binary, Random };
@@ -44,6 +47,31 @@ bool AtEndOfFile(int16_t number);
 // The next line without its line end; valid until the next call on any file. Reading past the
 // end is "Input past end of file".
 std::string_view ReadLine(int16_t number);
+
+// The line reader of a file open for text input ("Bad file mode" for any other), valid until the
+// file is closed; for ForEachLine.
+LineReader& TextInputReader(int16_t number);
+// A failure of the reader of file `number`, given the file's name as ReadLine gives it.
+[[noreturn]] void ThrowTextInputFailure(int16_t number, const RunError& failure);
+
+// Hands every remaining line of a file open for text input to onLine, as a loop of AtEndOfFile
+// and ReadLine would, without looking the file up again for each line. A failure of onLine
+// passes through unchanged.
+template <typename OnLine>
+void ForEachLine(int16_t number, OnLine onLine) {
+  LineReader& reader = TextInputReader(number);
+  std::string_view line;
+  for (;;) {
+    bool got;
+    try {
+      got = reader.Next(line);
+    } catch (const RunError& failure) {
+      ThrowTextInputFailure(number, failure);
+    }
+    if (!got) return;
+    onLine(line);
+  }
+}
 
 // Text output (Output and Append modes; writing through other modes: "Bad file mode").
 void WriteText(int16_t number, std::string_view text);

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cstring>
 
 #include "common/run_error.h"
@@ -11,17 +12,20 @@ namespace tresk::platform {
 
 namespace {
 constexpr char kEndOfText = 26;
-}
+}  // namespace
 
-LineReader::LineReader(int fd, std::size_t blockSize) : fd_(fd), block_(blockSize) {}
+LineReader::LineReader(int fd, std::size_t blockSize)
+    : fd_(fd), blockSize_(blockSize), block_(blockSize + kChunk) {}
 
 bool LineReader::Fill() {
   if (exhausted_) return false;
   for (;;) {
-    const ssize_t got = ::read(fd_, block_.data(), block_.size());
+    const ssize_t got = ::read(fd_, block_.data(), blockSize_);
     if (got > 0) {
       begin_ = 0;
       end_ = static_cast<std::size_t>(got);
+      scanAt_ = 0;
+      ends_ = LineEndsAt(block_.data());
       // Nothing after an end-of-text mark is text.
       if (const void* mark = std::memchr(block_.data(), kEndOfText, end_)) {
         end_ = static_cast<std::size_t>(static_cast<const char*>(mark) - block_.data());
@@ -38,6 +42,31 @@ bool LineReader::Fill() {
   }
 }
 
+std::size_t LineReader::NextLineEnd() {
+  while (begin_ >= scanAt_ + kChunk) {
+    scanAt_ += kChunk;
+    ends_ = LineEndsAt(block_.data() + scanAt_);
+  }
+  // begin_ may lie before the mask when the lines' fast path moved it on: there were no line
+  // ends between them.
+  uint64_t ends = ends_ & (~uint64_t{0} << (begin_ > scanAt_ ? begin_ - scanAt_ : 0));
+  while (ends == 0) {
+    scanAt_ += kChunk;
+    if (scanAt_ >= end_) return end_;
+    ends_ = LineEndsAt(block_.data() + scanAt_);
+    ends = ends_;
+  }
+  // Bytes beyond end_ are left over from an earlier block or padding: never a line end.
+  const std::size_t at = scanAt_ + static_cast<std::size_t>(std::countr_zero(ends));
+  return at < end_ ? at : end_;
+}
+
+std::string_view LineReader::CarriedLine() {
+  const std::size_t size = carried_.size();
+  carried_.append(kReadableAfterLine, '\0');
+  return std::string_view(carried_.data(), size);
+}
+
 bool LineReader::HaveByte() {
   return begin_ < end_ || Fill();
 }
@@ -46,25 +75,21 @@ bool LineReader::AtEnd() {
   return !HaveByte();
 }
 
-bool LineReader::Next(std::string_view& line) {
+bool LineReader::NextAnyLine(std::string_view& line) {
   if (!HaveByte()) return false;
   carried_.clear();
   bool carrying = false;
   for (;;) {
     const char* start = block_.data() + begin_;
     const std::size_t available = end_ - begin_;
-    // The nearest CR or LF; memchr twice is far faster than a byte loop on long lines.
-    const char* lf = static_cast<const char*>(std::memchr(start, '\n', available));
-    const std::size_t lfAt = lf ? static_cast<std::size_t>(lf - start) : available;
-    const char* cr = static_cast<const char*>(std::memchr(start, '\r', lfAt));
-    const std::size_t stop = cr ? static_cast<std::size_t>(cr - start) : lfAt;
+    const std::size_t stop = NextLineEnd() - begin_;
     if (stop == available) {
       // No line end in this block: keep what there is and read on.
       carried_.append(start, available);
       carrying = true;
       begin_ = end_;
       if (!Fill()) {
-        line = carried_;
+        line = CarriedLine();
         return true;
       }
       continue;
@@ -72,7 +97,7 @@ bool LineReader::Next(std::string_view& line) {
     const bool isCr = start[stop] == '\r';
     if (carrying) {
       carried_.append(start, stop);
-      line = carried_;
+      line = CarriedLine();
     } else {
       line = std::string_view(start, stop);
     }
@@ -83,7 +108,7 @@ bool LineReader::Next(std::string_view& line) {
       if (begin_ == end_ && !exhausted_) {
         if (!carrying) {
           carried_.assign(line);
-          line = carried_;
+          line = CarriedLine();
         }
         if (Fill() && block_[begin_] == '\n') ++begin_;
       } else if (begin_ < end_ && block_[begin_] == '\n') {
