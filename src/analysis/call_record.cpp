@@ -68,8 +68,8 @@ void ScanAnyLine(std::string_view text, uint32_t words, LineFinds& finds) {
 
 #if defined(__SSE2__)
 
-// The short lines that make up nearly all of a day file, scanned on a copy with the keywords
-// written out: every position where one of their openings stands (ne, re, pe, se, co; an, ma
+// The short lines that make up nearly all of a day file, scanned with the keywords written out:
+// every position where one of their openings stands (net, rec, rem, pen, sen, con; ans and max
 // for "Answering" and "Max Packet: ") is found sixteen at a time, and the keys that open there
 // are compared eight bytes at a time.
 constexpr std::size_t kShortLine = 128;
@@ -154,12 +154,20 @@ void ScanShortLine(std::string_view text, bool readableAfter, uint32_t words, Li
         _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + i)), bit5);
     const __m128i y =
         _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + i + 1)), bit5);
-    __m128i hit = _mm_and_si128(is(y, 'e'), _mm_or_si128(_mm_or_si128(is(x, 'n'), is(x, 'r')),
-                                                         _mm_or_si128(is(x, 'p'), is(x, 's'))));
-    hit = _mm_or_si128(hit, _mm_and_si128(is(x, 'c'), is(y, 'o')));
+    const __m128i z =
+        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + i + 2)), bit5);
+    // Three characters of each opening: two would stop at most words of modem chatter.
+    const __m128i zn = is(z, 'n');
+    __m128i hit = _mm_and_si128(
+        is(y, 'e'),
+        _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_or_si128(is(x, 's'), is(x, 'p')), zn),
+                                  _mm_and_si128(is(x, 'n'), is(z, 't'))),
+                     _mm_and_si128(is(x, 'r'), _mm_or_si128(is(z, 'c'), is(z, 'm')))));
+    hit = _mm_or_si128(hit, _mm_and_si128(_mm_and_si128(is(x, 'c'), is(y, 'o')), zn));
     if ((wanted & (Bit(RecordKeys::kAnswering) | Bit(RecordKeys::kMaxPacket))) != 0) {
-      hit = _mm_or_si128(hit, _mm_or_si128(_mm_and_si128(is(x, 'a'), is(y, 'n')),
-                                           _mm_and_si128(is(x, 'm'), is(y, 'a'))));
+      hit = _mm_or_si128(
+          hit, _mm_or_si128(_mm_and_si128(_mm_and_si128(is(x, 'a'), is(y, 'n')), is(z, 's')),
+                            _mm_and_si128(_mm_and_si128(is(x, 'm'), is(y, 'a')), is(z, 'x'))));
     }
     auto bits = static_cast<uint32_t>(_mm_movemask_epi8(hit));
     if (n - 1 - i < 16) bits &= (uint32_t{1} << (n - 1 - i)) - 1;
@@ -255,30 +263,6 @@ void RecordBuffer::Append(std::string_view text) {
   Reserve(size_ + text.size());
   std::memcpy(data_ + size_, text.data(), text.size());
   size_ += text.size();
-}
-
-void RecordBuffer::AppendLine(bool lineBreak, std::string_view text, bool readableAfter) {
-  const std::size_t extra = lineBreak ? 2 : 0;
-  if (text.size() > static_cast<std::size_t>(-1) - extra - size_) throw std::bad_alloc();
-  const std::size_t needed = size_ + extra + text.size();
-  // A short text whose next bytes may be read is copied as one fixed block, not by a call.
-  constexpr std::size_t kBlock = 32;
-  static_assert(kBlock <= platform::LineReader::kReadableAfterLine);
-  if (needed + kBlock > capacity_) Reserve(needed + kBlock);
-  char* at = data_ + size_;
-  if (lineBreak) {
-    at[0] = '\r';
-    at[1] = '\n';
-    at += 2;
-  }
-  if (!text.empty()) {
-    if (readableAfter && text.size() <= kBlock) {
-      std::memcpy(at, text.data(), kBlock);
-    } else {
-      std::memcpy(at, text.data(), text.size());
-    }
-  }
-  size_ = needed;
 }
 
 void CallRecordAssembler::AddLine(std::string_view line) {

@@ -6,10 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <new>
 #include <string_view>
 
 #include "analysis/node_table.h"
+#include "platform/line_reader.h"
 
 namespace tresk {
 
@@ -47,6 +50,30 @@ class RecordBuffer {
   std::size_t capacity_ = 0;
   std::size_t growths_ = 0;
 };
+
+inline void RecordBuffer::AppendLine(bool lineBreak, std::string_view text, bool readableAfter) {
+  const std::size_t extra = lineBreak ? 2 : 0;
+  if (text.size() > static_cast<std::size_t>(-1) - extra - size_) throw std::bad_alloc();
+  const std::size_t needed = size_ + extra + text.size();
+  // A short text whose next bytes may be read is copied as one fixed block, not by a call.
+  constexpr std::size_t kBlock = 32;
+  static_assert(kBlock <= platform::LineReader::kReadableAfterLine);
+  if (needed + kBlock > capacity_) Reserve(needed + kBlock);
+  char* at = data_ + size_;
+  if (lineBreak) {
+    at[0] = '\r';
+    at[1] = '\n';
+    at += 2;
+  }
+  if (!text.empty()) {
+    if (readableAfter && text.size() <= kBlock) {
+      std::memcpy(at, text.data(), kBlock);
+    } else {
+      std::memcpy(at, text.data(), text.size());
+    }
+  }
+  size_ = needed;
+}
 
 class CallRecordAssembler {
  public:
