@@ -3,19 +3,76 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
 #include "common/run_error.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tresk::platform {
 
 namespace {
+
 constexpr char kEndOfText = 26;
+
+// Bit i: byte i of the 64 at text is a CR or an LF (ends), a Ctrl-Z (marks).
+void MarksAt(const char* text, uint64_t& ends, uint64_t& marks) {
+  ends = 0;
+  marks = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i eot = _mm_set1_epi8(kEndOfText);
+  for (int part = 0; part < 4; ++part) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * part));
+    const auto endBits = static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf))));
+    const auto markBits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, eot)));
+    ends |= static_cast<uint64_t>(endBits) << (16 * part);
+    marks |= static_cast<uint64_t>(markBits) << (16 * part);
+  }
+#else
+  for (std::size_t i = 0; i < 64; ++i) {
+    if (text[i] == '\r' || text[i] == '\n') ends |= uint64_t{1} << i;
+    if (text[i] == kEndOfText) marks |= uint64_t{1} << i;
+  }
+#endif
+}
+
 }  // namespace
 
 LineReader::LineReader(int fd, std::size_t blockSize)
-    : fd_(fd), blockSize_(blockSize), block_(blockSize + kChunk) {}
+    : fd_(fd),
+      blockSize_(blockSize),
+      block_(blockSize + kPadding),
+      endsMap_((blockSize + 63) / 64 + 2, 0) {}
+
+void LineReader::MapBlock() {
+  const std::size_t words = (end_ + 63) / 64;
+  for (std::size_t word = 0; word < words; ++word) {
+    uint64_t ends;
+    uint64_t marks;
+    MarksAt(block_.data() + 64 * word, ends, marks);
+    if (marks != 0) {
+      // Nothing after an end-of-text mark is text.
+      end_ = std::min(end_, 64 * word + static_cast<std::size_t>(std::countr_zero(marks)));
+      exhausted_ = true;
+    }
+    const std::size_t start = 64 * word;
+    const std::size_t valid = end_ > start ? end_ - start : 0;
+    if (valid < 64) ends &= (uint64_t{1} << valid) - 1;
+    endsMap_[word] = ends;
+    if (marks != 0) {
+      std::fill(endsMap_.begin() + static_cast<std::ptrdiff_t>(word) + 1, endsMap_.end(), 0);
+      return;
+    }
+  }
+  std::fill(endsMap_.begin() + static_cast<std::ptrdiff_t>(words), endsMap_.end(), 0);
+}
 
 bool LineReader::Fill() {
   if (exhausted_) return false;
@@ -24,15 +81,8 @@ bool LineReader::Fill() {
     if (got > 0) {
       begin_ = 0;
       end_ = static_cast<std::size_t>(got);
-      scanAt_ = 0;
-      ends_ = LineEndsAt(block_.data());
-      // Nothing after an end-of-text mark is text.
-      if (const void* mark = std::memchr(block_.data(), kEndOfText, end_)) {
-        end_ = static_cast<std::size_t>(static_cast<const char*>(mark) - block_.data());
-        exhausted_ = true;
-        return end_ > 0;
-      }
-      return true;
+      MapBlock();
+      return end_ > 0;
     }
     if (got == 0) {
       exhausted_ = true;
@@ -43,22 +93,13 @@ bool LineReader::Fill() {
 }
 
 std::size_t LineReader::NextLineEnd() {
-  while (begin_ >= scanAt_ + kChunk) {
-    scanAt_ += kChunk;
-    ends_ = LineEndsAt(block_.data() + scanAt_);
-  }
-  // begin_ may lie before the mask when the lines' fast path moved it on: there were no line
-  // ends between them.
-  uint64_t ends = ends_ & (~uint64_t{0} << (begin_ > scanAt_ ? begin_ - scanAt_ : 0));
+  std::size_t word = begin_ / 64;
+  uint64_t ends = endsMap_[word] & (~uint64_t{0} << (begin_ % 64));
   while (ends == 0) {
-    scanAt_ += kChunk;
-    if (scanAt_ >= end_) return end_;
-    ends_ = LineEndsAt(block_.data() + scanAt_);
-    ends = ends_;
+    if (64 * ++word >= end_) return end_;
+    ends = endsMap_[word];
   }
-  // Bytes beyond end_ are left over from an earlier block or padding: never a line end.
-  const std::size_t at = scanAt_ + static_cast<std::size_t>(std::countr_zero(ends));
-  return at < end_ ? at : end_;
+  return 64 * word + static_cast<std::size_t>(std::countr_zero(ends));
 }
 
 std::string_view LineReader::CarriedLine() {
