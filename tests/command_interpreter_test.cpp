@@ -1,6 +1,7 @@
 #include "platform/command_interpreter.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -144,6 +145,36 @@ TEST_F(CommandInterpreterTest, CopyReplacesTheDestinationByteForByte) {
   EXPECT_EQ(ReadFile(dir_ / "HOST" / "netlog93.006"), "shorter\r\n");
   EXPECT_EQ(Names(dir_ / "HOST"), (Lines{"netlog93.006", "network.log"}));
   EXPECT_FALSE(HadDeferredFailure());
+}
+
+// A run killed while copying leaves its temporary; the next copy to that day file removes those
+// whose process is gone, and nothing else.
+TEST_F(CommandInterpreterTest, CopyRemovesTemporariesOfRunsThatAreGone) {
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  waitpid(gone, nullptr, 0);
+  const std::string dead = std::to_string(gone);
+  const std::string alive = std::to_string(getppid());
+  const fs::path host = dir_ / "HOST";
+  WriteFile(host / "network.log", "new\r\n");
+  const Lines kept = {"." + alive + ".netlog93.006.tmp",    // not a temporary's name
+                      ".netlog93.006." + alive + "-1.tmp",  // its run still goes on
+                      ".netlog93.006." + dead + "-x.tmp",
+                      ".netlog93.007." + dead + "-1.tmp",
+                      ".netlog93.006.-1.tmp",
+                      "netlog93.006." + dead + "-1.tmp"};
+  for (const std::string& name : kept) WriteFile(host / name, "kept");
+  WriteFile(host / (".netlog93.006." + dead + "-1.tmp"), "stale");
+  WriteFile(host / (".netlog93.006." + dead + "-27.tmp"), "stale");
+
+  EXPECT_TRUE(CopyFile("C:\\HOST\\network.log", "C:\\HOST\\netlog93.006", false));
+  Lines expected = kept;
+  expected.push_back("netlog93.006");
+  expected.push_back("network.log");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Names(host), expected);
+  EXPECT_EQ(ReadFile(host / "netlog93.006"), "new\r\n");
 }
 
 TEST_F(CommandInterpreterTest, CopyTakesQuotedNamesWithBlanks) {

@@ -1,9 +1,11 @@
 #include "platform/command_interpreter.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -153,11 +155,47 @@ CopyFailure FromErrno() {
   return CopyFailure{WriteFailureText(error), Reason(error)};
 }
 
+// The process number in the name of a copy's temporary, ".<destination>.<pid>-<n>.tmp"; 0 when
+// the name is not one of this destination's temporaries.
+pid_t TemporaryOwner(std::string_view name, std::string_view destination) {
+  const std::string prefix = "." + std::string(destination) + ".";
+  if (name.size() <= prefix.size() + 4 || name.substr(0, prefix.size()) != prefix ||
+      name.substr(name.size() - 4) != ".tmp") {
+    return 0;
+  }
+  const std::string_view middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+  const std::size_t dash = middle.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash > 9 || dash + 1 == middle.size())
+    return 0;
+  auto digits = [](std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!digits(middle.substr(0, dash)) || !digits(middle.substr(dash + 1))) return 0;
+  return static_cast<pid_t>(std::stol(std::string(middle.substr(0, dash))));
+}
+
+// A run killed while copying leaves its temporary behind, as big as the log. Those of runs that
+// no longer exist are removed; one whose process still runs (another run copying now, or a
+// process that took over the number) is left alone.
+void RemoveStaleTemporaries(const fs::path& directory, const fs::path& destination) {
+  const std::string name = destination.filename().string();
+  std::error_code error;
+  for (fs::directory_iterator entry(directory, error), end; !error && entry != end;
+       entry.increment(error)) {
+    const pid_t owner = TemporaryOwner(entry->path().filename().string(), name);
+    if (owner <= 0 || owner == getpid()) continue;
+    if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
+    std::error_code ignored;
+    if (entry->is_regular_file(ignored)) fs::remove(entry->path(), ignored);
+  }
+}
+
 // Creates a file beside the destination under a name no other file has.
 std::optional<CopyFailure> CreateTemporary(const fs::path& destination, fs::path& temporary,
                                            FileDescriptor& fd) {
   static unsigned counter = 0;
   const fs::path directory = destination.has_parent_path() ? destination.parent_path() : ".";
+  RemoveStaleTemporaries(directory, destination);
   for (int attempt = 0; attempt < 1000; ++attempt) {
     std::string name = ".";
     name += destination.filename().string();

@@ -120,4 +120,10 @@ check "killed runs: a temporary is never named like a day file" \
   bash -c "! grep -q '^netlog' <<<'$temporaries'"
 echo "killed runs left $(grep -c . <<<"$temporaries" || true) temporary file(s) of the copy"
 nothing_lost "killed runs" "$WORK/killed" "$before"
+rm -f "$main"/TRESK*.LOG
+(cd "$main" && faketime "$today" "$TRESK" NETWORKID=1 >/dev/null 2>&1 </dev/null) ||
+  fail "the run after the killed ones failed"
+check "the run after the killed ones copies the log" cmp -s "$data/netlog93.076" "$data/network.log"
+check "the run after the killed ones removes their temporaries" \
+  [ -z "$(find "$data" -name '*.tmp')" ]
 finish
