@@ -158,7 +158,9 @@ CopyFailure FromErrno() {
 // The process number in the name of a copy's temporary, ".<destination>.<pid>-<n>.tmp"; 0 when
 // the name is not one of this destination's temporaries.
 pid_t TemporaryOwner(std::string_view name, std::string_view destination) {
-  const std::string prefix = "." + std::string(destination) + ".";
+  std::string prefix = ".";
+  prefix += destination;
+  prefix += '.';
   if (name.size() <= prefix.size() + 4 || name.substr(0, prefix.size()) != prefix ||
       name.substr(name.size() - 4) != ".tmp") {
     return 0;
