@@ -322,5 +322,32 @@ TEST(LeadingNumberTest, ReadsAsNumberValueDoes) {
   for (const char* text : texts) EXPECT_EQ(LeadingNumber(text), NumberValue(text)) << text;
 }
 
+// Figures are read eight characters at a time: every count of leading digits, each followed by
+// the characters that end a figure or continue it, with bytes on both sides of the digits.
+TEST(LeadingNumberTest, EveryDigitCountAndEndingReadsAsNumberValueDoes) {
+  const std::string endings[] = {" bytes",
+                                 ", 2:250",
+                                 ".5 s",
+                                 "E2 x",
+                                 "d1  ",
+                                 "/ARQ/V42",
+                                 ":00 ...",
+                                 "\r\n12 more",
+                                 "\xfa\xff"
+                                 "7 later",
+                                 "\x2f"
+                                 "0\x3a"
+                                 "9",
+                                 "99999999",
+                                 ""};
+  const std::string digits = "9081726354637281";
+  for (std::size_t count = 0; count <= 12; ++count) {
+    for (const std::string& ending : endings) {
+      const std::string text = digits.substr(0, count) + ending + "        ";
+      EXPECT_EQ(LeadingNumber(text), NumberValue(text)) << text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tresk

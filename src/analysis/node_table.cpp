@@ -19,6 +19,7 @@ NodeTableRows::NodeTableRows() : rows_(1) {}
 
 void NodeTableRows::Clear() {
   rows_.assign(1, NodeStats{});
+  smallRows_.clear();
   index_.clear();
 }
 
@@ -97,6 +98,33 @@ RecordKeys FindRecordKeys(std::string_view record) {
   return keys;
 }
 
+namespace {
+
+// How many of the eight characters in `bytes` (the first in the lowest byte) are digits before
+// the first that is not. A digit's byte has 3 as its high half, and still has once 6 is added to
+// it; a carry out of a byte of 0xFA or more changes only later bytes, after a non-digit anyway.
+std::size_t LeadingDigitCount(uint64_t bytes) {
+  constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0;
+  const uint64_t shape = (bytes & kHigh) | (((bytes + 0x0606060606060606) & kHigh) >> 4);
+  const uint64_t other = shape ^ 0x3333333333333333;
+  const uint64_t nonzero =
+      (((other & 0x7F7F7F7F7F7F7F7F) + 0x7F7F7F7F7F7F7F7F) | other) & 0x8080808080808080;
+  return nonzero == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(nonzero)) / 8;
+}
+
+// The value of the first `count` characters of `bytes`, all digits: moved to the top with zeros
+// below them, they are eight digits with leading zeros, combined in pairs, fours and eights.
+uint64_t LeadingDigitsValue(uint64_t bytes, std::size_t count) {
+  if (count == 0) return 0;
+  uint64_t digits = (bytes - 0x3030303030303030) << (8 * (8 - count));
+  digits = digits * 10 + (digits >> 8);
+  return (((digits & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+          (((digits >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
+         32;
+}
+
+}  // namespace
+
 // The figures of a record are almost always plain digits ("1676 seconds"): those are read here
 // without building a text for strtod; anything else (sign, point, exponent, radix prefix, more
 // digits than a double holds exactly) is left to NumberValue, so the value is the same.
@@ -113,6 +141,15 @@ double LeadingNumber(std::string_view text) {
   }
   int64_t value = 0;
   int digits = 0;
+  if (n - i >= 8) {
+    // The usual figure: its digits read eight bytes at a time, without a branch per digit.
+    uint64_t bytes;
+    std::memcpy(&bytes, text.data() + i, 8);
+    const std::size_t count = LeadingDigitCount(bytes);
+    value = static_cast<int64_t>(LeadingDigitsValue(bytes, count));
+    digits = static_cast<int>(count);
+    i += count;
+  }
   for (; i < n; ++i) {
     const char c = text[i];
     if (c >= '0' && c <= '9') {
@@ -129,7 +166,16 @@ double LeadingNumber(std::string_view text) {
   return static_cast<double>(value);
 }
 
+std::optional<std::size_t> NodeTableRows::SmallSlot(double nodeKey) {
+  if (!(nodeKey >= -32768.0 && nodeKey <= 32767.0)) return std::nullopt;
+  const auto node = static_cast<int32_t>(nodeKey);
+  // Exactly the key of that node: no fraction, not -0.
+  if (KeyBits(static_cast<double>(node)) != KeyBits(nodeKey)) return std::nullopt;
+  return static_cast<std::size_t>(node + 32768);
+}
+
 std::size_t NodeTableRows::RowOf(double nodeKey) const {
+  if (const auto slot = SmallSlot(nodeKey)) return smallRows_.empty() ? 0 : smallRows_[*slot];
   const auto found = index_.find(KeyBits(nodeKey));
   return found == index_.end() ? 0 : found->second;
 }
@@ -140,7 +186,12 @@ std::size_t NodeTableRows::AppendRow(double nodeKey) {
   if (nodeKey >= -32768.0 && nodeKey <= 32767.0) row.node = static_cast<int16_t>(nodeKey);
   rows_.push_back(std::move(row));
   const std::size_t number = rows_.size() - 1;
-  index_.emplace(KeyBits(nodeKey), number);
+  if (const auto slot = SmallSlot(nodeKey)) {
+    if (smallRows_.empty()) smallRows_.assign(65536, 0);
+    smallRows_[*slot] = static_cast<uint32_t>(number);
+  } else {
+    index_.emplace(KeyBits(nodeKey), number);
+  }
   return number;
 }
 

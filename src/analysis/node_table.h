@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -62,8 +63,15 @@ class NodeTableRows {
   std::size_t AppendRow(double nodeKey);
 
  private:
+  // The slot in smallRows_ of a key that is a whole number within 16 bits (not -0); none for
+  // any other key.
+  static std::optional<std::size_t> SmallSlot(double nodeKey);
+
   std::vector<NodeStats> rows_;
-  // Node key (bit pattern of nodeKey) to row number.
+  // Row numbers of the nodes within 16 bits, which nearly every call has, by node + 32768 (0: no
+  // row yet); allocated with the first such node.
+  std::vector<uint32_t> smallRows_;
+  // Node key (bit pattern of nodeKey) to row number, for every other key.
   std::unordered_map<uint64_t, std::size_t> index_;
 };
 
