@@ -101,8 +101,8 @@ RecordKeys FindRecordKeys(std::string_view record) {
 namespace {
 
 // How many of the eight characters in `bytes` (the first in the lowest byte) are digits before
-// the first that is not. A digit's byte has 3 as its high half, and still has once 6 is added to
-// it; a carry out of a byte of 0xFA or more changes only later bytes, after a non-digit anyway.
+// the first that is not. A digit's byte has 3 as its high half, and keeps it when 6 is added; a
+// carry out of a byte of 0xFA or more changes only later bytes, which follow a non-digit anyway.
 std::size_t LeadingDigitCount(uint64_t bytes) {
   constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0;
   const uint64_t shape = (bytes & kHigh) | (((bytes + 0x0606060606060606) & kHigh) >> 4);
