@@ -25,8 +25,8 @@ constexpr std::size_t kDroppedColumns = 5;
 
 // The filter keywords (bits 0 to 5) and the record keywords after "@" (bits 6 on, in
 // RecordKeys order), so one pass over a line both filters it and finds the keywords the
-// accumulation reads. Anchored on their openings: they share them ("Send", "Send OK",
-// "Sending "), and a retained line usually opens with its keyword.
+// accumulation reads. As one set, for the rare line too long for the short-line scan below;
+// anchored on rarest pairs, since such a line is mostly searched to its end.
 constexpr std::size_t kFilterKeys = 6;
 constexpr std::size_t kWordKeys = RecordKeys::kCount - 1;
 constexpr uint32_t kFilterBits = (uint32_t{1} << kFilterKeys) - 1;
