@@ -60,5 +60,53 @@ TEST(LineReader, LongLineAcrossManyBlocks) {
   EXPECT_EQ(Lines(longLine + "\r\nshort\r\n" + longLine, 4096), (L{longLine, "short", longLine}));
 }
 
+// Lines as DOS text input splits them, one byte at a time: the model the reader must match.
+L SplitLines(const std::string& bytes) {
+  L lines;
+  std::string line;
+  bool open = false;
+  for (std::size_t i = 0; i < bytes.size() && bytes[i] != '\x1a'; ++i) {
+    const char c = bytes[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(line);
+      line.clear();
+      open = false;
+      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    } else {
+      line += c;
+      open = true;
+    }
+  }
+  if (open) lines.push_back(line);
+  return lines;
+}
+
+// Lines of every length up to two map words, so that lines start and end at every place of the
+// 64-byte windows the reader looks through, with every kind of line end; blocks of sizes that
+// cut words and lines anywhere, and an end-of-text mark at several places.
+TEST(LineReader, EveryLineLengthAndPlaceAgreesWithAByteSplit) {
+  std::string text;
+  const char* ends[] = {"\r\n", "\n", "\r", "\n\r"};
+  uint32_t seed = 1993;
+  for (std::size_t length = 0; length <= 130; ++length) {
+    for (std::size_t e = 0; e < 4; ++e) {
+      for (std::size_t i = 0; i < length; ++i) {
+        seed = seed * 1103515245 + 12345;
+        text += static_cast<char>('a' + (seed >> 16) % 26);
+      }
+      text += ends[(length + e) % 4];
+    }
+  }
+  for (const std::size_t mark : {std::string::npos, text.size() / 3, text.size() - 1}) {
+    std::string bytes = text;
+    if (mark != std::string::npos) bytes[mark] = '\x1a';
+    const L expected = SplitLines(bytes);
+    for (const std::size_t block : {std::size_t{63}, std::size_t{64}, std::size_t{200},
+                                    std::size_t{4096}, LineReader::kBlockSize}) {
+      EXPECT_EQ(Lines(bytes, block), expected) << "block " << block << ", mark at " << mark;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tresk::platform
