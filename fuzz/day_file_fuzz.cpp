@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analysis/call_record.h"
+#include "analysis/chunked_scan.h"
 #include "analysis/node_table.h"
 #include "fuzz_support.h"
 #include "platform/clock.h"
@@ -107,6 +108,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   keyed.Finish();
   platform::CloseFile(2);
   FUZZ_CHECK(keyedRecords == records, "the keyed assembly hands over as many records");
+
+  // The file shared out among workers in chunks of a few bytes: the same table, row by row.
+  if (size >= 4) {
+    const ChunkPlan plan{1 + static_cast<uint64_t>(data[1] % 61), 1 + data[2] % 3u,
+                         1 + static_cast<std::size_t>(data[3] % 9),
+                         data[2] & 0x80 ? std::size_t{8} + data[1] % 64 : std::size_t{1} << 20,
+                         data[3] & 0x80 ? std::size_t{16} + data[2] % 500 : std::size_t{2} << 20};
+    NodeTableRows chunked;
+    if (ScanDayFileInChunks(path, "C:\\NETLOG93.078", chunked, plan)) {
+      FUZZ_CHECK(chunked.nodeCount() == table.nodeCount(), "chunked scan: as many rows");
+      for (std::size_t row = 1; row <= table.nodeCount(); ++row) {
+        const NodeStats& a = table[row];
+        const NodeStats& b = chunked[row];
+        const bool same =
+            std::bit_cast<uint64_t>(a.nodeKey) == std::bit_cast<uint64_t>(b.nodeKey) &&
+            a.daysCovered == b.daysCovered && a.lastCall == b.lastCall &&
+            std::bit_cast<uint64_t>(a.kbSent) == std::bit_cast<uint64_t>(b.kbSent) &&
+            std::bit_cast<uint64_t>(a.kbReceived) == std::bit_cast<uint64_t>(b.kbReceived) &&
+            a.connectTime == b.connectTime && a.calls == b.calls && a.failures == b.failures &&
+            a.outboundTime == b.outboundTime && a.maxPacket == b.maxPacket;
+        FUZZ_CHECK(same, "chunked scan: row " + std::to_string(row) + " differs");
+      }
+    }
+  }
 
   // Every call lands in exactly one row; rows are unique by node key.
   int64_t calls = 0;

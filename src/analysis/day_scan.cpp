@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "analysis/call_record.h"
+#include "analysis/chunked_scan.h"
 #include "analysis/node_table.h"
 #include "common/text.h"
 #include "common/traced_open.h"
@@ -50,6 +51,15 @@ void ScanDayFiles(int16_t firstDay, int16_t lastDay) {
 
 void ScanDayFile(std::string_view path) {
   TracedOpen(path, "INPUT", "READ", kDayFileNumber, 0);
+  // A large file is shared out among worker threads; the file stays open here all the same, as
+  // the file layer and the open trace have it.
+  if (!ScanDayFileInChunks(platform::ResolvePath(path), path, NodeTable, MachineChunkPlan())) {
+    ReadOpenDayFile();
+  }
+  platform::CloseFile(kDayFileNumber);
+}
+
+void ReadOpenDayFile() {
   CallRecordAssembler assembler(
       CallRecordAssembler::KeyedReceiver([](std::string_view record, const RecordKeys& keys) {
         AddCallRecord(NodeTable, record, keys);
@@ -57,7 +67,6 @@ void ScanDayFile(std::string_view path) {
   platform::ForEachLine(kDayFileNumber,
                         [&](std::string_view line) { assembler.AddReaderLine(line); });
   assembler.Finish();
-  platform::CloseFile(kDayFileNumber);
 }
 
 }  // namespace tresk

@@ -26,5 +26,7 @@ void ScanDayFiles(int16_t firstDay, int16_t lastDay);
 
 // Reads one day file on file number 2 and hands each call record to AddCallRecord.
 void ScanDayFile(std::string_view path);
+// The same for the day file already open on file number 2, which stays open.
+void ReadOpenDayFile();
 
 }  // namespace tresk

@@ -199,7 +199,7 @@ void AddCallRecord(NodeTableRows& table, std::string_view record) {
   AddCallRecord(table, record, FindRecordKeys(record));
 }
 
-void AddCallRecord(NodeTableRows& table, std::string_view record, const RecordKeys& keys) {
+CallFacts ReadCallFacts(std::string_view record, const RecordKeys& keys) {
   using Key = RecordKeys::Key;
   const auto& at = keys.position;
   // The number after a keyword; the whole record is read when the keyword is absent.
@@ -207,23 +207,45 @@ void AddCallRecord(NodeTableRows& table, std::string_view record, const RecordKe
     return LeadingNumber(at[key] > 0 ? record.substr(at[key] - 1 + RecordKeys::kWords[key].size())
                                      : record);
   };
+  CallFacts facts;
 
   // The node number rounded half to even. One beyond 16 bits keeps its full value as its key,
   // in a row of its own whose node field stays 0.
   const double nodeValue = numberAfter(RecordKeys::kAt);
-  double nodeKey;
   if (const auto within16 = RoundedWithin(nodeValue, -32768, 32767)) {
-    nodeKey = static_cast<double>(*within16);  // never -0
+    facts.nodeKey = static_cast<double>(*within16);  // never -0
   } else if (std::isnan(nodeValue)) {
-    nodeKey = std::numeric_limits<double>::quiet_NaN();
+    facts.nodeKey = std::numeric_limits<double>::quiet_NaN();
   } else {
-    nodeKey = std::nearbyint(nodeValue);
+    facts.nodeKey = std::nearbyint(nodeValue);
   }
 
   const std::string_view callDate = record.size() > 1 ? record.substr(1, 10) : std::string_view{};
-  std::size_t row = table.RowOf(nodeKey);
+  facts.callDateLength = static_cast<uint8_t>(callDate.size());
+  if (!callDate.empty()) std::memcpy(facts.callDate, callDate.data(), callDate.size());
+
+  if (at[RecordKeys::kConnectTime] > 0) {
+    facts.hasConnectTime = true;
+    facts.connectSeconds = numberAfter(RecordKeys::kConnectTime);
+    facts.answered = at[RecordKeys::kAnswering] > 0;
+  }
+  if (at[RecordKeys::kSendOk] > 0 && at[RecordKeys::kReceiveOk] > 0) {
+    facts.transferred = true;
+    facts.sending = numberAfter(RecordKeys::kSending);
+    facts.received = numberAfter(RecordKeys::kReceived);
+  }
+  if (at[RecordKeys::kMaxPacket] > 0) {
+    facts.hasMaxPacket = true;
+    facts.maxPacket = numberAfter(RecordKeys::kMaxPacket);
+  }
+  return facts;
+}
+
+void AddCallFacts(NodeTableRows& table, const CallFacts& facts) {
+  const std::string_view callDate(facts.callDate, facts.callDateLength);
+  std::size_t row = table.RowOf(facts.nodeKey);
   if (row == 0) {
-    row = table.AppendRow(nodeKey);
+    row = table.AppendRow(facts.nodeKey);
     const int64_t today = DayNumber(platform::TheClock().DateText(), "MM-DD-YYYY");
     table[row].daysCovered = HeldInt32(today - DayNumber(callDate, "MM-DD-YYYY") + 1);
   }
@@ -231,22 +253,23 @@ void AddCallRecord(NodeTableRows& table, std::string_view record, const RecordKe
   stats.lastCall.assign(callDate);
   stats.calls += 1;
 
-  if (at[RecordKeys::kConnectTime] > 0) {
-    const double seconds = numberAfter(RecordKeys::kConnectTime);
-    stats.connectTime = AddRounded(stats.connectTime, seconds);
-    if (at[RecordKeys::kAnswering] == 0)
-      stats.outboundTime = AddRounded(stats.outboundTime, seconds);
+  if (facts.hasConnectTime) {
+    stats.connectTime = AddRounded(stats.connectTime, facts.connectSeconds);
+    if (!facts.answered) stats.outboundTime = AddRounded(stats.outboundTime, facts.connectSeconds);
   }
 
-  if (at[RecordKeys::kSendOk] > 0 && at[RecordKeys::kReceiveOk] > 0) {
-    stats.kbSent += numberAfter(RecordKeys::kSending) / 1024.0;
-    stats.kbReceived += numberAfter(RecordKeys::kReceived) / 1024.0;
+  if (facts.transferred) {
+    stats.kbSent += facts.sending / 1024.0;
+    stats.kbReceived += facts.received / 1024.0;
   } else {
     stats.failures += 1;
   }
 
-  if (at[RecordKeys::kMaxPacket] > 0)
-    stats.maxPacket = RoundedInt64(numberAfter(RecordKeys::kMaxPacket));
+  if (facts.hasMaxPacket) stats.maxPacket = RoundedInt64(facts.maxPacket);
+}
+
+void AddCallRecord(NodeTableRows& table, std::string_view record, const RecordKeys& keys) {
+  AddCallFacts(table, ReadCallFacts(record, keys));
 }
 
 }  // namespace tresk

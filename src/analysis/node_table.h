@@ -118,6 +118,26 @@ inline void AddCallRecord(std::string_view record) {
 // scan as it joined the record's lines), so the record is not searched again.
 void AddCallRecord(NodeTableRows& table, std::string_view record, const RecordKeys& keys);
 
+// What the accumulation takes from one call record, read apart from the table, so that records
+// can be read on other threads and folded into the table in file order.
+struct CallFacts {
+  double nodeKey = 0.0;        // as NodeStats::nodeKey
+  char callDate[10] = {};      // characters 2 to 11 of the record
+  uint8_t callDateLength = 0;  // fewer than 10 in a short record
+  bool hasConnectTime = false;
+  bool answered = false;     // "Answering" stood in a record with a connect time
+  bool transferred = false;  // both "Send OK" and "Receive OK"
+  bool hasMaxPacket = false;
+  double connectSeconds = 0.0;
+  double sending = 0.0;  // bytes, when transferred
+  double received = 0.0;
+  double maxPacket = 0.0;
+};
+
+// AddCallRecord in two steps: what the record says, then folding that into the table.
+CallFacts ReadCallFacts(std::string_view record, const RecordKeys& keys);
+void AddCallFacts(NodeTableRows& table, const CallFacts& facts);
+
 // The number at the start of text, as NumberValue reads it (plain digits without its detour).
 double LeadingNumber(std::string_view text);
 

@@ -1,6 +1,8 @@
 #include "platform/line_reader.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,7 +51,11 @@ LineReader::LineReader(int fd, std::size_t blockSize)
     : fd_(fd),
       blockSize_(blockSize),
       block_(blockSize + kPadding),
-      endsMap_((blockSize + 63) / 64 + 2, 0) {}
+      endsMap_((blockSize + 63) / 64 + 2, 0) {
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  readOffset_ = at > 0 ? static_cast<uint64_t>(at) : 0;
+  blockOffset_ = readOffset_;
+}
 
 void LineReader::MapBlock() {
   const std::size_t words = (end_ + 63) / 64;
@@ -61,6 +67,8 @@ void LineReader::MapBlock() {
       // Nothing after an end-of-text mark is text.
       end_ = std::min(end_, 64 * word + static_cast<std::size_t>(std::countr_zero(marks)));
       exhausted_ = true;
+      sawEndOfText_ = true;
+      endOfText_ = blockOffset_ + end_;
     }
     const std::size_t start = 64 * word;
     const std::size_t valid = end_ > start ? end_ - start : 0;
@@ -79,6 +87,8 @@ bool LineReader::Fill() {
   for (;;) {
     const ssize_t got = ::read(fd_, block_.data(), blockSize_);
     if (got > 0) {
+      blockOffset_ = readOffset_;
+      readOffset_ += static_cast<uint64_t>(got);
       begin_ = 0;
       end_ = static_cast<std::size_t>(got);
       MapBlock();
@@ -126,6 +136,10 @@ bool LineReader::NextAnyLine(std::string_view& line) {
     const std::size_t stop = NextLineEnd() - begin_;
     if (stop == available) {
       // No line end in this block: keep what there is and read on.
+      if (carried_.size() + available > maxLine_) {
+        lineTooLong_ = true;
+        return false;
+      }
       carried_.append(start, available);
       carrying = true;
       begin_ = end_;
@@ -158,6 +172,26 @@ bool LineReader::NextAnyLine(std::string_view& line) {
     }
     return true;
   }
+}
+
+TextFileLines::TextFileLines(const std::filesystem::path& path, uint64_t offset,
+                             std::size_t blockSize) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0 || ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    failure_ = std::strerror(errno);
+    return;
+  }
+  reader_ = std::make_unique<LineReader>(fd_, blockSize);
+}
+
+TextFileLines::~TextFileLines() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<uint64_t> NativeFileLength(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return static_cast<uint64_t>(info.st_size);
 }
 
 }  // namespace tresk::platform

@@ -6,6 +6,9 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +27,15 @@ class LineReader {
 
   // True when no further line can be read.
   bool AtEnd();
+  // Lines longer than max are not read: Next gives false and LineTooLong() true (for readers
+  // that leave such lines to another). Without a limit every line is read.
+  void LimitLines(std::size_t max) { maxLine_ = max; }
+  bool LineTooLong() const { return lineTooLong_; }
+  // The offset in the file of the next line's first byte.
+  uint64_t Position() const { return blockOffset_ + begin_; }
+  // Whether the text ended at a Ctrl-Z (so far), and the offset of that mark.
+  bool SawEndOfText() const { return sawEndOfText_; }
+  uint64_t EndOfTextPosition() const { return endOfText_; }
   // The next line without its line end, valid until the next call. False at the end.
   bool Next(std::string_view& line) {
     // Nearly every line: its line end lies within 64 bytes, with a byte after it in the block.
@@ -64,6 +76,35 @@ class LineReader {
   // Bit i % 64 of word i / 64: block_[i] is a CR or an LF, for i below end_; every other bit is
   // 0. Two words more than the block needs, so a line's 64 bytes are read from any begin_.
   std::vector<uint64_t> endsMap_;
+  uint64_t blockOffset_ = 0;  // offset in the file of block_[0]
+  uint64_t readOffset_ = 0;   // offset in the file of the next byte to read
+  std::size_t maxLine_ = static_cast<std::size_t>(-1);
+  bool lineTooLong_ = false;
+  bool sawEndOfText_ = false;
+  uint64_t endOfText_ = 0;
 };
+
+// A file opened for reading by its native path and read as lines from an offset: for readers
+// running beside the file layer, whose file numbers belong to the main thread.
+class TextFileLines {
+ public:
+  TextFileLines(const std::filesystem::path& path, uint64_t offset,
+                std::size_t blockSize = LineReader::kBlockSize);
+  ~TextFileLines();
+  TextFileLines(const TextFileLines&) = delete;
+  TextFileLines& operator=(const TextFileLines&) = delete;
+
+  bool opened() const { return reader_ != nullptr; }
+  const std::string& failure() const { return failure_; }  // why it could not be opened
+  LineReader& lines() { return *reader_; }
+
+ private:
+  int fd_ = -1;
+  std::string failure_;
+  std::unique_ptr<LineReader> reader_;
+};
+
+// The length of the file at a native path; nothing when it cannot be read.
+std::optional<uint64_t> NativeFileLength(const std::filesystem::path& path);
 
 }  // namespace tresk::platform

@@ -1,0 +1,239 @@
+#include "analysis/chunked_scan.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "analysis/call_record.h"
+#include "common/run_error.h"
+#include "platform/line_reader.h"
+
+namespace tresk {
+
+namespace {
+
+constexpr unsigned kMaxWorkers = 4;  // each holds a read block and a call record
+constexpr std::size_t kDroppedColumns = 5;
+constexpr uint64_t kEndOfFile = std::numeric_limits<uint64_t>::max();
+
+// What a worker made of one chunk.
+struct ChunkResult {
+  bool ready = false;
+  std::vector<CallFacts> facts;  // of the records that begin in the chunk, in file order
+  bool endOfText = false;        // the text ended (Ctrl-Z) where the worker stopped
+  bool gaveUp = false;           // a line or record too long for a worker (ChunkPlan::maxLine)
+  bool ownsRecords = false;      // a record began in the chunk
+  uint64_t resume = kEndOfFile;  // where the next chunk's first record begins, if it owns one
+  std::string readFailure;       // the reader's failure, for a RunError naming the file
+  std::exception_ptr error;      // any other failure
+};
+
+// A line at which the assembler begins a new record: retained, with "*" after the dropped
+// columns.
+bool OpensRecord(std::string_view line) {
+  return line.size() > kDroppedColumns && line[kDroppedColumns] == '*' &&
+         IsRetainedLine(line.substr(kDroppedColumns));
+}
+
+// The records that begin in [begin, end) of the file. A chunk after the first starts reading one
+// byte early and drops that first, partial line: so a line belongs to the chunk it starts in,
+// also when a CR LF pair or the chunk's first byte is a line end. Lines before the first record
+// of a later chunk belong to the record before it. The first line at or after `end` that opens
+// a record is still given to the assembler, which then hands over the record before it by the
+// rules at a new call; the record it opens is the next chunk's.
+void ReadChunk(const std::filesystem::path& path, uint64_t begin, uint64_t end,
+               const ChunkPlan& plan, ChunkResult& result) {
+  platform::TextFileLines file(path, begin > 0 ? begin - 1 : 0, plan.lineBlock);
+  if (!file.opened()) {
+    result.readFailure = "Device I/O error";
+    return;
+  }
+  platform::LineReader& reader = file.lines();
+  reader.LimitLines(plan.maxLine);
+  CallRecordAssembler assembler(
+      CallRecordAssembler::KeyedReceiver([&](std::string_view record, const RecordKeys& keys) {
+        result.facts.push_back(ReadCallFacts(record, keys));
+      }));
+  // The end of the text, or a line too long to read here.
+  auto stopped = [&] {
+    result.gaveUp = reader.LineTooLong();
+    result.endOfText = reader.SawEndOfText();
+  };
+  std::string_view line;
+  try {
+    bool seeking = begin > 0;  // no record of this chunk begun yet
+    if (seeking && !reader.Next(line)) return stopped();
+    for (;;) {
+      const uint64_t start = reader.Position();
+      // Lines after the chunk that come before its first record belong to an earlier chunk's.
+      if (seeking && start >= end) return;
+      if (!reader.Next(line)) {
+        if (!seeking && !reader.LineTooLong()) assembler.Finish();
+        return stopped();
+      }
+      const bool opens = OpensRecord(line);
+      if (start >= end && opens) {
+        assembler.AddReaderLine(line);
+        result.resume = start;
+        return;
+      }
+      if (seeking) {
+        if (!opens) continue;
+        seeking = false;
+        result.ownsRecords = true;
+      }
+      assembler.AddReaderLine(line);
+      if (assembler.record().size() > plan.maxRecord) {
+        result.gaveUp = true;
+        return;
+      }
+    }
+  } catch (const RunError& failure) {
+    result.readFailure = failure.failure();
+  }
+}
+
+// The rest of the file from `offset` on, where a record begins (or the file does), read by one
+// reader as ReadOpenDayFile reads a whole file.
+void ReadRest(const std::filesystem::path& path, uint64_t offset, std::string_view dosName,
+              NodeTableRows& table) {
+  platform::TextFileLines file(path, offset);
+  if (!file.opened()) throw RunError("Device I/O error", std::string(dosName));
+  CallRecordAssembler assembler(
+      CallRecordAssembler::KeyedReceiver([&](std::string_view record, const RecordKeys& keys) {
+        AddCallRecord(table, record, keys);
+      }));
+  std::string_view line;
+  for (;;) {
+    bool got;
+    try {
+      got = file.lines().Next(line);
+    } catch (const RunError& failure) {
+      throw RunError(failure.failure(), std::string(dosName));
+    }
+    if (!got) break;
+    assembler.AddReaderLine(line);
+  }
+  assembler.Finish();
+}
+
+// The workers of one file and the chunks they share out, stopped and joined on leaving.
+class ChunkWorkers {
+ public:
+  ChunkWorkers(const std::filesystem::path& path, uint64_t length, const ChunkPlan& plan)
+      : path_(path),
+        chunkSize_(plan.chunkSize),
+        plan_(plan),
+        results_((length + plan.chunkSize - 1) / plan.chunkSize),
+        window_(static_cast<std::size_t>(plan.workers) + 1) {
+    for (unsigned i = 0; i < plan.workers; ++i) threads_.emplace_back([this] { Work(); });
+  }
+  ~ChunkWorkers() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+  ChunkWorkers(const ChunkWorkers&) = delete;
+  ChunkWorkers& operator=(const ChunkWorkers&) = delete;
+
+  std::size_t chunks() const { return results_.size(); }
+
+  // Waits for chunk `index` and takes its result; later chunks may then be started.
+  ChunkResult Take(std::size_t index) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return results_[index].ready; });
+    ChunkResult result = std::move(results_[index]);
+    results_[index] = ChunkResult{};
+    taken_ = index + 1;
+    lock.unlock();
+    changed_.notify_all();
+    return result;
+  }
+
+ private:
+  void Work() {
+    for (;;) {
+      std::size_t index;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] {
+          return stopping_ || next_ >= results_.size() || next_ < taken_ + window_;
+        });
+        if (stopping_ || next_ >= results_.size()) return;
+        index = next_++;
+      }
+      ChunkResult result;
+      const uint64_t begin = index * chunkSize_;
+      const uint64_t end =
+          index + 1 == results_.size() ? std::numeric_limits<uint64_t>::max() : begin + chunkSize_;
+      try {
+        ReadChunk(path_, begin, end, plan_, result);
+      } catch (...) {
+        result.error = std::current_exception();
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        result.ready = true;
+        results_[index] = std::move(result);
+      }
+      changed_.notify_all();
+    }
+  }
+
+  const std::filesystem::path path_;
+  const uint64_t chunkSize_;
+  const ChunkPlan plan_;
+  std::vector<ChunkResult> results_;
+  const std::size_t window_;  // chunks that may be read ahead of the one taken last
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t next_ = 0;   // the next chunk a worker takes
+  std::size_t taken_ = 0;  // chunks taken so far
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace
+
+ChunkPlan MachineChunkPlan() {
+  ChunkPlan plan;
+  const unsigned cores = std::thread::hardware_concurrency();
+  plan.workers = cores > 1 ? std::min(cores - 1, kMaxWorkers) : 0;
+  return plan;
+}
+
+bool ScanDayFileInChunks(const std::filesystem::path& path, std::string_view dosName,
+                         NodeTableRows& table, const ChunkPlan& plan) {
+  if (plan.workers == 0 || plan.chunkSize == 0) return false;
+  const auto length = platform::NativeFileLength(path);
+  if (!length || *length < 2 * plan.chunkSize) return false;
+  std::optional<ChunkWorkers> workers(std::in_place, path, *length, plan);
+  uint64_t resume = 0;  // where the records not yet folded in begin
+  for (std::size_t index = 0; index < workers->chunks(); ++index) {
+    ChunkResult result = workers->Take(index);
+    if (result.gaveUp) {
+      // One reader takes over from the first record not folded in.
+      workers.reset();
+      if (resume != kEndOfFile) ReadRest(path, resume, dosName, table);
+      return true;
+    }
+    for (const CallFacts& facts : result.facts) AddCallFacts(table, facts);
+    if (result.error) std::rethrow_exception(result.error);
+    if (!result.readFailure.empty()) throw RunError(result.readFailure, std::string(dosName));
+    if (result.endOfText) break;  // nothing after the mark is text
+    if (index == 0 || result.ownsRecords) resume = result.resume;
+  }
+  return true;
+}
+
+}  // namespace tresk

@@ -1,0 +1,186 @@
+#include "analysis/chunked_scan.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "analysis/call_record.h"
+#include "analysis/node_table.h"
+#include "platform/clock.h"
+#include "platform/line_reader.h"
+#include "test_support.h"
+
+namespace tresk {
+namespace {
+
+using tresk::testing::TempDir;
+using tresk::testing::WriteFile;
+
+// The table one reader of the whole file builds: the reference.
+NodeTableRows ReadWhole(const std::filesystem::path& path) {
+  NodeTableRows table;
+  platform::TextFileLines file(path, 0, 7);
+  CallRecordAssembler assembler(
+      CallRecordAssembler::KeyedReceiver([&](std::string_view record, const RecordKeys& keys) {
+        AddCallRecord(table, record, keys);
+      }));
+  std::string_view line;
+  while (file.lines().Next(line)) assembler.AddReaderLine(line);
+  assembler.Finish();
+  return table;
+}
+
+std::string Differences(const NodeTableRows& a, const NodeTableRows& b) {
+  if (a.nodeCount() != b.nodeCount()) {
+    return "rows " + std::to_string(a.nodeCount()) + " and " + std::to_string(b.nodeCount());
+  }
+  for (std::size_t row = 1; row <= a.nodeCount(); ++row) {
+    const NodeStats& x = a[row];
+    const NodeStats& y = b[row];
+    const bool same =
+        std::bit_cast<uint64_t>(x.nodeKey) == std::bit_cast<uint64_t>(y.nodeKey) &&
+        x.node == y.node && x.daysCovered == y.daysCovered && x.lastCall == y.lastCall &&
+        std::bit_cast<uint64_t>(x.kbSent) == std::bit_cast<uint64_t>(y.kbSent) &&
+        std::bit_cast<uint64_t>(x.kbReceived) == std::bit_cast<uint64_t>(y.kbReceived) &&
+        x.connectTime == y.connectTime && x.calls == y.calls && x.failures == y.failures &&
+        x.outboundTime == y.outboundTime && x.maxPacket == y.maxPacket;
+    if (!same) return "row " + std::to_string(row);
+  }
+  return "";
+}
+
+// A day file of calls, chatter and oddities: lines of every kind of line end, lines shorter
+// than the dropped columns, start lines without a keyword, "@" on dropped and on kept lines,
+// figures with fractions, lines before the first call.
+std::string DayText(uint32_t seed, std::size_t lines) {
+  auto next = [&seed](uint32_t range) {
+    seed = seed * 1103515245 + 12345;
+    return (seed >> 16) % range;
+  };
+  const char* ends[] = {"\r\n", "\r\n", "\r\n", "\n", "\r", "\n\r"};
+  std::string text;
+  for (std::size_t i = 0; i < lines; ++i) {
+    std::string line;
+    switch (next(14)) {
+      case 0:
+      case 1:
+        line = "11:11*12-2" + std::to_string(next(10)) + "-2026 Network Transfer with @" +
+               std::to_string(next(40));
+        break;
+      case 2:
+        line = "05:09*12-21-2026 Answering Remote @" + std::to_string(next(40));
+        break;
+      case 3:
+        line = "05:09*12-21-2026 call to @" + std::to_string(next(40));  // no keyword
+        break;
+      case 4:
+        line = " 774  Sending " + std::to_string(next(100000)) + " bytes";
+        break;
+      case 5:
+        line = "11:11 Send OK, 1233 cps";
+        break;
+      case 6:
+        line = " 574  received " + std::to_string(next(100000)) + "." + std::to_string(next(10));
+        break;
+      case 7:
+        line = " 850  Receive OK";
+        break;
+      case 8:
+        line = "11:11 Connect Time " + std::to_string(next(3000)) + ".5 seconds";
+        break;
+      case 9:
+        line = "  13  Remote options: Max Packet: " + std::to_string(next(9000)) + " bytes";
+        break;
+      case 10:
+        line = " 331  RING from @7";  // chatter: dropped, its @ with it
+        break;
+      case 11:
+        line = std::string(next(7), 'x');  // short, or just past the dropped columns
+        break;
+      case 12:
+        line = "11:11 " + std::string(next(200), '-') + " connect";
+        break;
+      default:
+        line = "";
+        break;
+    }
+    text += line;
+    text += ends[next(6)];
+  }
+  return text;
+}
+
+// Chunks of every size down to one byte, so that chunks begin inside lines, on line ends, between
+// the two halves of a CR LF and inside records; with one worker and several, and read blocks as
+// small as one byte.
+TEST(ChunkedScanTest, GivesTheTableOfOneReader) {
+  platform::FixedClock clock("12-22-2026", 3600.0);
+  platform::UseClock(&clock);
+  TempDir dir;
+  const auto path = dir / "NETLOG26.355";
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    std::string text = DayText(seed, 20 + 8 * seed);
+    if (seed % 4 == 0) text.insert(text.size() / 2, 1, '\x1a');   // the text ends mid-file
+    if (seed % 6 == 0) text.insert(0, "*****Connect no at\r\n");  // a record without @ first
+    // Kept lines before the first call, with an @: a record that is handed over only when no
+    // call follows it.
+    if (seed % 3 == 0) text.insert(0, " 331  Remote @9\r\n 12   RING\r\n");
+    WriteFile(path, text);
+    const NodeTableRows expected = ReadWhole(path);
+    ASSERT_GT(expected.nodeCount(), 0u) << seed;
+    // Tiny chunks start a worker's reading at nearly every byte; tiny read blocks cut every
+    // line. Together they would take minutes, so each goes with ordinary sizes of the other.
+    // The last ones leave long lines and records to one reader, which takes over wherever a
+    // worker meets the first of them.
+    const ChunkPlan plans[] = {{1, 3, 4096},
+                               {2, 1, 4096},
+                               {3, 3, 4096},
+                               {7, 3, 4096},
+                               {40, 1, 1},
+                               {40, 3, 5},
+                               {333, 3, 1},
+                               {333, 1, 4096},
+                               {7, 3, 4096, 150},
+                               {40, 3, 16, 60, 400},
+                               {333, 2, 4096, 1 << 20, 300},
+                               {64, 3, 8, 100, 1 << 20}};
+    for (const ChunkPlan& plan : plans) {
+      NodeTableRows table;
+      ASSERT_TRUE(ScanDayFileInChunks(path, "C:\\NETLOG26.355", table, plan));
+      EXPECT_EQ(Differences(table, expected), "")
+          << "seed " << seed << ", chunk " << plan.chunkSize << ", workers " << plan.workers
+          << ", block " << plan.lineBlock << ", longest " << plan.maxLine << " / "
+          << plan.maxRecord;
+    }
+  }
+  platform::UseClock(nullptr);
+}
+
+// A file without any call start is one record, handed over at its end; a file too small to
+// share out is left to the caller.
+TEST(ChunkedScanTest, AFileWithoutCallStartsAndASmallFile) {
+  platform::FixedClock clock("12-22-2026", 3600.0);
+  platform::UseClock(&clock);
+  TempDir dir;
+  const auto path = dir / "NETLOG26.355";
+  WriteFile(path, "11:11 Remote @12\r\n 331  RING\r\n11:11 Connect Time 30\r\n11:11 Send OK\r\n");
+  const NodeTableRows expected = ReadWhole(path);
+  ASSERT_EQ(expected.nodeCount(), 1u);
+  NodeTableRows table;
+  ASSERT_TRUE(ScanDayFileInChunks(path, "X", table, ChunkPlan{4, 2, 3}));
+  EXPECT_EQ(Differences(table, expected), "");
+
+  NodeTableRows untouched;
+  EXPECT_FALSE(ScanDayFileInChunks(path, "X", untouched, ChunkPlan{1 << 20, 2, 4096}));
+  EXPECT_FALSE(ScanDayFileInChunks(path, "X", untouched, ChunkPlan{4, 0, 4096}));
+  EXPECT_EQ(untouched.nodeCount(), 0u);
+  platform::UseClock(nullptr);
+}
+
+}  // namespace
+}  // namespace tresk
