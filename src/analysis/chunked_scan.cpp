@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -133,16 +134,14 @@ class ChunkWorkers {
         plan_(plan),
         results_((length + plan.chunkSize - 1) / plan.chunkSize),
         window_(static_cast<std::size_t>(plan.workers) + 1) {
-    for (unsigned i = 0; i < plan.workers; ++i) threads_.emplace_back([this] { Work(); });
-  }
-  ~ChunkWorkers() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
+    try {
+      for (unsigned i = 0; i < plan.workers; ++i) threads_.emplace_back([this] { Work(); });
+    } catch (...) {
+      Stop();  // a thread could not be started: the ones that were go
+      throw;
     }
-    changed_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
   }
+  ~ChunkWorkers() { Stop(); }
   ChunkWorkers(const ChunkWorkers&) = delete;
   ChunkWorkers& operator=(const ChunkWorkers&) = delete;
 
@@ -161,6 +160,16 @@ class ChunkWorkers {
   }
 
  private:
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
+  }
+
   void Work() {
     for (;;) {
       std::size_t index;
@@ -217,7 +226,12 @@ bool ScanDayFileInChunks(const std::filesystem::path& path, std::string_view dos
   if (plan.workers == 0 || plan.chunkSize == 0) return false;
   const auto length = platform::NativeFileLength(path);
   if (!length || *length < 2 * plan.chunkSize) return false;
-  std::optional<ChunkWorkers> workers(std::in_place, path, *length, plan);
+  std::optional<ChunkWorkers> workers;
+  try {
+    workers.emplace(path, *length, plan);
+  } catch (const std::system_error&) {
+    return false;  // no threads to be had: the file is read by one reader
+  }
   uint64_t resume = 0;  // where the records not yet folded in begin
   for (std::size_t index = 0; index < workers->chunks(); ++index) {
     ChunkResult result = workers->Take(index);
