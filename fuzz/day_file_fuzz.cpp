@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                          data[2] & 0x80 ? std::size_t{8} + data[1] % 64 : std::size_t{1} << 20,
                          data[3] & 0x80 ? std::size_t{16} + data[2] % 500 : std::size_t{2} << 20};
     NodeTableRows chunked;
-    if (ScanDayFileInChunks(path, "C:\\NETLOG93.078", chunked, plan)) {
+    if (ScanDayFileInChunks(path, "C:\\NETLOG93.078", size, chunked, plan)) {
       FUZZ_CHECK(chunked.nodeCount() == table.nodeCount(), "chunked scan: as many rows");
       for (std::size_t row = 1; row <= table.nodeCount(); ++row) {
         const NodeStats& a = table[row];

@@ -151,7 +151,8 @@ TEST(ChunkedScanTest, GivesTheTableOfOneReader) {
                                {64, 3, 8, 100, 1 << 20}};
     for (const ChunkPlan& plan : plans) {
       NodeTableRows table;
-      ASSERT_TRUE(ScanDayFileInChunks(path, "C:\\NETLOG26.355", table, plan));
+      ASSERT_TRUE(ScanDayFileInChunks(path, "C:\\NETLOG26.355", std::filesystem::file_size(path),
+                                      table, plan));
       EXPECT_EQ(Differences(table, expected), "")
           << "seed " << seed << ", chunk " << plan.chunkSize << ", workers " << plan.workers
           << ", block " << plan.lineBlock << ", longest " << plan.maxLine << " / "
@@ -172,12 +173,15 @@ TEST(ChunkedScanTest, AFileWithoutCallStartsAndASmallFile) {
   const NodeTableRows expected = ReadWhole(path);
   ASSERT_EQ(expected.nodeCount(), 1u);
   NodeTableRows table;
-  ASSERT_TRUE(ScanDayFileInChunks(path, "X", table, ChunkPlan{4, 2, 3}));
+  ASSERT_TRUE(
+      ScanDayFileInChunks(path, "X", std::filesystem::file_size(path), table, ChunkPlan{4, 2, 3}));
   EXPECT_EQ(Differences(table, expected), "");
 
   NodeTableRows untouched;
-  EXPECT_FALSE(ScanDayFileInChunks(path, "X", untouched, ChunkPlan{1 << 20, 2, 4096}));
-  EXPECT_FALSE(ScanDayFileInChunks(path, "X", untouched, ChunkPlan{4, 0, 4096}));
+  EXPECT_FALSE(ScanDayFileInChunks(path, "X", std::filesystem::file_size(path), untouched,
+                                   ChunkPlan{1 << 20, 2, 4096}));
+  EXPECT_FALSE(ScanDayFileInChunks(path, "X", std::filesystem::file_size(path), untouched,
+                                   ChunkPlan{4, 0, 4096}));
   EXPECT_EQ(untouched.nodeCount(), 0u);
   platform::UseClock(nullptr);
 }

@@ -257,14 +257,6 @@ void RecordBuffer::Reserve(std::size_t needed) {
   ++growths_;
 }
 
-void RecordBuffer::Append(std::string_view text) {
-  if (text.empty()) return;
-  if (text.size() > static_cast<std::size_t>(-1) - size_) throw std::bad_alloc();
-  Reserve(size_ + text.size());
-  std::memcpy(data_ + size_, text.data(), text.size());
-  size_ += text.size();
-}
-
 void CallRecordAssembler::AddLine(std::string_view line) {
   Add(line, false);
 }

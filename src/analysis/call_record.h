@@ -38,7 +38,6 @@ class RecordBuffer {
   std::size_t growths() const { return growths_; }
 
   void clear() { size_ = 0; }
-  void Append(std::string_view text);
   // CR LF first when lineBreak, then text. With readableAfter, text is followed by readable
   // bytes (a line as LineReader gives it), which may be copied too and then count for nothing.
   void AppendLine(bool lineBreak, std::string_view text, bool readableAfter);
@@ -95,8 +94,6 @@ class CallRecordAssembler {
   // The record being assembled (lines joined by CR LF).
   std::string_view record() const { return record_.view(); }
   const RecordBuffer& buffer() const { return record_; }
-  // Where the keywords first occur in the record being assembled.
-  const RecordKeys& keys() const { return keys_; }
 
  private:
   void Add(std::string_view line, bool readableAfter);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analysis/call_record.h"
+#include "analysis/day_scan.h"
 #include "common/run_error.h"
 #include "platform/line_reader.h"
 
@@ -102,27 +103,12 @@ void ReadChunk(const std::filesystem::path& path, uint64_t begin, uint64_t end,
 }
 
 // The rest of the file from `offset` on, where a record begins (or the file does), read by one
-// reader as ReadOpenDayFile reads a whole file.
+// reader.
 void ReadRest(const std::filesystem::path& path, uint64_t offset, std::string_view dosName,
               NodeTableRows& table) {
   platform::TextFileLines file(path, offset);
   if (!file.opened()) throw RunError("Device I/O error", std::string(dosName));
-  CallRecordAssembler assembler(
-      CallRecordAssembler::KeyedReceiver([&](std::string_view record, const RecordKeys& keys) {
-        AddCallRecord(table, record, keys);
-      }));
-  std::string_view line;
-  for (;;) {
-    bool got;
-    try {
-      got = file.lines().Next(line);
-    } catch (const RunError& failure) {
-      throw RunError(failure.failure(), std::string(dosName));
-    }
-    if (!got) break;
-    assembler.AddReaderLine(line);
-  }
-  assembler.Finish();
+  FoldDayFileLines(file.lines(), dosName, table);
 }
 
 // The workers of one file and the chunks they share out, stopped and joined on leaving.
@@ -222,13 +208,11 @@ ChunkPlan MachineChunkPlan() {
 }
 
 bool ScanDayFileInChunks(const std::filesystem::path& path, std::string_view dosName,
-                         NodeTableRows& table, const ChunkPlan& plan) {
-  if (plan.workers == 0 || plan.chunkSize == 0) return false;
-  const auto length = platform::NativeFileLength(path);
-  if (!length || *length < 2 * plan.chunkSize) return false;
+                         uint64_t length, NodeTableRows& table, const ChunkPlan& plan) {
+  if (plan.workers == 0 || plan.chunkSize == 0 || length < 2 * plan.chunkSize) return false;
   std::optional<ChunkWorkers> workers;
   try {
-    workers.emplace(path, *length, plan);
+    workers.emplace(path, length, plan);
   } catch (const std::system_error&) {
     return false;  // no threads to be had: the file is read by one reader
   }

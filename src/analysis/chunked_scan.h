@@ -28,10 +28,10 @@ struct ChunkPlan {
 // The plan for this machine: a few workers when it has cores to spare, else none.
 ChunkPlan MachineChunkPlan();
 
-// Scans the day file at `path` into table, as ReadOpenDayFile would, and gives true; gives
-// false, having done nothing, when the file is too small to share out or the plan has no
-// workers. A failure to read the file is a RunError naming `dosName`.
+// Scans the day file at `path`, `length` bytes long, into table, as FoldDayFileLines would, and
+// gives true; gives false, having done nothing, when the file is too small to share out or the
+// plan has no workers. A failure to read the file is a RunError naming `dosName`.
 bool ScanDayFileInChunks(const std::filesystem::path& path, std::string_view dosName,
-                         NodeTableRows& table, const ChunkPlan& plan);
+                         uint64_t length, NodeTableRows& table, const ChunkPlan& plan);
 
 }  // namespace tresk

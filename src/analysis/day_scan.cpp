@@ -51,21 +51,25 @@ void ScanDayFiles(int16_t firstDay, int16_t lastDay) {
 
 void ScanDayFile(std::string_view path) {
   TracedOpen(path, "INPUT", "READ", kDayFileNumber, 0);
+  const std::string& dosName = platform::OpenFileName(kDayFileNumber);
   // A large file is shared out among worker threads; the file stays open here all the same, as
   // the file layer and the open trace have it.
-  if (!ScanDayFileInChunks(platform::ResolvePath(path), path, NodeTable, MachineChunkPlan())) {
-    ReadOpenDayFile();
+  const auto length = static_cast<uint64_t>(platform::FileLength(kDayFileNumber));
+  if (!ScanDayFileInChunks(platform::ResolvePath(path), dosName, length, NodeTable,
+                           MachineChunkPlan())) {
+    FoldDayFileLines(platform::TextInputReader(kDayFileNumber), dosName, NodeTable);
   }
   platform::CloseFile(kDayFileNumber);
 }
 
-void ReadOpenDayFile() {
+void FoldDayFileLines(platform::LineReader& reader, std::string_view dosName,
+                      NodeTableRows& table) {
   CallRecordAssembler assembler(
-      CallRecordAssembler::KeyedReceiver([](std::string_view record, const RecordKeys& keys) {
-        AddCallRecord(NodeTable, record, keys);
+      CallRecordAssembler::KeyedReceiver([&](std::string_view record, const RecordKeys& keys) {
+        AddCallRecord(table, record, keys);
       }));
-  platform::ForEachLine(kDayFileNumber,
-                        [&](std::string_view line) { assembler.AddReaderLine(line); });
+  platform::ForEachLineOf(reader, dosName,
+                          [&](std::string_view line) { assembler.AddReaderLine(line); });
   assembler.Finish();
 }
 

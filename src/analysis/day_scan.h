@@ -8,6 +8,11 @@
 
 namespace tresk {
 
+class NodeTableRows;
+namespace platform {
+class LineReader;
+}
+
 // The file number the day file is read through.
 constexpr int16_t kDayFileNumber = 2;
 
@@ -26,7 +31,8 @@ void ScanDayFiles(int16_t firstDay, int16_t lastDay);
 
 // Reads one day file on file number 2 and hands each call record to AddCallRecord.
 void ScanDayFile(std::string_view path);
-// The same for the day file already open on file number 2, which stays open.
-void ReadOpenDayFile();
+// The lines a reader gives, assembled into call records and folded into table; a failure of the
+// reader is a RunError naming dosName.
+void FoldDayFileLines(platform::LineReader& reader, std::string_view dosName, NodeTableRows& table);
 
 }  // namespace tresk

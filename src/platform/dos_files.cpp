@@ -447,8 +447,8 @@ LineReader& TextInputReader(int16_t number) {
   return *entry.reader;
 }
 
-void ThrowTextInputFailure(int16_t number, const RunError& failure) {
-  throw RunError(failure.failure(), EntryOf(number).dosName);
+const std::string& OpenFileName(int16_t number) {
+  return EntryOf(number).dosName;
 }
 
 void WriteText(int16_t number, std::string_view text) {

@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/run_error.h"
 #include "platform/line_reader.h"
 
 namespace tresk::platform {
@@ -51,26 +50,15 @@ std::string_view ReadLine(int16_t number);
 // The line reader of a file open for text input ("Bad file mode" for any other), valid until the
 // file is closed; for ForEachLine.
 LineReader& TextInputReader(int16_t number);
-// A failure of the reader of file `number`, given the file's name as ReadLine gives it.
-[[noreturn]] void ThrowTextInputFailure(int16_t number, const RunError& failure);
+// The name an open file was opened by, as its errors name it.
+const std::string& OpenFileName(int16_t number);
 
 // Hands every remaining line of a file open for text input to onLine, as a loop of AtEndOfFile
 // and ReadLine would, without looking the file up again for each line. A failure of onLine
 // passes through unchanged.
 template <typename OnLine>
 void ForEachLine(int16_t number, OnLine onLine) {
-  LineReader& reader = TextInputReader(number);
-  std::string_view line;
-  for (;;) {
-    bool got;
-    try {
-      got = reader.Next(line);
-    } catch (const RunError& failure) {
-      ThrowTextInputFailure(number, failure);
-    }
-    if (!got) return;
-    onLine(line);
-  }
+  ForEachLineOf(TextInputReader(number), OpenFileName(number), onLine);
 }
 
 // Text output (Output and Append modes; writing through other modes: "Bad file mode").

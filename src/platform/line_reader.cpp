@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -68,7 +67,6 @@ void LineReader::MapBlock() {
       end_ = std::min(end_, 64 * word + static_cast<std::size_t>(std::countr_zero(marks)));
       exhausted_ = true;
       sawEndOfText_ = true;
-      endOfText_ = blockOffset_ + end_;
     }
     const std::size_t start = 64 * word;
     const std::size_t valid = end_ > start ? end_ - start : 0;
@@ -177,21 +175,12 @@ bool LineReader::NextAnyLine(std::string_view& line) {
 TextFileLines::TextFileLines(const std::filesystem::path& path, uint64_t offset,
                              std::size_t blockSize) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0 || ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
-    failure_ = std::strerror(errno);
-    return;
-  }
+  if (fd_ < 0 || ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return;
   reader_ = std::make_unique<LineReader>(fd_, blockSize);
 }
 
 TextFileLines::~TextFileLines() {
   if (fd_ >= 0) ::close(fd_);
-}
-
-std::optional<uint64_t> NativeFileLength(const std::filesystem::path& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  return static_cast<uint64_t>(info.st_size);
 }
 
 }  // namespace tresk::platform

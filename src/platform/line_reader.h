@@ -8,10 +8,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/run_error.h"
 
 namespace tresk::platform {
 
@@ -33,9 +34,8 @@ class LineReader {
   bool LineTooLong() const { return lineTooLong_; }
   // The offset in the file of the next line's first byte.
   uint64_t Position() const { return blockOffset_ + begin_; }
-  // Whether the text ended at a Ctrl-Z (so far), and the offset of that mark.
+  // Whether the text ended at a Ctrl-Z (so far).
   bool SawEndOfText() const { return sawEndOfText_; }
-  uint64_t EndOfTextPosition() const { return endOfText_; }
   // The next line without its line end, valid until the next call. False at the end.
   bool Next(std::string_view& line) {
     // Nearly every line: its line end lies within 64 bytes, with a byte after it in the block.
@@ -81,8 +81,24 @@ class LineReader {
   std::size_t maxLine_ = static_cast<std::size_t>(-1);
   bool lineTooLong_ = false;
   bool sawEndOfText_ = false;
-  uint64_t endOfText_ = 0;
 };
+
+// Hands every remaining line of reader to onLine. A failure of the reader is a RunError naming
+// dosName, the file as the host names it; a failure of onLine passes through unchanged.
+template <typename OnLine>
+void ForEachLineOf(LineReader& reader, std::string_view dosName, OnLine onLine) {
+  std::string_view line;
+  for (;;) {
+    bool got;
+    try {
+      got = reader.Next(line);
+    } catch (const RunError& failure) {
+      throw RunError(failure.failure(), std::string(dosName));
+    }
+    if (!got) return;
+    onLine(line);
+  }
+}
 
 // A file opened for reading by its native path and read as lines from an offset: for readers
 // running beside the file layer, whose file numbers belong to the main thread.
@@ -95,16 +111,11 @@ class TextFileLines {
   TextFileLines& operator=(const TextFileLines&) = delete;
 
   bool opened() const { return reader_ != nullptr; }
-  const std::string& failure() const { return failure_; }  // why it could not be opened
   LineReader& lines() { return *reader_; }
 
  private:
   int fd_ = -1;
-  std::string failure_;
   std::unique_ptr<LineReader> reader_;
 };
-
-// The length of the file at a native path; nothing when it cannot be read.
-std::optional<uint64_t> NativeFileLength(const std::filesystem::path& path);
 
 }  // namespace tresk::platform
