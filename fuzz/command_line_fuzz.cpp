@@ -9,7 +9,7 @@
 #include <streambuf>
 #include <string>
 
-#include "common/run_error.h"
+#include "base/run_error.h"
 #include "fuzz_support.h"
 #include "platform/command_interpreter.h"
 #include "platform/dos_files.h"

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "common/dates.h"
+#include "base/dates.h"
 #include "fuzz_support.h"
 
 using namespace tresk;

@@ -8,12 +8,13 @@
 #include <cmath>
 #include <string>
 
-#include "common/identity.h"
-#include "common/run_error.h"
+#include "base/run_error.h"
 #include "fuzz_support.h"
 #include "hostcfg/network_list.h"
 #include "hostcfg/system_paths.h"
 #include "platform/dos_files.h"
+#include "run/load_network_list.h"
+#include "session/identity.h"
 
 using namespace tresk;
 using tresk::fuzz::Shown;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "analysis/node_table.h"
-#include "common/text.h"
+#include "base/text.h"
 #include "fuzz_support.h"
 
 using namespace tresk;

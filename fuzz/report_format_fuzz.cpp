@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "common/run_error.h"
+#include "base/run_error.h"
 #include "fuzz_support.h"
 #include "report/number_format.h"
 #include "report/report_lines.h"

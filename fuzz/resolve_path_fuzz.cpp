@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "common/run_error.h"
-#include "common/text.h"
+#include "base/run_error.h"
+#include "base/text.h"
 #include "fuzz_support.h"
 #include "platform/dos_files.h"
 

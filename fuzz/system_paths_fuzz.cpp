@@ -5,7 +5,7 @@
 #include <string>
 
 #include "analysis/day_scan.h"
-#include "common/text.h"
+#include "base/text.h"
 #include "fuzz_support.h"
 #include "hostcfg/system_paths.h"
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything with warnings as errors and runs every test.
+# Builds everything with warnings as errors (the default preset) and runs every test.
+# CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL limit the jobs on a shared machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DTRESK_WERROR=ON >/dev/null
-cmake --build build
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+cmake --preset default >/dev/null
+cmake --build --preset default
+ctest --preset default -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}"

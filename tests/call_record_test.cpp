@@ -7,7 +7,7 @@
 
 #include "analysis/keyword_set.h"
 #include "analysis/node_table.h"
-#include "common/text.h"
+#include "base/text.h"
 
 namespace tresk {
 namespace {

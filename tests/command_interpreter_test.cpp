@@ -6,10 +6,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "common/run_error.h"
+#include "base/run_error.h"
 #include "platform/dos_files.h"
 #include "platform/screen.h"
 #include "test_support.h"
@@ -40,7 +41,7 @@ class CommandInterpreterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetFileLayer();
-    ClearDeferredFailures();
+    failed_.reset();
     TheScreen().Reset();
     TheScreen().SetRenderer(std::make_unique<LineRecorder>(lines_));
     fs::create_directory(dir_ / "HOST");
@@ -50,12 +51,12 @@ class CommandInterpreterTest : public ::testing::Test {
   void TearDown() override {
     TheScreen().SetRenderer(nullptr);
     ResetFileLayer();
-    ClearDeferredFailures();
+    failed_.reset();
   }
   // The lines printed by one command.
   std::vector<std::string> Run(std::string_view command) {
     lines_.clear();
-    RunCommandLine(command);
+    failed_ = RunCommandLine(command).failedCopy;
     return lines_;
   }
   // Names in a directory, to see that no temporary file stays behind.
@@ -70,6 +71,7 @@ class CommandInterpreterTest : public ::testing::Test {
 
   TempDir dir_;
   std::vector<std::string> lines_;
+  std::optional<FailedCopy> failed_;
 };
 
 using Lines = std::vector<std::string>;
@@ -107,7 +109,7 @@ TEST_F(CommandInterpreterTest, CdToAMissingDirectoryChangesNothing) {
   EXPECT_EQ(Run("cd Q:\\HOST"), Lines{"Invalid directory"});
   EXPECT_EQ(Run("cd \\NOWHERE > NUL"), Lines{});
   EXPECT_EQ(CurrentDirectoryText(), "C:\\HOST");
-  EXPECT_FALSE(HadDeferredFailure());
+  EXPECT_FALSE(failed_);
 }
 
 TEST_F(CommandInterpreterTest, DriveChange) {
@@ -144,7 +146,7 @@ TEST_F(CommandInterpreterTest, CopyReplacesTheDestinationByteForByte) {
   EXPECT_EQ(Run("copy \\HOST\\network.log \\HOST\\netlog93.006 > NUL"), Lines{});
   EXPECT_EQ(ReadFile(dir_ / "HOST" / "netlog93.006"), "shorter\r\n");
   EXPECT_EQ(Names(dir_ / "HOST"), (Lines{"netlog93.006", "network.log"}));
-  EXPECT_FALSE(HadDeferredFailure());
+  EXPECT_FALSE(failed_);
 }
 
 // A run killed while copying leaves its temporary; the next copy to that day file removes those
@@ -168,7 +170,7 @@ TEST_F(CommandInterpreterTest, CopyRemovesTemporariesOfRunsThatAreGone) {
   WriteFile(host / (".netlog93.006." + dead + "-1.tmp"), "stale");
   WriteFile(host / (".netlog93.006." + dead + "-27.tmp"), "stale");
 
-  EXPECT_TRUE(CopyFile("C:\\HOST\\network.log", "C:\\HOST\\netlog93.006", false));
+  EXPECT_TRUE(CopyFile("C:\\HOST\\network.log", "C:\\HOST\\netlog93.006", false).copied);
   Lines expected = kept;
   expected.push_back("netlog93.006");
   expected.push_back("network.log");
@@ -182,9 +184,9 @@ TEST_F(CommandInterpreterTest, CopyTakesQuotedNamesWithBlanks) {
   WriteFile(dir_ / "my logs" / "network.log", "call\r\n");
   EXPECT_EQ(Run("copy \"C:\\my logs\\network.log\" \"C:\\my logs\\netlog93.001\" > NUL"), Lines{});
   EXPECT_EQ(ReadFile(dir_ / "my logs" / "netlog93.001"), "call\r\n");
-  EXPECT_TRUE(CopyFile("C:\\my logs\\network.log", "C:\\my logs\\netlog93.002", false));
+  EXPECT_TRUE(CopyFile("C:\\my logs\\network.log", "C:\\my logs\\netlog93.002", false).copied);
   EXPECT_EQ(ReadFile(dir_ / "my logs" / "netlog93.002"), "call\r\n");
-  EXPECT_FALSE(HadDeferredFailure());
+  EXPECT_FALSE(failed_);
 }
 
 TEST_F(CommandInterpreterTest, FailingCopyKeepsTheOldDestinationAndMarksTheRun) {
@@ -207,32 +209,26 @@ TEST_F(CommandInterpreterTest, FailingCopyKeepsTheOldDestinationAndMarksTheRun) 
       {"copy a b c", {"Too many parameters - c", "        0 file(s) copied"}},
   };
   for (const Case& c : cases) {
-    ClearDeferredFailures();
-    ::testing::internal::CaptureStderr();
+    failed_.reset();
     EXPECT_EQ(Run(c.command), c.screen) << c.command;
-    const std::string warning = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(warning.find("copy "), std::string::npos) << warning;
-    EXPECT_NE(warning.find(" failed: "), std::string::npos) << warning;
-    EXPECT_TRUE(HadDeferredFailure()) << c.command;
+    ASSERT_TRUE(failed_) << c.command;
+    EXPECT_FALSE(failed_->reason.empty()) << c.command;
 
-    ClearDeferredFailures();
-    ::testing::internal::CaptureStderr();
+    failed_.reset();
     EXPECT_EQ(Run(c.command + " > NUL"), Lines{}) << c.command;
-    EXPECT_FALSE(::testing::internal::GetCapturedStderr().empty()) << c.command;
-    EXPECT_TRUE(HadDeferredFailure()) << c.command;
+    EXPECT_TRUE(failed_) << c.command;
   }
   EXPECT_EQ(ReadFile(dir_ / "HOST" / "netlog93.006"), "old\r\n");
   EXPECT_TRUE(fs::is_directory(dir_ / "HOST" / "netlog93.007"));
   EXPECT_EQ(Names(dir_ / "HOST"), (Lines{"netlog93.006", "netlog93.007", "network.log"}));
 }
 
-TEST_F(CommandInterpreterTest, WarningNamesSourceDestinationAndReason) {
-  ::testing::internal::CaptureStderr();
-  EXPECT_FALSE(CopyFile("\\HOST\\missing.log", "\\HOST\\netlog93.006", false));
-  const std::string warning = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(warning.find(": copy \\HOST\\missing.log to \\HOST\\netlog93.006 failed: "),
-            std::string::npos)
-      << warning;
+TEST_F(CommandInterpreterTest, FailedCopyNamesSourceDestinationAndReason) {
+  EXPECT_EQ(Run("copy \\HOST\\missing.log \\HOST\\netlog93.006 > NUL"), Lines{});
+  ASSERT_TRUE(failed_);
+  EXPECT_EQ(failed_->source, "\\HOST\\missing.log");
+  EXPECT_EQ(failed_->destination, "\\HOST\\netlog93.006");
+  EXPECT_EQ(failed_->reason, "No such file or directory");
 }
 
 TEST_F(CommandInterpreterTest, CopyIntoAReadOnlyDirectoryKeepsTheOldFile) {
@@ -241,11 +237,9 @@ TEST_F(CommandInterpreterTest, CopyIntoAReadOnlyDirectoryKeepsTheOldFile) {
   fs::create_directory(dir_ / "LOCKED");
   WriteFile(dir_ / "LOCKED" / "netlog93.006", "old\r\n");
   fs::permissions(dir_ / "LOCKED", fs::perms::owner_read | fs::perms::owner_exec);
-  ::testing::internal::CaptureStderr();
   EXPECT_EQ(Run("copy \\HOST\\network.log \\LOCKED\\netlog93.006"),
             (Lines{"Access denied", "        0 file(s) copied"}));
-  EXPECT_NE(::testing::internal::GetCapturedStderr().find("failed"), std::string::npos);
-  EXPECT_TRUE(HadDeferredFailure());
+  EXPECT_TRUE(failed_);
   EXPECT_EQ(ReadFile(dir_ / "LOCKED" / "netlog93.006"), "old\r\n");
 }
 
@@ -261,7 +255,7 @@ TEST_F(CommandInterpreterTest, TypeOfAMissingFileSaysSo) {
   EXPECT_EQ(Run("type \\HOST\\nothing.txt"), Lines{"File not found - \\HOST\\nothing.txt"});
   EXPECT_EQ(Run("type Q:\\nothing.txt"), Lines{"File not found - Q:\\nothing.txt"});
   EXPECT_EQ(Run("type"), Lines{"Required parameter missing"});
-  EXPECT_FALSE(HadDeferredFailure());
+  EXPECT_FALSE(failed_);
 }
 
 TEST_F(CommandInterpreterTest, TypeTakesNamesWithBlanks) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/run_error.h"
+#include "base/run_error.h"
 #include "test_support.h"
 
 namespace tresk::platform {

@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "common/run_error.h"
+#include "base/run_error.h"
 
 namespace tresk {
 namespace {

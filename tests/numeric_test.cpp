@@ -1,11 +1,11 @@
-#include "common/numeric.h"
+#include "base/numeric.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "common/run_error.h"
+#include "base/run_error.h"
 
 namespace tresk {
 namespace {

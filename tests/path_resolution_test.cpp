@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "common/run_error.h"
+#include "base/run_error.h"
 #include "platform/dos_files.h"
 #include "test_support.h"
 

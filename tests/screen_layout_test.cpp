@@ -1,14 +1,14 @@
-#include "common/screen_layout.h"
+#include "session/screen_layout.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "common/identity.h"
-#include "common/run_error.h"
+#include "base/run_error.h"
 #include "platform/dos_files.h"
 #include "platform/screen.h"
+#include "session/identity.h"
 #include "test_support.h"
 
 namespace tresk {

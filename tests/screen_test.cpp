@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "common/run_error.h"
+#include "base/run_error.h"
 
 namespace tresk::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "common/traced_open.h"
+#include "session/traced_open.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "common/identity.h"
-#include "common/run_error.h"
+#include "base/run_error.h"
 #include "hostcfg/system_paths.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
+#include "session/identity.h"
 #include "test_support.h"
 
 namespace tresk {

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "common/text.h"
+#include "base/text.h"
 #include "samples.h"
 
 namespace {

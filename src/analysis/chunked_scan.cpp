@@ -14,7 +14,7 @@
 
 #include "analysis/call_record.h"
 #include "analysis/day_scan.h"
-#include "common/run_error.h"
+#include "base/run_error.h"
 #include "platform/line_reader.h"
 
 namespace tresk {

@@ -5,12 +5,12 @@
 #include "analysis/call_record.h"
 #include "analysis/chunked_scan.h"
 #include "analysis/node_table.h"
-#include "common/text.h"
-#include "common/traced_open.h"
+#include "base/text.h"
 #include "hostcfg/system_paths.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/screen.h"
+#include "session/traced_open.h"
 
 namespace tresk {
 

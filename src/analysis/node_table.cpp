@@ -6,9 +6,9 @@
 #include <limits>
 
 #include "analysis/keyword_set.h"
-#include "common/dates.h"
-#include "common/numeric.h"
-#include "common/text.h"
+#include "base/dates.h"
+#include "base/numeric.h"
+#include "base/text.h"
 #include "platform/clock.h"
 
 namespace tresk {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tresk {
@@ -41,8 +42,7 @@ DecodedNet DecodeNetRecord(const std::string& record);
 // The inverse, for tools and tests that build a net.0.
 std::string EncodeNetRecord(int16_t type, const std::string& name);
 
-void LoadNetworkList();
-void DecodeNetworkList();
-void ReadNetDefinitions();
+// The text cut to length characters, or filled with blanks to that length.
+std::string FixedWidth(std::string_view text, std::size_t length);
 
 }  // namespace tresk

@@ -15,9 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "common/identity.h"
-#include "common/run_error.h"
-#include "common/text.h"
+#include "base/run_error.h"
+#include "base/text.h"
 #include "platform/dos_files.h"
 #include "platform/screen.h"
 
@@ -92,14 +91,6 @@ std::vector<std::string> Arguments(std::string_view text) {
 
 std::string Reason(int error) {
   return std::strerror(error);
-}
-
-void WarnCopyFailed(std::string_view source, std::string_view destination,
-                    const std::string& reason) {
-  const std::string name = ProgramShortName.empty() ? std::string("tresk") : ProgramShortName;
-  std::cerr << name << ": copy " << source << " to " << destination << " failed: " << reason
-            << std::endl;
-  NoteDeferredFailure();
 }
 
 // The interpreter's message for a file that could not be created or written.
@@ -364,18 +355,20 @@ void CdCommand(std::string_view rest, const Output& output) {
   if (!changed) output.Line("Invalid directory");
 }
 
-void CopyCommand(std::string_view rest, const Output& output) {
+CommandOutcome CopyCommand(std::string_view rest, const Output& output) {
   const std::vector<std::string> names = Arguments(rest);
   if (names.size() == 2) {
-    CopyFile(names[0], names[1], output.shown());
-    return;
+    CopyOutcome copy = CopyFile(names[0], names[1], output.shown());
+    if (copy.copied) return {};
+    return CommandOutcome{FailedCopy{names[0], names[1], std::move(copy.reason)}};
   }
   const std::string problem =
       names.size() < 2 ? "Required parameter missing" : "Too many parameters - " + names[2];
   output.Line(problem);
   output.Line("        0 file(s) copied");
-  WarnCopyFailed(names.empty() ? std::string("(nothing)") : names[0],
-                 names.size() < 2 ? std::string("(nothing)") : names[1], problem);
+  return CommandOutcome{FailedCopy{names.empty() ? std::string("(nothing)") : names[0],
+                                   names.size() < 2 ? std::string("(nothing)") : names[1],
+                                   problem}};
 }
 
 void TypeCommand(std::string_view rest, const Output& output) {
@@ -397,7 +390,7 @@ bool IsCommand(std::string_view text, std::string_view word, std::string_view& r
 
 }  // namespace
 
-bool CopyFile(std::string_view source, std::string_view destination, bool showOutput) {
+CopyOutcome CopyFile(std::string_view source, std::string_view destination, bool showOutput) {
   const Output output(showOutput);
   std::optional<CopyFailure> failure;
   try {
@@ -410,11 +403,10 @@ bool CopyFile(std::string_view source, std::string_view destination, bool showOu
   if (failure) {
     output.Line(failure->screenText);
     output.Line("        0 file(s) copied");
-    WarnCopyFailed(source, destination, failure->reason);
-    return false;
+    return CopyOutcome{false, std::move(failure->reason)};
   }
   output.Line("        1 file(s) copied");
-  return true;
+  return CopyOutcome{true, {}};
 }
 
 bool TypeFile(std::string_view dosName, bool showOutput) {
@@ -472,7 +464,7 @@ bool TypeFile(std::string_view dosName, bool showOutput) {
   return true;
 }
 
-void RunCommandLine(std::string_view commandLine) {
+CommandOutcome RunCommandLine(std::string_view commandLine) {
   std::string_view text = commandLine;
   bool shown = true;
   const std::size_t redirection = RedirectionAt(text);
@@ -480,14 +472,14 @@ void RunCommandLine(std::string_view commandLine) {
     const std::string target = UpperCase(Trimmed(text.substr(redirection + 1)));
     if (target != "NUL" && target != "NUL:") {
       TheScreen().PrintLine("Bad command or file name");
-      return;
+      return {};
     }
     shown = false;
     text = text.substr(0, redirection);
   }
   text = Trimmed(text);
   const Output output(shown);
-  if (text.empty()) return;
+  if (text.empty()) return {};
 
   std::string_view rest;
   if (text.size() == 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0]))) {
@@ -495,12 +487,13 @@ void RunCommandLine(std::string_view commandLine) {
   } else if (IsCommand(text, "CD", rest) || IsCommand(text, "CHDIR", rest)) {
     CdCommand(rest, output);
   } else if (IsCommand(text, "COPY", rest)) {
-    CopyCommand(rest, output);
+    return CopyCommand(rest, output);
   } else if (IsCommand(text, "TYPE", rest)) {
     TypeCommand(rest, output);
   } else {
     output.Line("Bad command or file name");
   }
+  return {};
 }
 
 }  // namespace tresk::platform

@@ -13,8 +13,8 @@
 #include <memory>
 #include <vector>
 
-#include "common/run_error.h"
-#include "common/text.h"
+#include "base/run_error.h"
+#include "base/text.h"
 #include "platform/line_reader.h"
 
 namespace tresk::platform {

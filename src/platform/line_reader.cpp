@@ -8,7 +8,7 @@
 #include <bit>
 #include <cstring>
 
-#include "common/run_error.h"
+#include "base/run_error.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

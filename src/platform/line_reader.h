@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/run_error.h"
+#include "base/run_error.h"
 
 namespace tresk::platform {
 

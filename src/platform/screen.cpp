@@ -1,6 +1,6 @@
 #include "platform/screen.h"
 
-#include "common/run_error.h"
+#include "base/run_error.h"
 
 namespace tresk::platform {
 

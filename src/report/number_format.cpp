@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "common/run_error.h"
+#include "base/run_error.h"
 
 namespace tresk {
 namespace {

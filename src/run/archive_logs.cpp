@@ -2,15 +2,15 @@
 
 #include <iostream>
 
-#include "common/dates.h"
-#include "common/identity.h"
-#include "common/numeric.h"
-#include "common/run_error.h"
-#include "common/screen_layout.h"
-#include "common/text.h"
-#include "common/traced_open.h"
+#include "base/dates.h"
+#include "base/numeric.h"
+#include "base/run_error.h"
+#include "base/text.h"
 #include "hostcfg/system_paths.h"
 #include "platform/dos_files.h"
+#include "session/identity.h"
+#include "session/screen_layout.h"
+#include "session/traced_open.h"
 
 namespace tresk {
 

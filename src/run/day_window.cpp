@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "common/dates.h"
-#include "common/numeric.h"
-#include "common/text.h"
+#include "base/dates.h"
+#include "base/numeric.h"
+#include "base/text.h"
 
 namespace tresk {
 

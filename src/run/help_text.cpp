@@ -1,6 +1,6 @@
 #include "run/help_text.h"
 
-#include "common/identity.h"
+#include "session/identity.h"
 
 namespace tresk {
 

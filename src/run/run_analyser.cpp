@@ -3,12 +3,8 @@
 #include <iostream>
 
 #include "analysis/day_scan.h"
-#include "common/identity.h"
-#include "common/run_error.h"
-#include "common/screen_layout.h"
-#include "common/text.h"
-#include "common/traced_open.h"
-#include "hostcfg/startup_config.h"
+#include "base/run_error.h"
+#include "base/text.h"
 #include "hostcfg/system_paths.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
@@ -17,6 +13,10 @@
 #include "report/write_report.h"
 #include "run/archive_logs.h"
 #include "run/day_window.h"
+#include "run/startup_config.h"
+#include "session/identity.h"
+#include "session/screen_layout.h"
+#include "session/traced_open.h"
 
 namespace tresk {
 

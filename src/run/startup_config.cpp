@@ -1,14 +1,15 @@
-#include "hostcfg/startup_config.h"
+#include "run/startup_config.h"
 
 #include <string>
 
-#include "common/run_error.h"
-#include "common/text.h"
-#include "common/traced_open.h"
+#include "base/run_error.h"
+#include "base/text.h"
 #include "hostcfg/network_list.h"
 #include "hostcfg/system_paths.h"
 #include "platform/dos_files.h"
 #include "platform/screen.h"
+#include "run/load_network_list.h"
+#include "session/traced_open.h"
 
 namespace tresk {
 

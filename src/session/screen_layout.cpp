@@ -1,11 +1,13 @@
-#include "common/screen_layout.h"
+#include "session/screen_layout.h"
 
-#include "common/identity.h"
-#include "common/run_error.h"
-#include "common/text.h"
+#include <iostream>
+
+#include "base/run_error.h"
+#include "base/text.h"
 #include "platform/command_interpreter.h"
 #include "platform/dos_files.h"
 #include "platform/screen.h"
+#include "session/identity.h"
 
 namespace tresk {
 
@@ -19,6 +21,13 @@ constexpr int kScrollBottom = 24;
 std::function<void(std::string_view)>& CommandRunner() {
   static std::function<void(std::string_view)> runner;
   return runner;
+}
+
+void WarnCopyFailed(const platform::FailedCopy& failed) {
+  const std::string name = ProgramShortName.empty() ? std::string("tresk") : ProgramShortName;
+  std::cerr << name << ": copy " << failed.source << " to " << failed.destination
+            << " failed: " << failed.reason << std::endl;
+  NoteDeferredFailure();
 }
 
 }  // namespace
@@ -79,8 +88,8 @@ void RunShell(std::string_view commandLine) {
   if (row > kScrollTop) screen.Locate(row - 1, 1);
   if (CommandRunner()) {
     CommandRunner()(commandLine);
-  } else {
-    platform::RunCommandLine(commandLine);
+  } else if (const auto failed = platform::RunCommandLine(commandLine).failedCopy) {
+    WarnCopyFailed(*failed);
   }
   screen.Locate(row, 1);
 }

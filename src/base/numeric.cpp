@@ -1,9 +1,9 @@
-#include "common/numeric.h"
+#include "base/numeric.h"
 
 #include <cmath>
 #include <limits>
 
-#include "common/run_error.h"
+#include "base/run_error.h"
 
 namespace tresk {
 

@@ -1,10 +1,10 @@
-#include "common/dates.h"
+#include "base/dates.h"
 
 #include <limits>
 #include <string>
 
-#include "common/numeric.h"
-#include "common/text.h"
+#include "base/numeric.h"
+#include "base/text.h"
 
 namespace tresk {
 

@@ -1,18 +1,18 @@
-#include "common/traced_open.h"
+#include "session/traced_open.h"
 
 #include <chrono>
 #include <set>
 #include <system_error>
 #include <thread>
 
-#include "common/identity.h"
-#include "common/numeric.h"
-#include "common/run_error.h"
-#include "common/screen_layout.h"
-#include "common/text.h"
+#include "base/numeric.h"
+#include "base/run_error.h"
+#include "base/text.h"
 #include "hostcfg/system_paths.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
+#include "session/identity.h"
+#include "session/screen_layout.h"
 
 namespace tresk {
 

@@ -1,4 +1,6 @@
-#include "common/identity.h"
+#include "session/identity.h"
+
+#include "tresk_version.h"
 
 namespace tresk {
 
@@ -10,7 +12,7 @@ std::string ProgramDate;
 void SetIdentityStrings() {
   ProgramTitle = "ODAX Network Log Analyser";
   ProgramShortName = "TRESK";
-  ProgramVersion = "5.60.00";
+  ProgramVersion = TRESK_VERSION;
   ProgramDate = "7th January 1993";
 }
 

@@ -1,4 +1,4 @@
-#include "common/run_error.h"
+#include "base/run_error.h"
 
 namespace tresk {
 
