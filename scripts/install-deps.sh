@@ -12,5 +12,6 @@ command -v faketime >/dev/null || need+=(faketime)
 command -v tmux >/dev/null || need+=(tmux)
 command -v iconv >/dev/null || need+=(libc-bin)
 command -v man >/dev/null || need+=(man-db)
+command -v lintian >/dev/null || need+=(lintian)
 
 apt_install "${need[@]}"

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Packaging: cmake --install and cpack -G DEB, from a build of their own, give a working tresk
-# with its manual page and README; the package's metadata is right; the manual page renders
-# without warnings.
+# with its manual page, README, copyright, changelog and demo host; the package's metadata is
+# right and lintian finds nothing to mend; the manual page renders without warnings; the demo
+# host, copied from the package as its documentation says, gives the report the README shows.
 source "$(dirname "$0")/lib.sh"
 : "${TRESK_SOURCE_DIR:?TRESK_SOURCE_DIR must name the source tree}"
-for tool in cmake cpack dpkg-deb; do
+for tool in cmake cpack dpkg-deb lintian; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 1; }
 done
 
@@ -50,6 +51,10 @@ check "install: tresk works" works "$prefix/bin/tresk"
 page=$(find "$prefix/share/man/man1" -name 'tresk.1*' 2>/dev/null | head -n 1)
 check "install: the manual page is in share/man/man1" [ -n "$page" ]
 check "install: the README is in share/doc/tresk" cmp -s "$TRESK_SOURCE_DIR/README.md" "$prefix/share/doc/tresk/README.md"
+check "install: the copyright file is in share/doc/tresk" [ -s "$prefix/share/doc/tresk/copyright" ]
+check "install: the changelog is in share/doc/tresk" [ -s "$prefix/share/doc/tresk/changelog.gz" ]
+check "install: the demo host is in share/doc/tresk/examples" \
+  diff -r "$TRESK_SOURCE_DIR/examples/demo-host" "$prefix/share/doc/tresk/examples/demo-host"
 if command -v man >/dev/null && [ -n "$page" ]; then
   check "install: man finds tresk in the prefix" \
     [ "$(MANPATH="$prefix/share/man" man -w tresk 2>/dev/null)" = "$page" ]
@@ -69,6 +74,11 @@ contents=$(dpkg-deb -c "$deb" | awk '{print $1, $NF}')
 check "deb holds usr/bin/tresk, executable" grep -qE '^-rwxr-xr-x \./usr/bin/tresk$' <<<"$contents"
 check "deb holds the manual page" grep -qE ' \./usr/share/man/man1/tresk\.1(\.gz)?$' <<<"$contents"
 check "deb holds the README" grep -q ' \./usr/share/doc/tresk/README\.md$' <<<"$contents"
+check "deb holds the copyright file" grep -q ' \./usr/share/doc/tresk/copyright$' <<<"$contents"
+check "deb holds the changelog" grep -q ' \./usr/share/doc/tresk/changelog\.gz$' <<<"$contents"
+demo_files=$(cd "$TRESK_SOURCE_DIR/examples" && find demo-host -type f | sort)
+check "deb holds the demo host's files" [ "$(sed -n 's|^-.* \./usr/share/doc/tresk/examples/||p' \
+  <<<"$contents" | sort)" = "$demo_files" ]
 check "deb holds nothing outside usr/" [ -z "$(awk '$2 !~ /^\.\/(usr\/.*)?$/' <<<"$contents")" ]
 
 # field NAME: one field of the package's control file.
@@ -85,6 +95,11 @@ description=$(field Description)
 check "Description has a summary line" grep -q 'ODAX network log analyser' <<<"$(head -n 1 <<<"$description")"
 check "Description has a long part" [ "$(wc -l <<<"$description")" -gt 2 ]
 
+if ! lintian --fail-on error,warning "$deb" >"$WORK/lintian.log" 2>&1; then
+  fail "lintian finds errors or warnings in the package"
+  grep -E '^[EW]: ' "$WORK/lintian.log" >&2 || cat "$WORK/lintian.log" >&2
+fi
+
 # Unpacked, the package gives a working tresk and man tresk.
 root="$WORK/unpacked"
 dpkg-deb -x "$deb" "$root"
@@ -95,4 +110,22 @@ if command -v man >/dev/null; then
   check "deb: the packaged manual page renders without warnings" \
     man_renders "$(MANPATH="$root/usr/share/man" man -w tresk 2>/dev/null)"
 fi
+
+doc="$root/usr/share/doc/tresk"
+check "deb: the changelog's latest entry is this version" \
+  grep -qx "tresk ($version) unstable; urgency=medium" <(gzip -dc "$doc/changelog.gz" | head -n 1)
+check "deb: the copyright file holds LICENSE's notice" \
+  grep -qx "Copyright: $(sed -n 's/^Copyright (c) //p' "$TRESK_SOURCE_DIR/LICENSE")" "$doc/copyright"
+check "deb: the copyright file holds LICENSE's text" \
+  diff <(sed -n '/^Permission/,$p' "$TRESK_SOURCE_DIR/LICENSE") \
+  <(sed -n '/^License: /,$p' "$doc/copyright" | sed '1d; s/^ //; s/^\.$//')
+
+# The demo host as the installed README and manual page say: copied somewhere writable, run at
+# the date its logs were written for. Its table is the one the README shows.
+cp -r "$doc/examples/demo-host" "$WORK/tresk-demo"
+run_at '2026-12-22 09:30:00' "$WORK/tresk-demo/ODAX" "$root/usr/bin/tresk" NETWORKID=1
+check "deb: the demo host runs" [ "$status" -eq 0 ]
+check "deb: the demo host's report is the README's" \
+  diff <(sed -n '/This is the demo host.s report/,/^\$$/p' "$doc/README.md" | grep -E '^(╔|║|╟|╚)') \
+  <(table_of "$WORK/tresk-demo/ODAX/tresk.txt" | tr -d '\r')
 finish
