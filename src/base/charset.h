@@ -1,0 +1,30 @@
+#pragma once
+// The character set in which text is shown to the user. The report file is code page 437 bytes
+// whatever is shown; this decides only how its characters reach a terminal, a pipe or a file.
+
+#include <optional>
+#include <string_view>
+
+namespace tresk {
+
+enum class Charset {
+  Utf8,   // every code page 437 character as its Unicode character, in UTF-8
+  Ascii,  // boxes drawn with + - | =, other characters above 127 as ?
+  Cp437,  // the bytes as they are, for a terminal set to that code page
+};
+
+// The charset a setting names: "utf8" (or "utf-8"), "ascii", "cp437", in any letter case;
+// nothing for any other text.
+std::optional<Charset> CharsetNamed(std::string_view setting);
+
+// True when a locale name such as "C.UTF-8" or "en_US.utf8" names UTF-8.
+bool LocaleNamesUtf8(std::string_view locale);
+
+// The charset to show text in: the one the setting names, when it names one; otherwise UTF-8
+// under a UTF-8 locale, and without one plain ASCII on a terminal (which cannot be trusted with
+// bytes above 127) or the bytes as they are into a pipe or a file. `locale` is the first of
+// LC_ALL, LC_CTYPE and LANG that is set, or empty.
+Charset ChooseCharset(std::optional<std::string_view> setting, std::string_view locale,
+                      bool terminal);
+
+}  // namespace tresk
