@@ -4,6 +4,9 @@
 # checkout, at the date the demo's logs were written for (so its calls fall inside the window).
 # The copy is kept for a look until the next demo run, which removes it.
 set -euo pipefail
+# Started with no environment (env -i), the shell's own PATH is not exported, and CMake cannot
+# find its modules without one.
+printenv PATH >/dev/null || export PATH=/usr/local/bin:/usr/bin:/bin
 cd "$(dirname "$0")/.."
 scripts/install-demo-deps.sh
 
