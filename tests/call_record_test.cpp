@@ -224,6 +224,34 @@ TEST(CallRecordTest, KeyedAssemblyFindsWhatASearchOfTheRecordFinds) {
   EXPECT_EQ(keyedRecords.size(), 4u);
 }
 
+// The chunked scan cuts a file where OpensCallRecord says a record begins; the assembler must
+// begin its records at exactly those lines.
+TEST(CallRecordTest, OpensCallRecordIsWhereTheAssemblerBeginsARecord) {
+  const std::string lines[] = {
+      L("*01-07-1993 Connect @5"),
+      L("*01-07-1993 no keyword @5"),
+      L("*"),
+      L("x*Send"),
+      L(" *Send"),
+      "*Send",
+      "12:3*Send",
+      L("*SEND"),
+      L("*Sending 5"),
+      L("*Max Packet: 5 @6"),
+      L("*answering @6"),
+      L("*RECEIVE"),
+      L("*network transfer"),
+  };
+  for (const std::string& line : lines) {
+    std::vector<std::string> records;
+    CallRecordAssembler assembler([&](std::string_view r) { records.emplace_back(r); });
+    assembler.AddLine(L("*01-01-1993 Connect @1"));
+    assembler.AddLine(line);
+    const bool handedOver = records.size() == 1;
+    EXPECT_EQ(OpensCallRecord(line), handedOver) << line;
+  }
+}
+
 TEST(CallRecordTest, FinishEmptiesForTheNextFile) {
   std::vector<std::string> records;
   CallRecordAssembler assembler([&](std::string_view r) { records.emplace_back(r); });

@@ -40,8 +40,7 @@ BENCHMARK(BM_IsRetainedLine);
 // one-character "@" makes every byte go through the tables), and as AddCallRecord finds them
 // ("@" by memchr, the others anchored on their rarest pairs with the vector test).
 void BM_KeywordSetRecordKeys(benchmark::State& state) {
-  static const tresk::KeywordSet keys{"@",          "Connect Time ", "Answering", "Send OK",
-                                      "Receive OK", "Sending ",      "Received ", "Max Packet: "};
+  static const tresk::KeywordSet keys{tresk::RecordKeys::kWords};
   const std::string& record = TypicalRecord();
   std::size_t positions[8];
   for (auto _ : state) {

@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "analysis/call_keywords.h"
 #include "base/text.h"
 #include "samples.h"
 
@@ -13,9 +14,7 @@ namespace {
 using tresk::bench::TypicalRecord;
 
 // Every keyword AddCallRecord looks for, found or not in the typical record.
-constexpr std::string_view kRecordKeys[] = {"@",         "Connect Time ", "Answering",
-                                            "Send OK",   "Receive OK",    "Sending ",
-                                            "Received ", "Max Packet: "};
+constexpr auto& kRecordKeys = tresk::RecordKeys::kWords;
 
 void BM_FindTextRecordKeywords(benchmark::State& state) {
   const std::string& record = TypicalRecord();
@@ -39,8 +38,7 @@ BENCHMARK(BM_FindTextMiss);
 
 // The six filter keywords searched one by one, as a line filter without a keyword set would.
 void BM_FindTextSixFilterKeys(benchmark::State& state) {
-  constexpr std::string_view keys[] = {"Network Transfer", "Remote", "Pending", "Send",
-                                       "Receive",          "Connect"};
+  constexpr auto& keys = tresk::kFilterKeywords;
   const std::string_view line = "ATDT 555-0172, waiting for the carrier";
   for (auto _ : state) {
     for (std::string_view key : keys) benchmark::DoNotOptimize(tresk::FindText(line, key));

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "analysis/keyword_set.h"
 #include "platform/line_reader.h"
@@ -15,30 +16,20 @@ namespace {
 
 const KeywordSet& FilterKeywords() {
   // Most lines hold a keyword near their start: the scan tests openings and stops at the first.
-  static const KeywordSet keys{
-      {"Network Transfer", "Remote", "Pending", "Send", "Receive", "Connect"},
-      KeywordSet::Anchor::Opening};
+  static const KeywordSet keys{kFilterKeywords, KeywordSet::Anchor::Opening};
   return keys;
 }
-
-constexpr std::size_t kDroppedColumns = 5;
 
 // The filter keywords (bits 0 to 5) and the record keywords after "@" (bits 6 on, in
 // RecordKeys order), so one pass over a line both filters it and finds the keywords the
 // accumulation reads. As one set, for the rare line too long for the short-line scan below;
 // anchored on rarest pairs, since such a line is mostly searched to its end.
-constexpr std::size_t kFilterKeys = 6;
-constexpr std::size_t kWordKeys = RecordKeys::kCount - 1;
+constexpr std::size_t kFilterKeys = kFilterKeywords.size();
 constexpr uint32_t kFilterBits = (uint32_t{1} << kFilterKeys) - 1;
-constexpr uint32_t kAllWords = (uint32_t{1} << kWordKeys) - 1;
+constexpr uint32_t kAllWords = (uint32_t{1} << kRecordWordCount) - 1;
 
 const KeywordSet& LineKeywords() {
-  static_assert(RecordKeys::kAt == 0 && kWordKeys == 7);
-  static const KeywordSet keys{
-      {"Network Transfer", "Remote", "Pending", "Send", "Receive", "Connect", RecordKeys::kWords[1],
-       RecordKeys::kWords[2], RecordKeys::kWords[3], RecordKeys::kWords[4], RecordKeys::kWords[5],
-       RecordKeys::kWords[6], RecordKeys::kWords[7]},
-      KeywordSet::Anchor::Rarest};
+  static const KeywordSet keys{kLineKeywords, KeywordSet::Anchor::Rarest};
   return keys;
 }
 
@@ -47,7 +38,7 @@ const KeywordSet& LineKeywords() {
 struct LineFinds {
   bool retained = false;
   uint32_t seen = 0;
-  std::array<std::size_t, kWordKeys> at{};
+  std::array<std::size_t, kRecordWordCount> at{};
 };
 
 // Any line: the general keyword set.
@@ -68,10 +59,11 @@ void ScanAnyLine(std::string_view text, uint32_t words, LineFinds& finds) {
 
 #if defined(__SSE2__)
 
-// The short lines that make up nearly all of a day file, scanned with the keywords written out:
-// every position where one of their openings stands (net, rec, rem, pen, sen, con; ans and max
-// for "Answering" and "Max Packet: ") is found sixteen at a time, and the keys that open there
-// are compared eight bytes at a time.
+// The short lines that make up nearly all of a day file, scanned with the keywords' patterns
+// built in: every position where the first three letters of a filter keyword, or of a record
+// keyword that begins with none, stand is found sixteen at a time, and the keywords that open
+// there are compared eight bytes at a time. A record keyword that begins with a filter keyword
+// ("Send OK") is compared only where that one matched.
 constexpr std::size_t kShortLine = 128;
 
 // A keyword of up to 16 characters as two words, for comparing with 16 bytes of text: the text's
@@ -83,12 +75,16 @@ struct Pattern {
   std::size_t length = 0;
 };
 
+constexpr bool IsLetter(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
 constexpr Pattern MakePattern(std::string_view key) {
   Pattern p;
   p.length = key.size();
   for (std::size_t i = 0; i < key.size() && i < 16; ++i) {
     const auto c = static_cast<unsigned char>(key[i]);
-    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    const bool letter = IsLetter(c);
     const uint64_t shift = 8 * (i % 8);
     p.lower[i / 8] |= static_cast<uint64_t>(letter ? (c | 0x20) : c) << shift;
     if (letter) p.letters[i / 8] |= uint64_t{0x20} << shift;
@@ -109,23 +105,133 @@ inline bool Matches(const unsigned char* text, std::size_t j, std::size_t n, con
   return ((w1 | p.letters[1]) & p.keep[1]) == p.lower[1];
 }
 
-constexpr Pattern kNetworkTransfer = MakePattern("Network Transfer");
-constexpr Pattern kRemote = MakePattern("Remote");
-constexpr Pattern kPending = MakePattern("Pending");
-constexpr Pattern kSend = MakePattern("Send");
-constexpr Pattern kReceive = MakePattern("Receive");
-constexpr Pattern kConnect = MakePattern("Connect");
-constexpr Pattern kWord[kWordKeys] = {
-    MakePattern(RecordKeys::kWords[1]), MakePattern(RecordKeys::kWords[2]),
-    MakePattern(RecordKeys::kWords[3]), MakePattern(RecordKeys::kWords[4]),
-    MakePattern(RecordKeys::kWords[5]), MakePattern(RecordKeys::kWords[6]),
-    MakePattern(RecordKeys::kWords[7])};
-static_assert(RecordKeys::kWords[1] == "Connect Time " && RecordKeys::kWords[2] == "Answering" &&
-              RecordKeys::kWords[3] == "Send OK" && RecordKeys::kWords[4] == "Receive OK" &&
-              RecordKeys::kWords[5] == "Sending " && RecordKeys::kWords[6] == "Received " &&
-              RecordKeys::kWords[7] == "Max Packet: ");
-constexpr uint32_t Bit(RecordKeys::Key key) {
-  return uint32_t{1} << (key - 1);
+// One keyword the short-line scan looks for where its opening stands: a filter keyword, with
+// the record keywords that begin with it, or a record keyword that begins with none.
+struct ShortLineKey {
+  Pattern pattern;
+  char opening[3] = {};  // its first three characters, bit 5 set
+  bool filter = false;
+  uint32_t word = 0;   // a record keyword's own bit (RecordKeys key k: bit k - 1)
+  uint32_t words = 0;  // a filter keyword's record keywords
+};
+
+constexpr std::size_t CountStandaloneWords() {
+  std::size_t count = 0;
+  for (std::size_t k = 1; k < RecordKeys::kCount; ++k) {
+    if (FilterKeywordOpening(RecordKeys::kWords[k]) == kFilterKeywords.size()) ++count;
+  }
+  return count;
+}
+
+constexpr ShortLineKey MakeShortLineKey(std::string_view key) {
+  ShortLineKey entry;
+  entry.pattern = MakePattern(key);
+  for (std::size_t i = 0; i < 3; ++i) entry.opening[i] = static_cast<char>(key[i] | 0x20);
+  return entry;
+}
+
+constexpr auto kShortLineKeys = [] {
+  std::array<ShortLineKey, kFilterKeywords.size() + CountStandaloneWords()> keys{};
+  for (std::size_t k = 0; k < kFilterKeywords.size(); ++k) {
+    keys[k] = MakeShortLineKey(kFilterKeywords[k]);
+    keys[k].filter = true;
+  }
+  std::size_t next = kFilterKeywords.size();
+  for (std::size_t k = 1; k < RecordKeys::kCount; ++k) {
+    const uint32_t bit = uint32_t{1} << (k - 1);
+    const std::size_t opening = FilterKeywordOpening(RecordKeys::kWords[k]);
+    if (opening < kFilterKeywords.size()) {
+      keys[opening].words |= bit;
+    } else {
+      keys[next] = MakeShortLineKey(RecordKeys::kWords[k]);
+      keys[next].word = bit;
+      ++next;
+    }
+  }
+  return keys;
+}();
+
+constexpr auto kWordPatterns = [] {
+  std::array<Pattern, kRecordWordCount> patterns{};
+  for (std::size_t k = 0; k < kRecordWordCount; ++k) {
+    patterns[k] = MakePattern(RecordKeys::kWords[k + 1]);
+  }
+  return patterns;
+}();
+
+constexpr bool FitsShortLineScan() {
+  for (std::string_view key : kLineKeywords) {
+    if (key.size() < 3 || key.size() > 16) return false;
+    for (std::size_t i = 0; i < 3; ++i) {
+      if (!IsLetter(static_cast<unsigned char>(key[i]))) return false;
+    }
+  }
+  return true;
+}
+// Three letters open every keyword, and two pattern words hold any of them.
+static_assert(FitsShortLineScan());
+
+// The record keyword of bit `bit` where text[j] may hold it, unless it was found already.
+struct WordFinder {
+  const unsigned char* text;
+  std::size_t n;
+  uint32_t& wanted;
+  LineFinds& finds;
+
+  template <std::size_t Word>
+  void Try(std::size_t j) const {
+    constexpr uint32_t kBit = uint32_t{1} << Word;
+    if ((wanted & kBit) == 0 || !Matches(text, j, n, kWordPatterns[Word])) return;
+    finds.at[Word] = j;
+    finds.seen |= kBit;
+    wanted &= ~kBit;
+  }
+  template <std::size_t... Word>
+  void TryEach(uint32_t words, std::size_t j, std::index_sequence<Word...>) const {
+    ((((words >> Word) & 1) != 0 ? Try<Word>(j) : void()), ...);
+  }
+};
+
+// Where the opening of key K may stand among 16 positions (x, y, z: the bytes at each position
+// and the two after it, bit 5 set); nothing when it is a record keyword no longer wanted.
+template <std::size_t K>
+inline __m128i OpeningAt(__m128i x, __m128i y, __m128i z, uint32_t wanted) {
+  constexpr ShortLineKey kKey = kShortLineKeys[K];
+  if constexpr (!kKey.filter) {
+    if ((wanted & kKey.word) == 0) return _mm_setzero_si128();
+  }
+  const auto is = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+  return _mm_and_si128(_mm_and_si128(is(x, kKey.opening[0]), is(y, kKey.opening[1])),
+                       is(z, kKey.opening[2]));
+}
+
+template <std::size_t... K>
+inline __m128i OpeningsAt(__m128i x, __m128i y, __m128i z, uint32_t wanted,
+                          std::index_sequence<K...>) {
+  __m128i hit = _mm_setzero_si128();
+  ((hit = _mm_or_si128(hit, OpeningAt<K>(x, y, z, wanted))), ...);
+  return hit;
+}
+
+// The keys whose opening begins with `first` compared at text[j].
+template <std::size_t K>
+inline void KeyAt(char first, std::size_t j, const WordFinder& words, LineFinds& finds) {
+  constexpr ShortLineKey kKey = kShortLineKeys[K];
+  if (first != kKey.opening[0]) return;
+  constexpr auto kWords = std::make_index_sequence<kRecordWordCount>();
+  if constexpr (kKey.filter) {
+    if (!Matches(words.text, j, words.n, kKey.pattern)) return;
+    finds.retained = true;
+    words.TryEach(kKey.words, j, kWords);
+  } else {
+    words.TryEach(kKey.word, j, kWords);
+  }
+}
+
+template <std::size_t... K>
+inline void KeysAt(char first, std::size_t j, const WordFinder& words, LineFinds& finds,
+                   std::index_sequence<K...>) {
+  (KeyAt<K>(first, j, words, finds), ...);
 }
 
 // Reads up to 32 bytes past the end of text: in place when they are readable, else on a copy.
@@ -139,16 +245,9 @@ void ScanShortLine(std::string_view text, bool readableAfter, uint32_t words, Li
     copy = padded;
   }
   uint32_t wanted = words;
-  auto found = [&](RecordKeys::Key key, std::size_t j) {
-    finds.at[key - 1] = j;
-    finds.seen |= Bit(key);
-    wanted &= ~Bit(key);
-  };
-  auto word = [&](RecordKeys::Key key, std::size_t j) {
-    if ((wanted & Bit(key)) != 0 && Matches(copy, j, n, kWord[key - 1])) found(key, j);
-  };
+  const WordFinder finder{copy, n, wanted, finds};
+  constexpr auto kKeys = std::make_index_sequence<kShortLineKeys.size()>();
   const __m128i bit5 = _mm_set1_epi8(0x20);
-  auto is = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
   for (std::size_t i = 0; i + 1 < n; i += 16) {
     const __m128i x =
         _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + i)), bit5);
@@ -157,60 +256,11 @@ void ScanShortLine(std::string_view text, bool readableAfter, uint32_t words, Li
     const __m128i z =
         _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + i + 2)), bit5);
     // Three characters of each opening: two would stop at most words of modem chatter.
-    const __m128i zn = is(z, 'n');
-    __m128i hit = _mm_and_si128(
-        is(y, 'e'),
-        _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_or_si128(is(x, 's'), is(x, 'p')), zn),
-                                  _mm_and_si128(is(x, 'n'), is(z, 't'))),
-                     _mm_and_si128(is(x, 'r'), _mm_or_si128(is(z, 'c'), is(z, 'm')))));
-    hit = _mm_or_si128(hit, _mm_and_si128(_mm_and_si128(is(x, 'c'), is(y, 'o')), zn));
-    if ((wanted & (Bit(RecordKeys::kAnswering) | Bit(RecordKeys::kMaxPacket))) != 0) {
-      hit = _mm_or_si128(
-          hit, _mm_or_si128(_mm_and_si128(_mm_and_si128(is(x, 'a'), is(y, 'n')), is(z, 's')),
-                            _mm_and_si128(_mm_and_si128(is(x, 'm'), is(y, 'a')), is(z, 'x'))));
-    }
-    auto bits = static_cast<uint32_t>(_mm_movemask_epi8(hit));
+    auto bits = static_cast<uint32_t>(_mm_movemask_epi8(OpeningsAt(x, y, z, wanted, kKeys)));
     if (n - 1 - i < 16) bits &= (uint32_t{1} << (n - 1 - i)) - 1;
     for (; bits != 0; bits &= bits - 1) {
       const std::size_t j = i + static_cast<std::size_t>(std::countr_zero(bits));
-      switch (copy[j] | 0x20) {
-        case 'n':
-          if (Matches(copy, j, n, kNetworkTransfer)) finds.retained = true;
-          break;
-        case 'r':
-          if (Matches(copy, j, n, kReceive)) {
-            finds.retained = true;
-            word(RecordKeys::kReceiveOk, j);
-            word(RecordKeys::kReceived, j);
-          } else if (Matches(copy, j, n, kRemote)) {
-            finds.retained = true;
-          }
-          break;
-        case 'p':
-          if (Matches(copy, j, n, kPending)) finds.retained = true;
-          break;
-        case 's':
-          if (Matches(copy, j, n, kSend)) {
-            finds.retained = true;
-            word(RecordKeys::kSendOk, j);
-            word(RecordKeys::kSending, j);
-          }
-          break;
-        case 'c':
-          if (Matches(copy, j, n, kConnect)) {
-            finds.retained = true;
-            word(RecordKeys::kConnectTime, j);
-          }
-          break;
-        case 'a':
-          word(RecordKeys::kAnswering, j);
-          break;
-        case 'm':
-          word(RecordKeys::kMaxPacket, j);
-          break;
-        default:
-          break;
-      }
+      KeysAt(static_cast<char>(copy[j] | 0x20), j, finder, finds, kKeys);
     }
     if (finds.retained && wanted == 0) return;
   }
@@ -230,6 +280,11 @@ void ScanLine(std::string_view text, bool readableAfter, uint32_t words, LineFin
 }
 
 }  // namespace
+
+bool OpensCallRecord(std::string_view line) {
+  const std::string_view text = RecordText(line);
+  return MarksCallStart(text) && IsRetainedLine(text);
+}
 
 bool IsRetainedLine(std::string_view line) {
   return FilterKeywords().AnyIn(line);
@@ -267,8 +322,8 @@ void CallRecordAssembler::AddReaderLine(std::string_view line) {
 }
 
 void CallRecordAssembler::Add(std::string_view line, bool readableAfter) {
-  std::string_view text = line.size() > kDroppedColumns ? line.substr(kDroppedColumns) : "";
-  const bool starts = !text.empty() && text.front() == '*';
+  std::string_view text = RecordText(line);
+  const bool starts = MarksCallStart(text);
   // The record keywords this line may give: all of them when it would start a new record.
   const uint32_t words = starts ? kAllWords : missing_;
   LineFinds finds;
@@ -278,6 +333,7 @@ void CallRecordAssembler::Add(std::string_view line, bool readableAfter) {
   const auto& at = finds.at;
   if (!retained) text = {};
 
+  // OpensCallRecord(line), from the filter test of this scan.
   if (retained && starts) {
     if (!record_.empty() && record_.view().front() == '*' && keys_.position[RecordKeys::kAt] > 0)
       HandOver();

@@ -11,6 +11,7 @@
 #include <new>
 #include <string_view>
 
+#include "analysis/call_keywords.h"
 #include "analysis/node_table.h"
 #include "platform/line_reader.h"
 
@@ -19,6 +20,10 @@ namespace tresk {
 // True when the line holds "Network Transfer", "Remote", "Pending", "Send", "Receive" or
 // "Connect", in any letter case.
 bool IsRetainedLine(std::string_view line);
+
+// True when the line (as read, with its dropped columns) opens a new call record: it is kept,
+// and its record text begins with "*". The assembler starts a record at exactly these lines.
+bool OpensCallRecord(std::string_view line);
 
 // A growing byte buffer whose growth leaves untouched capacity untouched (no fill, no copy
 // where the allocator can move pages instead), so a record of hundreds of megabytes costs about

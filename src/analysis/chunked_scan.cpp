@@ -22,7 +22,6 @@ namespace tresk {
 namespace {
 
 constexpr unsigned kMaxWorkers = 4;  // each holds a read block and a call record
-constexpr std::size_t kDroppedColumns = 5;
 constexpr uint64_t kEndOfFile = std::numeric_limits<uint64_t>::max();
 
 // What a worker made of one chunk.
@@ -36,13 +35,6 @@ struct ChunkResult {
   std::string readFailure;       // the reader's failure, for a RunError naming the file
   std::exception_ptr error;      // any other failure
 };
-
-// A line at which the assembler begins a new record: retained, with "*" after the dropped
-// columns.
-bool OpensRecord(std::string_view line) {
-  return line.size() > kDroppedColumns && line[kDroppedColumns] == '*' &&
-         IsRetainedLine(line.substr(kDroppedColumns));
-}
 
 // The records that begin in [begin, end) of the file. A chunk after the first starts reading one
 // byte early and drops that first, partial line: so a line belongs to the chunk it starts in,
@@ -80,7 +72,7 @@ void ReadChunk(const std::filesystem::path& path, uint64_t begin, uint64_t end,
         if (!seeking && !reader.LineTooLong()) assembler.Finish();
         return stopped();
       }
-      const bool opens = OpensRecord(line);
+      const bool opens = OpensCallRecord(line);
       if (start >= end && opens) {
         assembler.AddReaderLine(line);
         result.resume = start;

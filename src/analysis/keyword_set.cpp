@@ -39,7 +39,7 @@ const std::array<unsigned char, 256> KeywordSet::kFolded = [] {
   return folded;
 }();
 
-KeywordSet::KeywordSet(std::initializer_list<std::string_view> keys, Anchor anchor) {
+KeywordSet::KeywordSet(std::span<const std::string_view> keys, Anchor anchor) {
   if (keys.size() > kMaxKeys) throw std::invalid_argument("too many keywords");
   for (std::string_view key : keys) {
     if (key.empty()) throw std::invalid_argument("empty keyword");

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -36,7 +37,9 @@ class KeywordSet {
   enum class Anchor { Opening, Rarest };
 
   // Keys in the order in which their positions are given; none empty, at most kMaxKeys.
-  KeywordSet(std::initializer_list<std::string_view> keys, Anchor anchor = Anchor::Rarest);
+  explicit KeywordSet(std::span<const std::string_view> keys, Anchor anchor = Anchor::Rarest);
+  KeywordSet(std::initializer_list<std::string_view> keys, Anchor anchor = Anchor::Rarest)
+      : KeywordSet(std::span<const std::string_view>(keys.begin(), keys.size()), anchor) {}
 
   std::size_t size() const { return count_; }
   // Bit k set for each key k.

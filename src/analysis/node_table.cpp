@@ -79,10 +79,7 @@ int32_t HeldInt32(int64_t value) {
 
 // The record keywords after "@" (which memchr finds faster), in their order.
 const KeywordSet& WordKeys() {
-  static const KeywordSet keys{RecordKeys::kWords[1], RecordKeys::kWords[2], RecordKeys::kWords[3],
-                               RecordKeys::kWords[4], RecordKeys::kWords[5], RecordKeys::kWords[6],
-                               RecordKeys::kWords[7]};
-  static_assert(RecordKeys::kCount == 8);
+  static const KeywordSet keys{std::span(RecordKeys::kWords).subspan(1)};
   return keys;
 }
 

@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "analysis/call_keywords.h"
+
 namespace tresk {
 
 struct NodeStats {
@@ -81,28 +83,6 @@ extern NodeTableRows NodeTable;
 inline std::size_t nodeCount() {
   return NodeTable.nodeCount();
 }
-
-// The keywords the accumulation reads in a call record, and where each first occurs in it.
-struct RecordKeys {
-  enum Key : std::size_t {
-    kAt,
-    kConnectTime,
-    kAnswering,
-    kSendOk,
-    kReceiveOk,
-    kSending,
-    kReceived,
-    kMaxPacket,
-    kCount
-  };
-  static constexpr std::array<std::string_view, kCount> kWords = {
-      "@",          "Connect Time ", "Answering", "Send OK",
-      "Receive OK", "Sending ",      "Received ", "Max Packet: "};
-
-  // Position (from 1) of the first case-insensitive occurrence of each keyword, 0 when absent,
-  // as FindText gives it.
-  std::array<std::size_t, kCount> position{};
-};
 
 // Where the accumulation's keywords first occur in the record, in one pass.
 RecordKeys FindRecordKeys(std::string_view record);

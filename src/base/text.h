@@ -9,6 +9,9 @@
 
 namespace tresk {
 
+// Ctrl-Z: in a text file of the host, nothing after it is text.
+inline constexpr char kEndOfText = 0x1A;
+
 // ASCII-only upper-casing, as the host's keyword tests fold letters.
 inline char FoldCase(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;

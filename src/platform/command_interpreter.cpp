@@ -26,7 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kCtrlZ = 0x1A;
 constexpr int kTabWidth = 8;
 constexpr std::size_t kBlockSize = 1 << 16;
 
@@ -443,7 +442,7 @@ bool TypeFile(std::string_view dosName, bool showOutput) {
     if (got == 0) break;
     for (ssize_t i = 0; i < got; ++i) {
       const char c = buffer[static_cast<std::size_t>(i)];
-      if (c == kCtrlZ) {
+      if (c == kEndOfText) {
         if (!line.empty()) TypeLine(output, line);
         return true;
       }

@@ -23,7 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kEndOfText = 26;
 constexpr int64_t kMarkWindow = 128;  // Append looks for an end-of-text mark this far back
 
 struct OpenEntry {

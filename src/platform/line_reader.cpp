@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/run_error.h"
+#include "base/text.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -17,8 +18,6 @@
 namespace tresk::platform {
 
 namespace {
-
-constexpr char kEndOfText = 26;
 
 // Bit i: byte i of the 64 at text is a CR or an LF (ends), a Ctrl-Z (marks).
 void MarksAt(const char* text, uint64_t& ends, uint64_t& marks) {

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "analysis/call_keywords.h"
 #include "base/dates.h"
 #include "base/numeric.h"
 #include "base/run_error.h"
@@ -24,7 +25,7 @@ std::string_view Mid(std::string_view text, std::size_t position, std::size_t co
 }
 
 bool IsCallStart(std::string_view line) {
-  return line.size() >= 6 && line[5] == '*';
+  return MarksCallStart(RecordText(line));
 }
 
 // Characters that would turn the year into a directory step, a drive, or break the command.
