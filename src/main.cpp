@@ -2,11 +2,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/process_guards.h"
 #include "platform/screen.h"
 #include "run/help_text.h"
 #include "run/run_analyser.h"
 
 int main(int argc, char** argv) {
+  // Before anything opens a file or writes: with a standard stream closed, the first file opened
+  // would take its place.
+  if (!tresk::platform::GuardStandardDescriptors()) return 1;
+  tresk::platform::IgnoreWriteSignals();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   // Asked about itself: answer before any screen or file is touched, so no trace is started.
   if (const tresk::InfoRequest request = tresk::InfoRequestOf(arguments);

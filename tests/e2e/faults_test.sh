@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Faults around the run: a disk that fills up, a host that appends to its log while the run
-# reads it, and runs killed at random moments. The host's files are never damaged and a day file
-# is never half written.
+# reads it, runs killed at random moments, limits of the process and standard streams that are
+# closed or go away. The host's files are never damaged and a day file is never half written.
 source "$(dirname "$0")/lib.sh"
 
 today="1993-03-20 12:00:00"
 
 # calls FIRST COUNT [STEP]: COUNT successful calls of nodes FIRST, FIRST+STEP, ... (STEP 1 unless
-# given) on 03-18-1993.
+# given) on 03-18-1993, or on $DAY.
 calls() {
-  awk -v first="$1" -v count="$2" -v step="${3:-1}" 'BEGIN { for (i = 0; i < count; i++) {
-    printf "12:01*03-18-1993 12:01:07 Network Transfer: Calling @%d\r\n", first + i * step
+  awk -v first="$1" -v count="$2" -v step="${3:-1}" -v day="${DAY:-03-18-1993}" 'BEGIN {
+    for (i = 0; i < count; i++) {
+    printf "12:01*%s 12:01:07 Network Transfer: Calling @%d\r\n", day, first + i * step
     printf "12:01  Sending 2048 bytes\r\n12:01  Send OK\r\n12:01  Received 512 bytes\r\n"
     printf "12:01  Receive OK\r\n12:01  Connect Time 16\r\n" } }'
 }
@@ -126,4 +127,64 @@ rm -f "$main"/TRESK*.LOG
 check "the run after the killed ones copies the log" cmp -s "$data/netlog93.076" "$data/network.log"
 check "the run after the killed ones removes their temporaries" \
   [ -z "$(find "$data" -name '*.tmp')" ]
+
+# --- Limits of the process. ---
+# Under a file-size limit the copy fails like any other write: a warning, the older day file
+# kept, no temporary left, the report written.
+main=$(make_host file-size-limit)
+calls 12 20000 0 >"$main/DATA/network.log"  # some 3.4 MB
+status=0
+(cd "$main" && ulimit -f 1024 && exec faketime "$today" "$TRESK" NETWORKID=1) \
+  >"$main/../out.txt" 2>"$main/../err.txt" </dev/null || status=$?
+last_err="$main/../err.txt"
+check "file-size limit: status 2 (was $status)" [ "$status" -eq 2 ]
+check "file-size limit: the warning names the day file" grep -q 'netlog93.076' "$main/../err.txt"
+check "file-size limit: no temporary left" [ -z "$(find "$main" -name '*.tmp')" ]
+check "file-size limit: the report written" grep -q $'^\xc8\xcd' "$main/tresk.txt"
+
+# --- Standard streams. ---
+# Nobody reads the screen (a pipe whose reader has gone): the file work is done all the same.
+main=$(make_host broken-pipe)
+calls 12 3 0 >"$main/DATA/network.log"
+mkfifo "$WORK/pipe"
+exec 3<>"$WORK/pipe" 4>"$WORK/pipe"  # a pipe with a writer, then no reader
+exec 3<&-
+status=0
+(cd "$main" && exec faketime "$today" "$TRESK" NETWORKID=1 >&4 2>"$main/../err.txt" </dev/null) ||
+  status=$?
+exec 4>&-
+check "broken pipe: not killed by a signal (status $status)" [ "$status" -lt 128 ]
+check "broken pipe: the log archived" cmp -s "$main/DATA/netlog93.076" "$main/DATA/network.log"
+check "broken pipe: the report written" grep -q $'^\xc8\xcd' "$main/tresk.txt"
+check "broken pipe: no trace left" [ -z "$(trace_files "$main")" ]
+
+# Standard input, output or error closed: no file the run opens takes their place, so screen
+# text never goes into the trace and warnings never into the report. Run at the real date
+# (the time library holds a descriptor of its own).
+day_of_today="netlog$(date +%y).$(printf '%03d' $((10#$(date +%j) - 1)))"
+closed_host() {  # closed_host NAME: network.log with a call today, netlog.1 without a usable year
+  main=$(make_host "$1")
+  DAY=$(date +%m-%d-%Y) calls 12 3 0 >"$main/DATA/network.log"
+  DAY='03-18-19\/' calls 13 1 >"$main/DATA/netlog.1"
+}
+closed_host closed-reference
+(cd "$main" && "$TRESK" NETWORKID=1 >/dev/null 2>&1 </dev/null) || true
+cp "$main/tresk.txt" "$WORK/closed-report"
+for closed in "0" "1" "2" "1 2" "0 1 2"; do
+  name="closed-${closed// /-}"
+  closing=""
+  for fd in $closed; do closing+=" $fd>&-"; done
+  closed_host "$name"
+  (cd "$main" && eval "exec \"\$TRESK\" NETWORKID=1 $closing") >/dev/null 2>&1 </dev/null || true
+  check "$name: the report holds only the report" cmp -s "$main/tresk.txt" "$WORK/closed-report"
+  rm "$main/DATA/$day_of_today"
+  mkdir "$main/DATA/$day_of_today"  # the copy fails, then the scan stops: the trace stays
+  rm -f "$main/tresk.txt"
+  (cd "$main" && eval "exec \"\$TRESK\" NETWORKID=1 $closing") >/dev/null 2>&1 </dev/null || true
+  trace=$(trace_files "$main")
+  check "$name: a trace left by the stopped run" [ -n "$trace" ]
+  check "$name: the trace holds only its requests" \
+    bash -c "! grep -q -a -v -E '^(File=|    (Mode|Access|Number|Length)=)' $trace"
+done
+finish
 finish

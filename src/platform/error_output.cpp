@@ -1,0 +1,27 @@
+#include "platform/error_output.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/terminal_renderer.h"
+
+namespace tresk::platform {
+
+std::string VisibleText(std::string_view bytes) {
+  return ScreenBytesOut(bytes, LocaleWantsUtf8());
+}
+
+void WriteErrorLine(std::string_view line) {
+  std::string text = VisibleText(line);
+  text += '\n';
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const ssize_t written = ::write(STDERR_FILENO, rest.data(), rest.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    rest.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+}  // namespace tresk::platform

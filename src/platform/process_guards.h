@@ -1,0 +1,18 @@
+#pragma once
+// What the process sets up before anything else runs, so that a standard stream that is closed,
+// or whose reader goes away, can neither end the run halfway through its file work nor make the
+// program's own files take the stream's place.
+
+namespace tresk::platform {
+
+// Opens the null device on each of standard input, output and error that is closed, so that no
+// file opened later takes their number (screen text would go into it, or warnings). False when
+// the null device cannot be opened.
+bool GuardStandardDescriptors();
+
+// A reader that has gone (output piped into `head`) and a file-size limit no longer end the
+// process by a signal: the write fails with an error instead, which takes the program's normal
+// path for a failed write.
+void IgnoreWriteSignals();
+
+}  // namespace tresk::platform
