@@ -1,0 +1,200 @@
+#include "report_mode/html_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "report_fixture.h"
+#include "report_mode/html_escape.h"
+#include "report_mode/html_figures.h"
+
+namespace tresk::report_mode {
+namespace {
+
+std::string PageOf(const ReportResults& results) {
+  std::ostringstream out;
+  WriteHtmlReport(results, out);
+  return out.str();
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// The part of the page from the first occurrence of `from` to the next `to` after it.
+std::string Between(const std::string& page, const std::string& from, const std::string& to) {
+  const std::size_t start = page.find(from);
+  if (start == std::string::npos) return "";
+  return page.substr(start, page.find(to, start) - start);
+}
+
+std::vector<std::string> Matches(const std::string& text, const std::string& pattern) {
+  std::vector<std::string> found;
+  const std::regex expression(pattern);
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), expression);
+       it != std::sregex_iterator(); ++it) {
+    found.push_back((*it)[1]);
+  }
+  return found;
+}
+
+TEST(HtmlEscapeTest, MarkupQuotesAndBadBytesBecomeText) {
+  const struct {
+    std::string text;
+    std::string escaped;
+  } cases[] = {
+      {"<script>alert(\"x\")</script>", "&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt;"},
+      {"it's & more", "it&#39;s &amp; more"},
+      {"&amp;", "&amp;amp;"},
+      {"Z\xC3\xBCrich \xE2\x82\xAC \xF0\x9F\x93\xA1",
+       "Z\xC3\xBCrich \xE2\x82\xAC \xF0\x9F\x93\xA1"},
+      {"a\xFF"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"\xC0\xBC", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // an overlong "<"
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
+      {"\xE2\x82", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // cut short
+      {std::string("a\0b\x1B\x7F", 5),
+       "a\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"\xC2\x85", "\xEF\xBF\xBD"},  // a C1 control
+      {"tab\there\nnext", "tab\there\nnext"},
+  };
+  for (const auto& one : cases) EXPECT_EQ(EscapeHtml(one.text), one.escaped) << one.text;
+}
+
+TEST(HtmlFiguresTest, FiguresAndScales) {
+  EXPECT_EQ(Fixed(12.25, 1), "12.2");
+  EXPECT_EQ(Fixed(-0.04, 1), "0.0");
+  EXPECT_EQ(Fixed(1.0 / 0.0, 1), "\xE2\x80\x93");
+  EXPECT_EQ(Percent(std::nullopt), "\xE2\x80\x93");
+  EXPECT_EQ(Percent(100.0 / 3.0), "33.3%");
+  EXPECT_EQ(Duration(3723), "1:02:03");
+  EXPECT_EQ(Duration(0), "0:00:00");
+  EXPECT_EQ(SortKey(std::nullopt), "");
+  EXPECT_EQ(SortKey(0.1), "0.1");
+  EXPECT_EQ(IsoDate(testing::FixtureDate(1)), "2026-12-01");
+  EXPECT_EQ(WeekdayName(testing::FixtureDate(22)), "Tue");
+  const struct {
+    double value;
+    double ceiling;
+  } scales[] = {{0.0, 1.0}, {-3.0, 1.0},  {0.3, 0.5},    {1.0, 1.0},         {1.1, 2.0},
+                {2.2, 2.5}, {40.0, 50.0}, {51.0, 100.0}, {99999.0, 100000.0}};
+  for (const auto& one : scales) EXPECT_DOUBLE_EQ(NiceCeiling(one.value), one.ceiling) << one.value;
+}
+
+TEST(HtmlWriterTest, TextFromTheHostNeverBecomesMarkup) {
+  const std::string page = PageOf(testing::FixtureResults());
+  EXPECT_EQ(Count(page, "<script"), 1u);
+  EXPECT_EQ(Count(page, "<img"), 0u);
+  EXPECT_EQ(page.find(testing::kHostileHost), std::string::npos);
+  for (const std::string& file : testing::kHostileFiles) {
+    EXPECT_EQ(page.find(file), std::string::npos) << file;
+  }
+  const std::string host =
+      "/srv/&lt;script&gt;alert(&quot;host&quot;)&lt;/script&gt;&#39;&amp;amp;";
+  EXPECT_NE(page.find("<title>Links of " + host + ", 2026-12-15 to 2026-12-22</title>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<span class=\"host\">" + host + "</span>"), std::string::npos);
+  EXPECT_NE(page.find("<li>DATA/&quot;&gt;&lt;img src=x onerror=alert(2)&gt;.2</li>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<li>DATA/it&#39;s \xEF\xBF\xBD.LOG</li>"), std::string::npos);
+  EXPECT_EQ(page.find('\xFF'), std::string::npos);
+}
+
+TEST(HtmlWriterTest, ThePageFetchesNothing) {
+  const std::string page = PageOf(testing::FixtureResults());
+  for (const char* outside : {"http:", "https:", "//", "src=", "url(", "@import", "<link"}) {
+    const std::string body = page.substr(page.find("</style>"));
+    EXPECT_EQ(Count(body, outside), outside == std::string("src=") ? 1u : 0u) << outside;
+  }
+  EXPECT_EQ(Count(page, "<img"), 0u);  // the one "src=" is the escaped file name's
+  for (const std::string& target : Matches(page, "href=\"([^\"]*)\"")) {
+    EXPECT_EQ(target.front(), '#') << target;
+  }
+  EXPECT_NE(page.find("content=\"default-src 'none'; style-src 'unsafe-inline'; script-src "
+                      "'sha256-"),
+            std::string::npos);
+}
+
+TEST(HtmlWriterTest, ChartsAndTablesShowTheResults) {
+  const ReportResults results = testing::FixtureResults();
+  const std::string page = PageOf(results);
+
+  // Top nodes by volume, the rest as "other"; a day's kB sent and received are a bar each.
+  const std::string traffic = Between(page, "<section id=\"traffic\">", "</section>");
+  std::vector<std::string> series;
+  for (const std::string& path : Matches(traffic, "(<path class=\"series[^>]*>)")) {
+    const std::string name = Matches(path, "data-series=\"([^\"]*)\"").at(0);
+    series.push_back(name + " " + std::to_string(Count(path, "M")));
+  }
+  EXPECT_EQ(series, (std::vector<std::string>{"node 12 8", "node 118 4", "node 45 2", "node 301 2",
+                                              "node 302 2", "node 7 2", "other (2 nodes) 2"}));
+  EXPECT_EQ(Count(traffic, "<rect x="), results.days.size());
+  EXPECT_NE(traffic.find("<title>2026-12-19 (Sat), no day file\n1 call, 0 failed\nsent 40.0 kB, "
+                         "received 9.0 kB\nnode 12: 40.0 / 9.0 kB</title>"),
+            std::string::npos);
+  EXPECT_NE(traffic.find("<title>2026-12-16 (Wed), no day file\nno calls</title>"),
+            std::string::npos);
+  // kB scale 50: node 12's 30 kB sent on the first day rise 60 units from the baseline at 105.
+  EXPECT_NE(traffic.find("d=\"M1 45h8v60h-8zM1 105h8v16h-8z"), std::string::npos);
+
+  const std::string failures = Between(page, "<section id=\"failures\">", "</section>");
+  EXPECT_EQ(Matches(failures, "<span class=\"who\">node (\\d+)</span>"),
+            (std::vector<std::string>{"500", "7", "300", "45", "12", "118", "301", "302"}));
+  EXPECT_NE(failures.find("title=\"node 300: 1 of 2 calls failed (50.0%)&#10;no &quot;Send "
+                          "OK&quot;: 0&#10;no &quot;Receive OK&quot;: 0&#10;neither: 1&#10;no "
+                          "connect time: 1&#10;last failure: 2026-12-18\""),
+            std::string::npos);
+
+  const std::string hours = Between(page, "<section id=\"hours\">", "</section>");
+  EXPECT_EQ(Count(hours, "<td"), results.hours.size() * 25);
+  EXPECT_NE(hours.find("<tr><th scope=\"row\">12</th><td></td><td></td><td></td><td></td><td>"
+                       "</td><td></td><td></td><td></td><td></td><td class=\"q5\">4</td>"),
+            std::string::npos);
+  EXPECT_NE(hours.find("<td class=\"notime q2\">1</td>"), std::string::npos);
+
+  const std::string nodes = Between(page, "<section id=\"nodes\">", "</section>");
+  EXPECT_EQ(
+      Matches(nodes, "<tr><th scope=\"row\">(\\w+)</th>"),
+      (std::vector<std::string>{"7", "12", "45", "118", "300", "301", "302", "500", "Total"}));
+  EXPECT_NE(nodes.find("<tr><th scope=\"row\">45</th><td>2026-12-15</td><td>2026-12-20</td>"
+                       "<td>3</td><td>1</td><td data-v=\"33.33333333333333\">33.3%</td>"
+                       "<td data-v=\"4\">4.0</td><td data-v=\"16.6\">16.6</td>"
+                       "<td data-v=\"110\">0:01:50</td><td data-v=\"0\">0:00:00</td>"
+                       "<td data-v=\"0\">0.0%</td><td data-v=\"191.76727272727274\">191.8</td>"),
+            std::string::npos);
+}
+
+TEST(HtmlWriterTest, APeriodWithoutCallsStillMakesAPage) {
+  ReportResults results = testing::FixtureResults({}, 1, 3, {1, 2, 3});
+  std::string page = PageOf(results);
+  EXPECT_EQ(Count(page, "No calls in this period."), 3u);
+  EXPECT_EQ(Count(page, "<path class=\"series"), 0u);
+  EXPECT_NE(page.find("<dt>Days without a file</dt><dd>3: 2026-12-01 to 2026-12-03</dd>"),
+            std::string::npos);
+  EXPECT_NE(page.find("</html>\n"), std::string::npos);
+
+  results.days.clear();
+  results.header.files.clear();
+  page = PageOf(results);
+  EXPECT_NE(page.find("The period has no days."), std::string::npos);
+  EXPECT_NE(page.find("<dt>Files read</dt><dd>none</dd>"), std::string::npos);
+}
+
+TEST(HtmlWriterTest, AYearOfABusyHostStaysSmall) {
+  const std::string page = PageOf(testing::FixtureYear(30));
+  EXPECT_LT(page.size(), 400u * 1024u);
+  EXPECT_EQ(Count(page, "<path class=\"series"), 7u);
+}
+
+}  // namespace
+}  // namespace tresk::report_mode
