@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,12 +34,14 @@ std::string Between(const std::string& page, const std::string& from, const std:
   return page.substr(start, page.find(to, start) - start);
 }
 
-std::vector<std::string> Matches(const std::string& text, const std::string& pattern) {
+// Every text that stands between `before` and the next `after`.
+std::vector<std::string> Values(const std::string& text, const std::string& before,
+                                const std::string& after) {
   std::vector<std::string> found;
-  const std::regex expression(pattern);
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), expression);
-       it != std::sregex_iterator(); ++it) {
-    found.push_back((*it)[1]);
+  for (std::size_t at = text.find(before); at != std::string::npos;
+       at = text.find(before, at + 1)) {
+    const std::size_t start = at + before.size();
+    found.push_back(text.substr(start, text.find(after, start) - start));
   }
   return found;
 }
@@ -117,7 +118,7 @@ TEST(HtmlWriterTest, ThePageFetchesNothing) {
     EXPECT_EQ(Count(body, outside), outside == std::string("src=") ? 1u : 0u) << outside;
   }
   EXPECT_EQ(Count(page, "<img"), 0u);  // the one "src=" is the escaped file name's
-  for (const std::string& target : Matches(page, "href=\"([^\"]*)\"")) {
+  for (const std::string& target : Values(page, "href=\"", "\"")) {
     EXPECT_EQ(target.front(), '#') << target;
   }
   EXPECT_NE(page.find("content=\"default-src 'none'; style-src 'unsafe-inline'; script-src "
@@ -132,8 +133,8 @@ TEST(HtmlWriterTest, ChartsAndTablesShowTheResults) {
   // Top nodes by volume, the rest as "other"; a day's kB sent and received are a bar each.
   const std::string traffic = Between(page, "<section id=\"traffic\">", "</section>");
   std::vector<std::string> series;
-  for (const std::string& path : Matches(traffic, "(<path class=\"series[^>]*>)")) {
-    const std::string name = Matches(path, "data-series=\"([^\"]*)\"").at(0);
+  for (const std::string& path : Values(traffic, "<path class=\"series", ">")) {
+    const std::string name = Values(path, "data-series=\"", "\"").at(0);
     series.push_back(name + " " + std::to_string(Count(path, "M")));
   }
   EXPECT_EQ(series, (std::vector<std::string>{"node 12 8", "node 118 4", "node 45 2", "node 301 2",
@@ -148,7 +149,7 @@ TEST(HtmlWriterTest, ChartsAndTablesShowTheResults) {
   EXPECT_NE(traffic.find("d=\"M1 45h8v60h-8zM1 105h8v16h-8z"), std::string::npos);
 
   const std::string failures = Between(page, "<section id=\"failures\">", "</section>");
-  EXPECT_EQ(Matches(failures, "<span class=\"who\">node (\\d+)</span>"),
+  EXPECT_EQ(Values(failures, "<span class=\"who\">node ", "</span>"),
             (std::vector<std::string>{"500", "7", "300", "45", "12", "118", "301", "302"}));
   EXPECT_NE(failures.find("title=\"node 300: 1 of 2 calls failed (50.0%)&#10;no &quot;Send "
                           "OK&quot;: 0&#10;no &quot;Receive OK&quot;: 0&#10;neither: 1&#10;no "
@@ -164,7 +165,7 @@ TEST(HtmlWriterTest, ChartsAndTablesShowTheResults) {
 
   const std::string nodes = Between(page, "<section id=\"nodes\">", "</section>");
   EXPECT_EQ(
-      Matches(nodes, "<tr><th scope=\"row\">(\\w+)</th>"),
+      Values(nodes, "<tr><th scope=\"row\">", "</th>"),
       (std::vector<std::string>{"7", "12", "45", "118", "300", "301", "302", "500", "Total"}));
   EXPECT_NE(nodes.find("<tr><th scope=\"row\">45</th><td>2026-12-15</td><td>2026-12-20</td>"
                        "<td>3</td><td>1</td><td data-v=\"33.33333333333333\">33.3%</td>"
