@@ -4,6 +4,7 @@
 
 #include "platform/process_guards.h"
 #include "platform/screen.h"
+#include "report_mode/report_command.h"
 #include "run/help_text.h"
 #include "run/run_analyser.h"
 
@@ -13,6 +14,10 @@ int main(int argc, char** argv) {
   if (!tresk::platform::GuardStandardDescriptors()) return 1;
   tresk::platform::IgnoreWriteSignals();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
+  // The word "report" first chooses the report mode; every other command line is a classic run's.
+  if (!arguments.empty() && arguments.front() == "report") {
+    return tresk::report_mode::RunReportCommand({arguments.begin() + 1, arguments.end()});
+  }
   // Asked about itself: answer before any screen or file is touched, so no trace is started.
   if (const tresk::InfoRequest request = tresk::InfoRequestOf(arguments);
       request != tresk::InfoRequest::None) {

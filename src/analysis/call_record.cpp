@@ -338,6 +338,9 @@ void CallRecordAssembler::Add(std::string_view line, bool readableAfter) {
     if (!record_.empty() && record_.view().front() == '*' && keys_.position[RecordKeys::kAt] > 0)
       HandOver();
     Restart();
+    static_assert(sizeof(dropped_) == kDroppedColumns);
+    std::memcpy(dropped_, line.data(), kDroppedColumns);
+    droppedLength_ = kDroppedColumns;
   }
 
   // An emptied line still adds its line break once the record has begun.
@@ -370,6 +373,7 @@ void CallRecordAssembler::Restart() {
   record_.clear();
   keys_ = RecordKeys{};
   missing_ = kAllWords;
+  droppedLength_ = 0;
 }
 
 void CallRecordAssembler::Finish() {

@@ -98,6 +98,9 @@ class CallRecordAssembler {
 
   // The record being assembled (lines joined by CR LF).
   std::string_view record() const { return record_.view(); }
+  // The columns dropped from the line that began it, when a call-start line did (they hold the
+  // call's time of day on the host's lines); empty for the lines before a file's first call.
+  std::string_view droppedColumns() const { return {dropped_, droppedLength_}; }
   const RecordBuffer& buffer() const { return record_; }
 
  private:
@@ -113,6 +116,8 @@ class CallRecordAssembler {
   RecordKeys keys_;
   // Bit k: keys_ has no position yet for record keyword k + 1.
   uint32_t missing_ = (uint32_t{1} << (RecordKeys::kCount - 1)) - 1;
+  char dropped_[kDroppedColumns] = {};
+  uint8_t droppedLength_ = 0;
 };
 
 }  // namespace tresk

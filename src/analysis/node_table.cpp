@@ -47,6 +47,8 @@ int64_t HeldInt64(double integral) {
   return static_cast<int64_t>(integral);
 }
 
+}  // namespace
+
 // The number rounded half to even and held within 64 bits; a value that is not a number is 0.
 int64_t RoundedInt64(double value) {
   if (std::isnan(value)) return 0;
@@ -70,6 +72,8 @@ int64_t AddRounded(int64_t total, double value) {
   const bool up = fraction > 0.5 || (fraction == 0.5 && (base & 1) != 0);
   return up ? SaturatedAdd(base, 1) : base;
 }
+
+namespace {
 
 int32_t HeldInt32(int64_t value) {
   if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();

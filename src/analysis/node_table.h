@@ -121,4 +121,11 @@ void AddCallFacts(NodeTableRows& table, const CallFacts& facts);
 // The number at the start of text, as NumberValue reads it (plain digits without its detour).
 double LeadingNumber(std::string_view text);
 
+// How the table sums seconds: total + value, the sum rounded half to even as a whole and held
+// within 64 bits; a value that is not a number adds nothing.
+int64_t AddRounded(int64_t total, double value);
+// How it stores a figure: rounded half to even, held within 64 bits, 0 for a value that is not
+// a number.
+int64_t RoundedInt64(double value);
+
 }  // namespace tresk

@@ -16,8 +16,8 @@ using Date = std::chrono::year_month_day;
 
 // The period asked for, both days included.
 struct Period {
-  Date from;
-  Date to;
+  Date from{};
+  Date to{};
 };
 
 // What was read, shown above every view.
@@ -30,6 +30,9 @@ struct ReportHeader {
   std::vector<Date> daysWithoutFile;
   // Call records of the files read that carry no valid call date: counted here, never in a row.
   int64_t undatedRecords = 0;
+  // Dated records of the period whose "@" is followed by no node number of 1 or more: counted
+  // here, never in a row.
+  int64_t recordsWithoutNode = 0;
 };
 
 // One node over the period, by the rules of the classic table: a failed call (no "Send OK" or
@@ -37,8 +40,8 @@ struct ReportHeader {
 // "Answering".
 struct NodeRow {
   int64_t node = 0;
-  Date firstCall;
-  Date lastCall;
+  Date firstCall{};
+  Date lastCall{};
   int64_t calls = 0;
   int64_t failures = 0;
   double kbSent = 0.0;
@@ -83,7 +86,7 @@ struct DayNodeFigures {
 
 // One date of the period; every date from `from` to `to` has a row, in order.
 struct DayRow {
-  Date date;
+  Date date{};
   bool hasDayFile = false;  // a day file of this date exists
   DayFigures figures;
   // The same per node that called that day, in ascending node order.

@@ -1,0 +1,54 @@
+#pragma once
+// Reading a host's tree without changing anything in it: no file is created, emptied or
+// deleted, and nothing is opened for writing. For the report mode, which must work on a
+// read-only copy or a backup. Failures throw RunError with the failure and the file's name as
+// the host names it.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/line_reader.h"
+
+namespace tresk::platform {
+
+// The names of the regular files (or links to them) in a directory, in no particular order.
+std::vector<std::string> RegularFilesIn(const std::filesystem::path& dir, std::string_view dosName);
+
+// The size of a regular file; nothing when the path names no regular file.
+std::optional<uint64_t> RegularFileSize(const std::filesystem::path& path);
+
+// Up to count bytes from the start of a file.
+std::string ReadFileStart(const std::filesystem::path& path, std::size_t count,
+                          std::string_view dosName);
+
+// True when the file at `whole` begins with every byte of the file at `part` (the same content
+// included).
+bool FileBeginsWith(const std::filesystem::path& whole, std::string_view wholeName,
+                    const std::filesystem::path& part, std::string_view partName);
+
+// A text file opened for reading only, read as lines from its start.
+class ReadOnlyTextFile {
+ public:
+  ReadOnlyTextFile(const std::filesystem::path& path, std::string_view dosName);
+  ~ReadOnlyTextFile();
+  ReadOnlyTextFile(const ReadOnlyTextFile&) = delete;
+  ReadOnlyTextFile& operator=(const ReadOnlyTextFile&) = delete;
+  LineReader& lines() { return reader_; }
+
+ private:
+  int fd_;
+  LineReader reader_;
+};
+
+// True when standard output is a terminal.
+bool StandardOutputIsTerminal();
+
+// Replaces the file at path by one holding bytes: written beside it under a temporary name
+// and renamed over it, so a reader sees the old file or the new one, never a part.
+void ReplaceFileWith(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace tresk::platform

@@ -1,0 +1,22 @@
+#include "report_mode/format_writers.h"
+
+namespace tresk::report_mode {
+
+const std::vector<FormatEntry>& FormatWriters() {
+  static const std::vector<FormatEntry> formats = {
+      {"text", WriteText},
+      {"csv", WriteCsv},
+      {"tsv", WriteTsv},
+      {"json", WriteJson},
+  };
+  return formats;
+}
+
+const FormatEntry* FindFormat(std::string_view name) {
+  for (const FormatEntry& entry : FormatWriters()) {
+    if (entry.name == name) return &entry;
+  }
+  return nullptr;
+}
+
+}  // namespace tresk::report_mode

@@ -1,0 +1,75 @@
+#include "report_mode/report_command.h"
+
+#include <iostream>
+
+#include "base/run_error.h"
+#include "platform/clock.h"
+#include "platform/dos_files.h"
+#include "platform/read_only_files.h"
+#include "platform/terminal_renderer.h"
+#include "report_mode/format_writers.h"
+#include "report_mode/host_sources.h"
+#include "report_mode/period.h"
+#include "report_mode/report_options.h"
+#include "report_mode/report_scan.h"
+
+namespace tresk::report_mode {
+
+namespace {
+
+bool Written(std::ostream& stream, const std::string& text) {
+  stream << text;
+  stream.flush();
+  return static_cast<bool>(stream);
+}
+
+int Failed(const std::string& message) {
+  std::cerr << "tresk report: " << message << '\n';
+  return 1;
+}
+
+}  // namespace
+
+int RunReportCommand(const std::vector<std::string>& arguments) {
+  // Today is read once, so a report that runs across midnight keeps one period.
+  const std::optional<Date> today = ParseHostDate(platform::TheClock().DateText());
+  if (!today) return Failed("the system clock gives no usable date");
+
+  const ParsedCommandLine parsed = ParseReportCommandLine(arguments, *today);
+  if (!parsed.options) {
+    if (!parsed.standardError.empty()) std::cerr << parsed.standardError;
+    if (!parsed.standardOutput.empty() && !Written(std::cout, parsed.standardOutput)) {
+      return Failed("cannot write to standard output");
+    }
+    return parsed.status;
+  }
+  const ReportOptions& options = *parsed.options;
+
+  std::string output;
+  try {
+    const std::string host = options.host ? *options.host : platform::CurrentDirectoryText();
+    const HostSources sources = FindHostSources(host, *today, options.period.to);
+    FoldOptions fold;
+    fold.period = options.period;
+    fold.nodes = options.request.nodes;
+    fold.daysByNode = options.request.view == "days" && !options.request.nodes.empty();
+    const ReportResults results = ScanHost(host, sources, fold);
+
+    TextStyle style;
+    style.boxed = !options.output && platform::StandardOutputIsTerminal();
+    style.charset = platform::LocaleWantsUtf8() ? Charset::Utf8 : Charset::Ascii;
+    output = FindFormat(options.format)->write(results, options.request, style);
+    if (options.output) {
+      platform::ReplaceFileWith(*options.output, output);
+      return 0;
+    }
+  } catch (const RunError& error) {
+    return Failed(error.what());
+  } catch (const std::bad_alloc&) {
+    return Failed("out of memory");
+  }
+  if (!Written(std::cout, output)) return Failed("cannot write to standard output");
+  return 0;
+}
+
+}  // namespace tresk::report_mode

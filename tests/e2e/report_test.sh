@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# The report mode on a real host tree: read-only (also as a user who may not write there), each
+# call once, CSV and JSON that standard parsers read, --output, usage errors, and the classic
+# command line untouched.
+source "$(dirname "$0")/lib.sh"
+
+today="2026-12-22 12:00:00"
+
+# call DATE NODE [EXTRA]: one call, CR LF lines; EXTRA "fail" leaves out "Receive OK".
+call() {
+  printf '10:15*%s 10:15:07 Network Transfer: Calling @%s\r\n' "$1" "$2"
+  printf '10:15  Sending 2048 bytes\r\n10:15  Send OK\r\n10:15  Received 1024 bytes\r\n'
+  [ "${3:-}" = fail ] || printf '10:15  Receive OK\r\n'
+  printf '10:15  Remote says Max Packet: 4096\r\n10:15  Connect Time 60\r\n'
+}
+
+main=$(make_host report)
+data=$main/DATA
+# netlog26.353 is the copy of network.log an earlier classic run took; the log grew since.
+{ call 12-20-2026 12; call 12-20-2026 45 fail; } >"$data/netlog26.353"
+{ cat "$data/netlog26.353"; call 12-21-2026 12; call 12-22-2026 300; } >"$data/network.log"
+call 12-18-2026 45 >"$data/netlog.1"  # not archived yet
+call 12-10-2026 7 >"$data/netlog26.343"  # before the period
+before=$(snapshot "$main")
+
+report() {  # report ARGS...: the report mode in $main at $today; output in out.txt, err.txt
+  run_at "$today" "$main" report "$@"
+}
+
+report --format json
+check "json: status 0 (was $status)" [ "$status" -eq 0 ]
+check "json: nothing on standard error" [ ! -s "$main/../err.txt" ]
+check "json: python reads it, each call once" python3 - "$main/../out.txt" <<'PY'
+import json, sys
+doc = json.load(open(sys.argv[1]))
+assert doc["period"] == {"from": "2026-12-15", "to": "2026-12-22"}, doc["period"]
+names = [f.split("\\")[-1] for f in doc["files"]]
+assert names == ["netlog26.343", "netlog.1", "network.log"], names
+rows = {r["node"]: r for r in doc["nodes"]}
+assert sorted(rows) == [12, 45, 300], rows
+assert rows[12]["calls"] == 2 and rows[45]["calls"] == 2 and rows[45]["failures"] == 1
+assert rows[12]["kb_sent"] == 4.0 and isinstance(rows[12]["connect_seconds"], int)
+assert rows[45]["first_call"] == "2026-12-18" and rows[45]["last_call"] == "2026-12-20"
+assert doc["totals"]["calls"] == 5 and doc["totals"]["failures"] == 1
+assert doc["undated_records"] == 0
+assert "2026-12-20" not in doc["days_without_file"] and "2026-12-21" in doc["days_without_file"]
+PY
+
+report --format csv --period month --view days
+check "csv: status 0" [ "$status" -eq 0 ]
+check "csv: python reads it" python3 - "$main/../out.txt" <<'PY'
+import csv, sys
+with open(sys.argv[1], newline="") as f:
+    raw = f.read()
+assert raw.endswith("\r\n") and "\n" not in raw.replace("\r\n", ""), "CR LF line ends"
+rows = list(csv.DictReader(raw.splitlines(True)))
+assert len(rows) == 22, len(rows)
+by_date = {r["date"]: r for r in rows}
+assert by_date["2026-12-20"]["calls"] == "2" and by_date["2026-12-20"]["day_file"] == "true"
+assert by_date["2026-12-10"]["calls"] == "1" and by_date["2026-12-11"]["day_file"] == "false"
+assert sum(int(r["calls"]) for r in rows) == 6
+PY
+
+# Read-only: nothing in the tree changed, nothing made, also for a user who may not write.
+after=$(snapshot "$main")
+check "the tree is unchanged" [ "$before" = "$after" ]
+check "no trace, report or day file made" \
+  [ -z "$(find "$WORK/report" -newer "$data/netlog26.343" \( -name 'TRESK*' -o -name tresk.txt -o -name 'netlog26.35[4-6]' \))" ]
+chmod -R a-w "$WORK/report"
+chmod a+rx "$WORK" "$WORK/bin"
+cp "$TRESK" "$WORK/bin/tresk-copy"
+chmod a+rx "$WORK/bin/tresk-copy"
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups); fi
+status=0
+(cd "$main" && LC_ALL=C "${as_user[@]}" faketime "$today" "$WORK/bin/tresk-copy" report --view failures) \
+  >"$WORK/ro.out" 2>"$WORK/ro.err" || status=$?
+check "read-only tree as an unprivileged user: status 0 (was $status)" [ "$status" -eq 0 ]
+check "read-only tree: the failures view" grep -qE '^ +45 +2 +1 +0 +1 +0 +0 +2026-12-20$' "$WORK/ro.out"
+check "read-only tree: nothing on standard error ($(head -c 300 "$WORK/ro.err"))" [ ! -s "$WORK/ro.err" ]
+check "read-only tree: unchanged" [ "$before" = "$(snapshot "$main")" ]
+chmod -R u+w "$WORK/report"
+
+# Text in a pipe: plain, no escape sequences, no box.
+report --days 2
+check "text: status 0" [ "$status" -eq 0 ]
+check "text: the header" grep -qx 'Period:      2026-12-20 to 2026-12-22 (3 days)' "$main/../out.txt"
+check "text: plain in a pipe" bash -c "! grep -q -e $'\e' -e '│' '$main/../out.txt'"
+check "text: the totals row" grep -qE '^Total +2026-12-20 +2026-12-22 +4 +1 ' "$main/../out.txt"
+
+# --output replaces the file whole, by rename; a failure leaves the old one.
+out=$WORK/reports/week.tsv
+mkdir -p "$WORK/reports"
+printf 'old content that is longer than the new one, much longer, much much longer\n%.0s' {1..100} >"$out"
+inode=$(stat -c %i "$out")
+report --format tsv --output "$out"
+check "--output: status 0" [ "$status" -eq 0 ]
+check "--output: nothing on standard output" [ ! -s "$main/../out.txt" ]
+check "--output: the TSV alone" [ "$(head -n 1 "$out" | cut -f1-3)" = "$(printf 'node\tfirst_call\tlast_call')" ]
+check "--output: 3 rows" [ "$(wc -l <"$out")" -eq 4 ]
+check "--output: a new file renamed over the old" [ "$(stat -c %i "$out")" != "$inode" ]
+chmod a-w "$WORK/reports"
+if [ "$(id -u)" -ne 0 ]; then
+  cp "$out" "$WORK/kept.tsv"
+  report --format csv --output "$out"
+  check "--output into a read-only directory: status 1" [ "$status" -eq 1 ]
+  check "--output failed: the old file kept" cmp -s "$out" "$WORK/kept.tsv"
+  check "--output failed: says so" grep -q "tresk report: .*week.tsv" "$main/../err.txt"
+fi
+chmod u+w "$WORK/reports"
+check "--output: no temporary left" [ "$(ls "$WORK/reports")" = week.tsv ]
+
+# Usage errors: status 2, a message, nothing on standard output.
+for args in "--from 2026-02-30" "--days -3" "--view links" "--sort colour" "--period week --days 3" "NETWORKID=1"; do
+  # shellcheck disable=SC2086
+  report $args
+  check "'$args': status 2 (was $status)" [ "$status" -eq 2 ]
+  check "'$args': says what is wrong" grep -q '^tresk report: ' "$main/../err.txt"
+  check "'$args': nothing on standard output" [ ! -s "$main/../out.txt" ]
+done
+report --help
+check "--help: status 0" [ "$status" -eq 0 ]
+check "--help: lists the options" grep -q -- '--period' "$main/../out.txt"
+status=0
+(cd "$WORK" && faketime "$today" "$TRESK" report >"$WORK/none.out" 2>"$WORK/none.err") || status=$?
+check "no host here: status 1 (was $status)" [ "$status" -eq 1 ]
+check "no host here: says so" grep -q 'syspaths.cfg' "$WORK/none.err"
+
+# Only the word "report" first chooses the mode; the classic run is as it was.
+run_at "$today" "$main" NETWORKID=1 report
+check "classic run with 'report' later: status 0" [ "$status" -eq 0 ]
+check "classic run: tresk.txt written" [ -s "$main/tresk.txt" ]
+check "classic run: network.log archived" cmp -s "$data/netlog26.353" "$data/network.log"
+report --format json
+check "after the archive: each call once" python3 -c '
+import json, sys
+doc = json.load(open(sys.argv[1]))
+assert doc["totals"]["calls"] == 5, doc["totals"]
+names = [f.split("\\")[-1] for f in doc["files"]]
+assert "netlog26.353" not in names and names[-1] == "network.log", names
+' "$main/../out.txt"
+finish

@@ -1,0 +1,238 @@
+// The report mode's writers: each format writes the same view of the same results.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "report_mode/format_writers.h"
+#include "report_mode/period.h"
+#include "report_mode/view_table.h"
+
+namespace tresk::report_mode {
+namespace {
+
+Date D(const char* iso) {
+  return *ParseIsoDate(iso);
+}
+
+ReportResults Sample() {
+  ReportResults r;
+  r.header.host = "/srv/bbs/ODAX";
+  r.header.period = {D("2026-12-20"), D("2026-12-22")};
+  r.header.files = {"C:\\ODAX\\DATA\\netlog26.353", "C:\\ODAX\\DATA\\netlog26.354",
+                    "C:\\ODAX\\DATA\\network.log"};
+  r.header.daysWithoutFile = {D("2026-12-22")};
+  r.header.undatedRecords = 1;
+  NodeRow a;
+  a.node = 12;
+  a.firstCall = D("2026-12-20");
+  a.lastCall = D("2026-12-21");
+  a.calls = 3;
+  a.failures = 1;
+  a.kbSent = 2.0;
+  a.kbReceived = 0.5;
+  a.connectSeconds = 60;
+  a.outboundSeconds = 30;
+  a.maxPacket = 4096;
+  NodeRow b;
+  b.node = 45;
+  b.firstCall = b.lastCall = D("2026-12-21");
+  b.calls = 1;
+  b.kbSent = 1.25;
+  r.nodes = {a, b};
+  r.totals = a;
+  r.totals.node = 0;
+  r.totals.calls = 4;
+  r.totals.kbSent = 3.25;
+  r.totals.maxPacket.reset();
+  FailureRow f;
+  f.node = 12;
+  f.calls = 3;
+  f.failures = 1;
+  f.neither = 1;
+  f.lastFailure = D("2026-12-21");
+  r.failures = {f};
+  r.days = {{D("2026-12-20"), true, {2, 1, 1.0, 0.5, 40}, {{12, {2, 1, 1.0, 0.5, 40}}}},
+            {D("2026-12-21"),
+             true,
+             {2, 0, 2.25, 0.0, 20},
+             {{12, {1, 0, 1.0, 0.0, 20}}, {45, {1, 0, 1.25, 0.0, 0}}}},
+            {D("2026-12-22"), false, {}, {}}};
+  HourRow h12;
+  h12.node = 12;
+  h12.calls[2] = 2;
+  h12.calls[23] = 1;
+  HourRow h45;
+  h45.node = 45;
+  h45.noTime = 1;
+  r.hours = {h12, h45};
+  return r;
+}
+
+std::string Write(const std::string& format, const ViewRequest& request, TextStyle style = {}) {
+  return FindFormat(format)->write(Sample(), request, style);
+}
+
+ViewRequest View(const std::string& name) {
+  ViewRequest request;
+  request.view = name;
+  return request;
+}
+
+TEST(ReportFormatsTest, CsvAndTsvHoldTheRowsUnroundedAndNothingElse) {
+  EXPECT_EQ(Write("csv", View("nodes")),
+            "node,first_call,last_call,calls,failures,failure_rate,kb_sent,kb_received,"
+            "connect_seconds,outbound_seconds,cost_share,net_cps,max_packet\r\n"
+            "12,2026-12-20,2026-12-21,3,1,33.33333333333333,2,0.5,60,30,50,42.666666666666664,"
+            "4096\r\n"
+            "45,2026-12-21,2026-12-21,1,0,0,1.25,0,0,0,,,\r\n");
+  EXPECT_EQ(Write("tsv", View("failures")),
+            "node\tcalls\tfailures\tno_send_ok\tno_receive_ok\tneither\tno_connect_time\t"
+            "last_failure\n"
+            "12\t3\t1\t0\t0\t1\t0\t2026-12-21\n");
+  EXPECT_EQ(Write("csv", View("days")),
+            "date,day_file,calls,failures,kb_sent,kb_received,connect_seconds\r\n"
+            "2026-12-20,true,2,1,1,0.5,40\r\n"
+            "2026-12-21,true,2,0,2.25,0,20\r\n"
+            "2026-12-22,false,0,0,0,0,0\r\n");
+  ViewRequest perNode = View("days");
+  perNode.nodes = {45};
+  EXPECT_EQ(Write("csv", perNode),
+            "date,node,day_file,calls,failures,kb_sent,kb_received,connect_seconds\r\n"
+            "2026-12-20,45,true,0,0,0,0,0\r\n"
+            "2026-12-21,45,true,1,0,1.25,0,0\r\n"
+            "2026-12-22,45,false,0,0,0,0,0\r\n");
+  const std::string hours = Write("csv", View("hours"));
+  EXPECT_EQ(hours.substr(0, hours.find("\r\n")),
+            "node,h00,h01,h02,h03,h04,h05,h06,h07,h08,h09,h10,h11,h12,h13,h14,h15,h16,h17,h18,"
+            "h19,h20,h21,h22,h23,no_time,calls");
+  EXPECT_NE(hours.find("\r\n12,0,0,2,0,"), std::string::npos);
+  EXPECT_NE(hours.find(",1,0,3\r\n45,"), std::string::npos);
+}
+
+TEST(ReportFormatsTest, JsonIsOneObjectWithTypedValues) {
+  const auto json = nlohmann::json::parse(Write("json", View("nodes")));
+  EXPECT_EQ(json["period"]["from"], "2026-12-20");
+  EXPECT_EQ(json["period"]["to"], "2026-12-22");
+  EXPECT_EQ(json["files"].size(), 3u);
+  EXPECT_EQ(json["files"][2], "C:\\ODAX\\DATA\\network.log");
+  EXPECT_EQ(json["undated_records"], 1);
+  EXPECT_EQ(json["days_without_file"], nlohmann::json::array({"2026-12-22"}));
+  ASSERT_EQ(json["nodes"].size(), 2u);
+  const auto& row = json["nodes"][0];
+  for (const char* key :
+       {"node", "calls", "failures", "connect_seconds", "outbound_seconds", "max_packet"}) {
+    EXPECT_TRUE(row[key].is_number_integer()) << key;
+  }
+  EXPECT_EQ(row["first_call"], "2026-12-20");
+  EXPECT_EQ(row["last_call"], "2026-12-21");
+  EXPECT_EQ(row["kb_sent"].get<double>(), 2.0);
+  EXPECT_EQ(row["failure_rate"].get<double>(), 100.0 * (1.0 / 3.0));
+  EXPECT_TRUE(json["nodes"][1]["net_cps"].is_null());
+  EXPECT_TRUE(json["nodes"][1]["max_packet"].is_null());
+  EXPECT_FALSE(json["totals"].contains("node"));
+  EXPECT_EQ(json["totals"]["calls"], 4);
+  EXPECT_EQ(json["totals"]["kb_sent"].get<double>(), 3.25);
+
+  const auto failures = nlohmann::json::parse(Write("json", View("failures")));
+  EXPECT_EQ(failures["view"], "failures");
+  EXPECT_EQ(failures["failures"][0]["neither"], 1);
+  EXPECT_EQ(failures["totals"]["failures"], 1);
+  const auto hours = nlohmann::json::parse(Write("json", View("hours")));
+  EXPECT_EQ(hours["hours"][0]["h02"], 2);
+  EXPECT_EQ(hours["totals"]["calls"], 4);
+}
+
+TEST(ReportFormatsTest, TextHeaderAndBoxedTable) {
+  TextStyle ascii{true, Charset::Ascii};
+  EXPECT_EQ(Write("text", View("nodes"), ascii),
+            "Host:        /srv/bbs/ODAX\n"
+            "Period:      2026-12-20 to 2026-12-22 (3 days)\n"
+            "Files read:  netlog26.353 to netlog26.354, network.log (in C:\\ODAX\\DATA)\n"
+            "No day file: 2026-12-22\n"
+            "Undated records: 1\n"
+            "\n"
+            "+-----+----------+----------+-----+------+------+-------+-------+---------+----------"
+            "+------+-------+----------+\n"
+            "| Node|First call|Last call |Calls|Failed|Fail %|kB sent|kB recd|Connect s|Outbound s"
+            "|Cost %|Net CPS|Max packet|\n"
+            "+-----+----------+----------+-----+------+------+-------+-------+---------+----------"
+            "+------+-------+----------+\n"
+            "|   12|2026-12-20|2026-12-21|    3|     1|  33.3|    2.0|    0.5|       60|        30"
+            "|  50.0|   42.7|      4096|\n"
+            "|   45|2026-12-21|2026-12-21|    1|     0|   0.0|    1.2|    0.0|        0|         0"
+            "|     -|      -|         -|\n"
+            "+-----+----------+----------+-----+------+------+-------+-------+---------+----------"
+            "+------+-------+----------+\n"
+            "|Total|2026-12-20|2026-12-21|    4|     1|  25.0|    3.2|    0.5|       60|        30"
+            "|  50.0|   64.0|         -|\n"
+            "+-----+----------+----------+-----+------+------+-------+-------+---------+----------"
+            "+------+-------+----------+\n");
+  // Plain: no box, columns two blanks apart; UTF-8 boxes.
+  const std::string plain = Write("text", View("failures"), {false, Charset::Utf8});
+  EXPECT_NE(plain.find("\n Node  Calls  Failed  No Send OK"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("\nTotal      3       1"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("│"), std::string::npos);
+  EXPECT_NE(Write("text", View("days"), {true, Charset::Utf8}).find("│2026-12-22│none    │"),
+            std::string::npos);
+}
+
+std::size_t Columns(std::string_view line) {
+  std::size_t count = 0;
+  for (char c : line) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return count;
+}
+
+TEST(ReportFormatsTest, TheHoursGridFitsEightyColumns) {
+  for (const TextStyle& style : {TextStyle{true, Charset::Utf8}, TextStyle{false, Charset::Utf8},
+                                 TextStyle{true, Charset::Ascii}}) {
+    const std::string text = Write("text", View("hours"), style);
+    std::size_t widest = 0;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = text.find('\n', at);
+      widest = std::max(widest, Columns(std::string_view(text).substr(at, end - at)));
+      at = end + 1;
+    }
+    EXPECT_LE(widest, 80u) << text;
+  }
+  const std::string grid = Write("text", View("hours"), {true, Charset::Ascii});
+  // Node 12: two calls at 2 o'clock (the busiest cell), one (half of it) at 23 o'clock.
+  EXPECT_NE(grid.find("|   12|    ##" + std::string(40, ' ') + "::|      0|    3|"),
+            std::string::npos)
+      << grid;
+  EXPECT_NE(grid.find("|   45|" + std::string(48, ' ') + "|      1|    1|"), std::string::npos)
+      << grid;
+}
+
+TEST(ReportFormatsTest, SortTopAndReverse) {
+  auto nodes = [](const ViewTable& table) {
+    std::vector<int64_t> shown;
+    for (const auto& row : table.rows) shown.push_back(std::get<int64_t>(row[0]));
+    return shown;
+  };
+  ViewRequest request = View("nodes");
+  EXPECT_EQ(nodes(BuildViewTable(Sample(), request)), (std::vector<int64_t>{12, 45}));
+  request.sort = "kb_sent";
+  EXPECT_EQ(nodes(BuildViewTable(Sample(), request)), (std::vector<int64_t>{12, 45}));
+  request.reverse = true;
+  EXPECT_EQ(nodes(BuildViewTable(Sample(), request)), (std::vector<int64_t>{45, 12}));
+  request.sort = "net_cps";  // empty for node 45: last either way
+  EXPECT_EQ(nodes(BuildViewTable(Sample(), request)), (std::vector<int64_t>{12, 45}));
+  request.reverse = false;
+  request.sort = "node";
+  request.top = 1;
+  const ViewTable top = BuildViewTable(Sample(), request);
+  EXPECT_EQ(nodes(top), (std::vector<int64_t>{12}));
+  EXPECT_EQ(std::get<int64_t>((*top.totals)[3]), 4);  // the totals still cover every node
+}
+
+TEST(ReportFormatsTest, EveryFormatHasAWriter) {
+  for (const char* name : {"text", "csv", "tsv", "json"}) {
+    ASSERT_NE(FindFormat(name), nullptr) << name;
+    EXPECT_FALSE(FindFormat(name)->write(Sample(), View("days"), {}).empty());
+  }
+  EXPECT_EQ(FindFormat("xml"), nullptr);
+}
+
+}  // namespace
+}  // namespace tresk::report_mode

@@ -1,0 +1,332 @@
+// The report mode's one pass over a host's files: the same figures as the classic table, each
+// call once, calls by their own date, failures by kind, hours.
+
+#include "report_mode/report_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+
+#include "analysis/day_scan.h"
+#include "analysis/node_table.h"
+#include "hostcfg/system_paths.h"
+#include "platform/clock.h"
+#include "platform/dos_files.h"
+#include "platform/screen.h"
+#include "report_mode/period.h"
+#include "run/day_window.h"
+#include "test_support.h"
+
+namespace tresk::report_mode {
+namespace {
+
+Date D(const char* iso) {
+  return *ParseIsoDate(iso);
+}
+
+std::string HostDate(Date date) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02u-%02u-%04d", static_cast<unsigned>(date.month()),
+                static_cast<unsigned>(date.day()), static_cast<int>(date.year()));
+  return text;
+}
+
+struct CallShape {
+  std::string time = "10:00";  // the columns the assembler drops
+  bool sendOk = true;
+  bool receiveOk = true;
+  bool answering = false;
+  std::string connect = "30";  // empty: no "Connect Time"
+  std::string packet;          // empty: no "Max Packet"
+  int64_t sent = 2048;
+  int64_t received = 512;
+};
+
+std::string Call(Date date, int64_t node, const CallShape& shape = {}) {
+  const std::string t = shape.time;
+  std::string call = t + "*" + HostDate(date) +
+                     " 10:00:00 Network Transfer: " + (shape.answering ? "Answering" : "Calling") +
+                     " @" + std::to_string(node) + "\r\n";
+  call += t + "  Modem: ATZ OK\r\n";
+  call += t + "  Sending " + std::to_string(shape.sent) + " bytes\r\n";
+  if (shape.sendOk) call += t + "  Send OK\r\n";
+  call += t + "  Received " + std::to_string(shape.received) + " bytes\r\n";
+  if (shape.receiveOk) call += t + "  RECEIVE OK\r\n";
+  if (!shape.packet.empty()) call += t + "  Remote says Max Packet: " + shape.packet + "\r\n";
+  if (!shape.connect.empty()) call += t + "  Connect Time " + shape.connect + "\r\n";
+  return call;
+}
+
+class NoScreen : public platform::ScreenRenderer {
+ public:
+  void Changed(const platform::Screen&) override {}
+  void Finish(const platform::Screen&) override {}
+};
+
+// A host at <dir>/ODAX whose syspaths.cfg names C:\ODAX and C:\ODAX\DATA.
+class ReportScanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::ResetFileLayer();
+    std::filesystem::create_directories(data());
+    std::string record = "C:\\ODAX";
+    record.resize(80, ' ');
+    record += "C:\\ODAX\\DATA";
+    record.resize(360, ' ');
+    testing::WriteFile(main() / "syspaths.cfg", record);
+  }
+  void TearDown() override { platform::ResetFileLayer(); }
+
+  std::filesystem::path main() const { return dir_ / "ODAX"; }
+  std::filesystem::path data() const { return dir_ / "ODAX" / "DATA"; }
+  void Write(const std::string& name, const std::string& bytes) {
+    testing::WriteFile(data() / name, bytes);
+  }
+
+  ReportResults Report(Date today, Period period, FoldOptions options = {}) {
+    platform::ResetFileLayer();
+    options.period = period;
+    const HostSources sources = FindHostSources(main().string(), today, period.to);
+    return ScanHost(main().string(), sources, options);
+  }
+
+  testing::TempDir dir_;
+};
+
+std::vector<std::string> Names(const std::vector<std::string>& files) {
+  std::vector<std::string> names;
+  for (const std::string& file : files) names.push_back(file.substr(file.rfind('\\') + 1));
+  return names;
+}
+
+const NodeRow* RowOf(const ReportResults& results, int64_t node) {
+  for (const NodeRow& row : results.nodes) {
+    if (row.node == node) return &row;
+  }
+  return nullptr;
+}
+
+TEST_F(ReportScanTest, NodesViewOfTheClassicWindowMatchesTheClassicTable) {
+  // Day files that each hold one day's calls, as the archive makes them from daily logs; the
+  // current log is the last day file's own source. Calls of many shapes, in random order.
+  std::mt19937 random(1993);
+  auto pick = [&](uint32_t n) { return random() % n; };
+  const Date today = D("2026-12-22");
+  std::string last;
+  for (int back = 9; back >= 0; --back) {
+    const Date day{std::chrono::sys_days{today} - std::chrono::days{back}};
+    std::string file;
+    for (int i = 0; i < 40; ++i) {
+      CallShape shape;
+      shape.sendOk = pick(10) != 0;
+      shape.receiveOk = pick(10) != 0;
+      shape.answering = pick(3) == 0;
+      const char* connects[] = {"30", "2.5", "", "0", "1676", "12.5"};
+      shape.connect = connects[pick(6)];
+      if (pick(2) == 0) shape.packet = std::to_string(512 << pick(4));
+      shape.sent = pick(400000);
+      shape.received = pick(400000);
+      const int64_t nodes[] = {7, 12, 45, 118, 300, 9999, 4000};
+      file += Call(day, nodes[pick(7)], shape);
+    }
+    Write(DayFileNameOf(day), file);
+    last = file;
+  }
+  Write("network.log", last);
+
+  // The classic scan of the default window (DAYS=7) on 22 December 2026.
+  platform::FixedClock clock("12-22-2026", 43200.0);
+  platform::MapDrive('C', dir_.path());
+  SystemPaths.mainDir = "C:\\ODAX";
+  SystemPaths.dataDir = "C:\\ODAX\\DATA";
+  platform::OpenFile("C:\\ODAX\\TRACE.LOG", {platform::OpenMode::Output, platform::Access::Write},
+                     9);
+  platform::UseClock(&clock);
+  platform::TheScreen().SetRenderer(std::make_unique<NoScreen>());
+  const DayWindow window = ComputeDayWindow("12-22-2026", 7);
+  ScanDayFiles(window.firstDay, window.lastDay);
+  platform::TheScreen().SetRenderer(nullptr);
+  platform::UseClock(nullptr);
+  std::filesystem::remove(main() / "TRACE.LOG");
+
+  const ReportResults results = Report(today, {D("2026-12-15"), today});
+  std::size_t printed = 0;
+  for (std::size_t i = 1; i <= NodeTable.nodeCount(); ++i) {
+    const NodeStats& classic = NodeTable[i];
+    if (classic.node < 1 || classic.node > 9999) continue;
+    ++printed;
+    const NodeRow* row = RowOf(results, classic.node);
+    ASSERT_NE(row, nullptr) << classic.node;
+    EXPECT_EQ(row->calls, classic.calls) << classic.node;
+    EXPECT_EQ(row->failures, classic.failures) << classic.node;
+    EXPECT_EQ(row->connectSeconds, classic.connectTime) << classic.node;
+    EXPECT_EQ(row->outboundSeconds, classic.outboundTime) << classic.node;
+    EXPECT_EQ(row->kbSent, classic.kbSent) << classic.node;
+    EXPECT_EQ(row->kbReceived, classic.kbReceived) << classic.node;
+    EXPECT_EQ(row->maxPacket.value_or(0), classic.maxPacket) << classic.node;
+    EXPECT_EQ(HostDate(row->lastCall), classic.lastCall) << classic.node;
+  }
+  EXPECT_EQ(printed, 7u);
+  EXPECT_EQ(results.nodes.size(), printed);
+  NodeTable.Clear();
+}
+
+TEST_F(ReportScanTest, ALogArchivedAndGrownSinceIsCountedOnce) {
+  const std::string archived = Call(D("2026-12-20"), 12) + Call(D("2026-12-20"), 45);
+  Write("netlog26.353", archived);  // the copy an earlier classic run took of network.log
+  Write("NETWORK.LOG", archived + Call(D("2026-12-21"), 12) + Call(D("2026-12-22"), 12));
+  // Not archived yet: its day file (netlog26.351) does not exist.
+  Write("netlog.1", Call(D("2026-12-18"), 45) + Call(D("2026-12-19"), 7));
+  // An older day file of a log long gone.
+  Write("netlog26.340", Call(D("2026-12-07"), 300));
+
+  const ReportResults results = Report(D("2026-12-22"), {D("2026-12-01"), D("2026-12-22")});
+  EXPECT_EQ(Names(results.header.files),
+            (std::vector<std::string>{"netlog26.340", "netlog.1", "NETWORK.LOG"}));
+  EXPECT_EQ(results.totals.calls, 7);
+  ASSERT_NE(RowOf(results, 12), nullptr);
+  EXPECT_EQ(RowOf(results, 12)->calls, 3);
+  EXPECT_EQ(RowOf(results, 45)->calls, 2);
+  EXPECT_EQ(RowOf(results, 7)->calls, 1);
+  EXPECT_EQ(RowOf(results, 300)->calls, 1);
+  // The day file is still there, read or not.
+  EXPECT_TRUE(results.days[19].hasDayFile);  // 20 December
+  EXPECT_FALSE(results.days[17].hasDayFile);
+
+  // Once the log is rotated and archived again, the day file holds all of it: the same count.
+  Write("netlog26.353", archived + Call(D("2026-12-21"), 12) + Call(D("2026-12-22"), 12));
+  EXPECT_EQ(Report(D("2026-12-22"), {D("2026-12-01"), D("2026-12-22")}).totals.calls, 7);
+
+  // A log that no longer begins with its day file's content (rewritten since the copy) is read
+  // beside it.
+  Write("NETWORK.LOG", Call(D("2026-12-20"), 118));
+  const ReportResults rewritten = Report(D("2026-12-22"), {D("2026-12-01"), D("2026-12-22")});
+  EXPECT_EQ(Names(rewritten.header.files),
+            (std::vector<std::string>{"netlog26.340", "netlog.1", "netlog26.353", "NETWORK.LOG"}));
+  EXPECT_EQ(rewritten.totals.calls, 8);
+}
+
+TEST_F(ReportScanTest, CallsCountByTheirOwnDateAcrossTheNewYear) {
+  // One log of four days, archived under its first day.
+  Write("netlog26.363", Call(D("2026-12-30"), 12) + Call(D("2026-12-31"), 12) +
+                            Call(D("2027-01-01"), 45) + Call(D("2027-01-01"), 12));
+  Write("netlog27.001", Call(D("2027-01-02"), 12));
+  Write("netlog16.001", Call(D("2016-01-02"), 12));  // ten years before: read, out of the period
+
+  const ReportResults results = Report(D("2027-01-02"), {D("2026-12-31"), D("2027-01-01")});
+  EXPECT_EQ(Names(results.header.files),
+            (std::vector<std::string>{"netlog16.001", "netlog26.363"}));
+  ASSERT_EQ(results.nodes.size(), 2u);
+  EXPECT_EQ(results.nodes[0].node, 12);
+  EXPECT_EQ(results.nodes[0].calls, 2);
+  EXPECT_EQ(results.nodes[0].firstCall, D("2026-12-31"));
+  EXPECT_EQ(results.nodes[0].lastCall, D("2027-01-01"));
+  EXPECT_EQ(results.nodes[1].node, 45);
+  ASSERT_EQ(results.days.size(), 2u);
+  EXPECT_EQ(results.days[0].figures.calls, 1);
+  EXPECT_EQ(results.days[1].figures.calls, 2);
+  EXPECT_EQ(results.header.daysWithoutFile, (std::vector<Date>{D("2026-12-31"), D("2027-01-01")}));
+
+  const ReportResults both = Report(D("2027-01-02"), {D("2026-12-30"), D("2027-01-02")});
+  EXPECT_EQ(both.totals.calls, 5);
+  EXPECT_EQ(both.header.daysWithoutFile, (std::vector<Date>{D("2026-12-31"), D("2027-01-01")}));
+  EXPECT_TRUE(both.days[0].hasDayFile);
+  EXPECT_TRUE(both.days[3].hasDayFile);
+}
+
+TEST_F(ReportScanTest, FailuresByKindHoursAndRecordsWithoutADateOrNode) {
+  const Date day = D("2026-12-20");
+  CallShape noSend;
+  noSend.sendOk = false;
+  noSend.time = "23:59";
+  CallShape noReceive;
+  noReceive.receiveOk = false;
+  noReceive.time = "07:30";
+  CallShape neither;
+  neither.sendOk = neither.receiveOk = false;
+  neither.time = "  12 ";  // a counter, no time
+  CallShape bare = neither;
+  bare.connect = "";
+  bare.time = "24:00";  // no hour of the day
+  CallShape ok;
+  ok.time = "07:05";
+  // Lines before a file's first call are dropped at that call, as the classic scan does; in a
+  // file without a call they make a record without a date.
+  Write("netlog26.352", "09:00  Remote @45 said hello\r\n");
+  Write("netlog26.353", "09:00  Remote @45 said hello before any call\r\n" + Call(day, 45, ok) +
+                            Call(day, 45, noSend) + Call(day, 45, noReceive) +
+                            Call(D("2026-12-21"), 45, neither) + Call(day, 45, bare) +
+                            Call(day, 300, noSend) +
+                            "10:00*13-45-2026 Network Transfer @12\r\n" +    // no valid date
+                            "10:00*12-20-2026 Network Transfer @none\r\n");  // no node number
+
+  const ReportResults results = Report(D("2026-12-22"), {D("2026-12-20"), D("2026-12-22")});
+  EXPECT_EQ(results.header.undatedRecords, 2);
+  EXPECT_EQ(results.header.recordsWithoutNode, 1);
+  ASSERT_EQ(results.failures.size(), 2u);
+  const FailureRow& f = results.failures[0];
+  EXPECT_EQ(f.node, 45);
+  EXPECT_EQ(f.calls, 5);
+  EXPECT_EQ(f.failures, 4);
+  EXPECT_EQ(f.noSendOk, 1);
+  EXPECT_EQ(f.noReceiveOk, 1);
+  EXPECT_EQ(f.neither, 2);
+  EXPECT_EQ(f.noConnectTime, 1);
+  EXPECT_EQ(f.lastFailure, D("2026-12-21"));
+  EXPECT_EQ(results.nodes[0].kbSent, 2.0);  // only the call that did not fail
+  EXPECT_EQ(results.nodes[0].kbReceived, 0.5);
+
+  ASSERT_EQ(results.hours.size(), 2u);
+  const HourRow& h = results.hours[0];
+  EXPECT_EQ(h.calls[7], 2);
+  EXPECT_EQ(h.calls[23], 1);
+  EXPECT_EQ(h.noTime, 2);
+  EXPECT_EQ(results.hours[1].calls[23], 1);
+
+  // --node keeps the other nodes out of every view.
+  FoldOptions only300;
+  only300.nodes = {300};
+  only300.daysByNode = true;
+  const ReportResults one = Report(D("2026-12-22"), {D("2026-12-20"), D("2026-12-22")}, only300);
+  ASSERT_EQ(one.nodes.size(), 1u);
+  EXPECT_EQ(one.totals.calls, 1);
+  EXPECT_EQ(one.days[0].figures.calls, 1);
+  ASSERT_EQ(one.days[0].byNode.size(), 1u);
+  EXPECT_EQ(one.days[0].byNode[0].node, 300);
+  EXPECT_EQ(one.days[0].byNode[0].figures.failures, 1);
+}
+
+TEST_F(ReportScanTest, TheLatestCallGivesThePacketFigure) {
+  CallShape small, large, none;
+  small.packet = "512";
+  large.packet = "4096";
+  // The later date wins even when its file is read first.
+  Write("netlog26.350", Call(D("2026-12-17"), 12, large) + Call(D("2026-12-16"), 12, none));
+  Write("netlog26.349", Call(D("2026-12-15"), 12, small));
+  const ReportResults results = Report(D("2026-12-22"), {D("2026-12-15"), D("2026-12-22")});
+  EXPECT_EQ(results.nodes[0].maxPacket, 4096);
+  EXPECT_FALSE(results.totals.maxPacket);
+}
+
+TEST_F(ReportScanTest, AHostThatCannotBeReadIsAnError) {
+  std::filesystem::remove(main() / "syspaths.cfg");
+  EXPECT_NE(testing::FailureOf([&] {
+              Report(D("2026-12-22"), {D("2026-12-22"), D("2026-12-22")});
+            }).find("no syspaths.cfg"),
+            std::string::npos);
+  EXPECT_EQ(testing::FailureOf([&] {
+              platform::ResetFileLayer();
+              FindHostSources((dir_ / "nowhere").string(), D("2026-12-22"), D("2026-12-22"));
+            }),
+            "Path not found");
+  SetUp();
+  std::filesystem::remove_all(data());
+  EXPECT_EQ(testing::FailureOf([&] {
+              Report(D("2026-12-22"), {D("2026-12-22"), D("2026-12-22")});
+            }),
+            "Path not found");
+}
+
+}  // namespace
+}  // namespace tresk::report_mode
