@@ -227,7 +227,7 @@ TEST(ReportFormatsTest, SortTopAndReverse) {
 }
 
 TEST(ReportFormatsTest, EveryFormatHasAWriter) {
-  for (const char* name : {"text", "csv", "tsv", "json"}) {
+  for (const char* name : {"text", "csv", "tsv", "json", "html"}) {
     ASSERT_NE(FindFormat(name), nullptr) << name;
     EXPECT_FALSE(FindFormat(name)->write(Sample(), View("days"), {}).empty());
   }

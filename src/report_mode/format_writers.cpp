@@ -1,5 +1,9 @@
 #include "report_mode/format_writers.h"
 
+#include <sstream>
+
+#include "report_mode/html_writer.h"
+
 namespace tresk::report_mode {
 
 const std::vector<FormatEntry>& FormatWriters() {
@@ -8,6 +12,13 @@ const std::vector<FormatEntry>& FormatWriters() {
       {"csv", WriteCsv},
       {"tsv", WriteTsv},
       {"json", WriteJson},
+      // Every view on one page.
+      {"html",
+       [](const ReportResults& results, const ViewRequest&, const TextStyle&) {
+         std::ostringstream page;
+         WriteHtmlReport(results, page);
+         return page.str();
+       }},
   };
   return formats;
 }
