@@ -15,7 +15,8 @@ Usage: bench/run_bench.sh [options]
   --network-log S     network.log for the archive copy (default 256M; env NETWORK_LOG_SIZE)
   --seed N            corpus seed (default 1993; env SEED)
   --quick             smoke run: 64M corpus, 32M/8M records, 32M lines and log, 3 rounds
-  --only LIST         comma list of parts to run: scan,record,lines,archive (default all)
+  --only LIST         comma list of parts to run: scan,record,lines,archive,report (default all)
+  --year-size S       a year of day files for the report mode (default 1G; env YEAR_SIZE)
   --tresk PATH        time this binary instead of building one
   --build-dir DIR     Release build directory (default build-release in the source tree)
   --keep              keep the generated trees (their location is printed)
@@ -30,8 +31,9 @@ RECORD_SIZE=${RECORD_SIZE:-512M}
 SMALL_RECORD_SIZE=${SMALL_RECORD_SIZE:-128M}
 LONG_LINES_SIZE=${LONG_LINES_SIZE:-256M}
 NETWORK_LOG_SIZE=${NETWORK_LOG_SIZE:-256M}
+YEAR_SIZE=${YEAR_SIZE:-1G}
 SEED=${SEED:-1993}
-ONLY=scan,record,lines,archive
+ONLY=scan,record,lines,archive,report
 TRESK=""
 BUILD_DIR="$SOURCE_DIR/build-release"
 KEEP=0
@@ -44,10 +46,11 @@ while [[ $# -gt 0 ]]; do
     --small-record) SMALL_RECORD_SIZE=$2; shift 2 ;;
     --long-lines) LONG_LINES_SIZE=$2; shift 2 ;;
     --network-log) NETWORK_LOG_SIZE=$2; shift 2 ;;
+    --year-size) YEAR_SIZE=$2; shift 2 ;;
     --seed) SEED=$2; shift 2 ;;
     --quick)
       BENCH_SIZE=64M RECORD_SIZE=32M SMALL_RECORD_SIZE=8M LONG_LINES_SIZE=32M
-      NETWORK_LOG_SIZE=32M ROUNDS=3
+      NETWORK_LOG_SIZE=32M YEAR_SIZE=64M ROUNDS=3
       shift ;;
     --only) ONLY=$2; shift 2 ;;
     --tresk) TRESK=$(realpath "$2"); shift 2 ;;
@@ -270,6 +273,47 @@ if wants archive; then
   say "  cp     $(secs "$t_cp")  $(rate "$b_log" "$t_cp")"
   say "  tresk/cp $(ratio "$t_copy" "$t_cp")"
   [[ $KEEP -eq 1 ]] || rm -rf "$root"
+fi
+
+# --- 5. the report mode's nodes view against the classic run, a year of day files --------
+
+if wants report; then
+  # Both run on 31 December of last year (through faketime), so the classic window (DAYS=365)
+  # and the report's --period year cover the same 365 day files, whatever today's date.
+  year=$(($(date +%Y) - 1))
+  libfaketime=$(find /usr/lib -path '*/faketime/libfaketime.so.1' 2>/dev/null | head -n 1)
+  if [[ -z "$libfaketime" ]]; then
+    echo "== report: skipped, libfaketime is not installed (Debian package faketime)" >&2
+  else
+    at_year_end() { env LD_PRELOAD="$libfaketime" FAKETIME="@$year-12-31 12:00:00" "$@"; }
+    root=$WORK/year
+    echo "== generating $YEAR_SIZE of day files over $year"
+    mapfile -t files < <(make_tree "$root" --size "$YEAR_SIZE" --days 365 --today "$year-12-31")
+    bytes=$(bytes_of "${files[@]}")
+    for f in "${files[@]}"; do cat "$f" >/dev/null; done
+    classic() { (cd "$root/ODAX" && TRESK_DRIVE_C="$root" at_year_end "$TRESK" NETWORKID=1 DAYS=365 >"$WORK/classic-year.out" 2>&1); }
+    report() { (cd "$root/ODAX" && at_year_end "$TRESK" report --period year >"$WORK/report-year.out" 2>&1); }
+    peak() {
+      rm -f "$WORK/time-v.txt"
+      (cd "$root/ODAX" && TRESK_DRIVE_C="$root" at_year_end /usr/bin/time -v -o "$WORK/time-v.txt" "$TRESK" "$@" >/dev/null 2>&1) || true
+      awk -F': ' '/Maximum resident set size/ { print $2 }' "$WORK/time-v.txt"
+    }
+    kib_classic=$(peak NETWORKID=1 DAYS=365)
+    kib_report=$(peak report --period year)
+    echo "== timing $ROUNDS rounds over ${#files[@]} files, $(mib "$bytes") MiB"
+    for ((i = 1; i <= ROUNDS; i++)); do
+      timed "$WORK/classic-year.times" classic
+      timed "$WORK/report-year.times" report
+    done
+    t_classic=$(median "$WORK/classic-year.times")
+    t_report=$(median "$WORK/report-year.times")
+    say ""
+    say "A year of day files, ${#files[@]} files, $(mib "$bytes") MiB, median of $ROUNDS:"
+    say "  classic run (DAYS=365)        $(secs "$t_classic")  $(rate "$bytes" "$t_classic")  peak $(mib $((kib_classic * 1024))) MiB"
+    say "  tresk report (nodes, year)    $(secs "$t_report")  $(rate "$bytes" "$t_report")  peak $(mib $((kib_report * 1024))) MiB"
+    say "  report/classic $(ratio "$t_report" "$t_classic")  (the goal: at most 1.5)"
+    [[ $KEEP -eq 1 ]] || rm -rf "$root"
+  fi
 fi
 
 echo ""
