@@ -57,7 +57,7 @@ void ScanAnyLine(std::string_view text, uint32_t words, LineFinds& finds) {
                       });
 }
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(TRESK_SCALAR_SCAN)
 
 // The short lines that make up nearly all of a day file, scanned with the keywords' patterns
 // built in: every position where the first three letters of a filter keyword, or of a record
@@ -269,7 +269,7 @@ void ScanShortLine(std::string_view text, bool readableAfter, uint32_t words, Li
 #endif
 
 void ScanLine(std::string_view text, bool readableAfter, uint32_t words, LineFinds& finds) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(TRESK_SCALAR_SCAN)
   if (text.size() <= kShortLine) {
     ScanShortLine(text, readableAfter, words, finds);
     return;

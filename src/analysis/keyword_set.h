@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(TRESK_SCALAR_SCAN)
 #include <emmintrin.h>
 #endif
 
@@ -135,7 +135,7 @@ void KeywordSet::Scan(std::string_view text, uint32_t wanted, OnMatch onMatch) c
   wanted &= all_;
   if (n == 0 || wanted == 0) return;
   std::size_t i = 0;
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(TRESK_SCALAR_SCAN)
   if (pairCount_ != 0) {
     const __m128i bit5 = _mm_set1_epi8(0x20);
     // Bit j: an anchor pair may stand at position i + j.

@@ -11,7 +11,7 @@
 #include "base/run_error.h"
 #include "base/text.h"
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(TRESK_SCALAR_SCAN)
 #include <emmintrin.h>
 #endif
 
@@ -23,7 +23,7 @@ namespace {
 void MarksAt(const char* text, uint64_t& ends, uint64_t& marks) {
   ends = 0;
   marks = 0;
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(TRESK_SCALAR_SCAN)
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i eot = _mm_set1_epi8(kEndOfText);

@@ -1,0 +1,20 @@
+# Cross build for 64-bit ARM Linux with Debian's cross compiler (g++-aarch64-linux-gnu), tested
+# under qemu's user-mode emulator:
+#   cmake --preset aarch64 && cmake --build --preset aarch64 && ctest --preset aarch64
+# scripts/install-cross-deps.sh installs the compiler, the emulator and what the tests preload.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR aarch64)
+set(TRESK_TARGET_TRIPLET aarch64-linux-gnu)
+
+set(CMAKE_C_COMPILER ${TRESK_TARGET_TRIPLET}-gcc)
+set(CMAKE_CXX_COMPILER ${TRESK_TARGET_TRIPLET}-g++)
+
+# Libraries and headers of the target only; programs (gzip, dpkg-shlibdeps) of the build machine.
+set(CMAKE_FIND_ROOT_PATH /usr/${TRESK_TARGET_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+set(CMAKE_CROSSCOMPILING_EMULATOR
+    ${CMAKE_CURRENT_LIST_DIR}/../run-under-qemu.sh aarch64 ${TRESK_TARGET_TRIPLET})
