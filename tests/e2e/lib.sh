@@ -9,7 +9,10 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/tresk-e2e.XXXXXX")
 trap 'chmod -R u+w "$WORK" 2>/dev/null; rm -rf "$WORK"' EXIT
 failures=0
 
-libfaketime=$(find /usr/lib -path '*/faketime/libfaketime.so.1' 2>/dev/null | head -n 1)
+# This machine's own build of it first: one for another processor may be installed beside it.
+libfaketime=$(find /usr/lib -path "*/$(uname -m)-*/faketime/libfaketime.so.1" 2>/dev/null | head -n 1)
+[ -n "$libfaketime" ] ||
+  libfaketime=$(find /usr/lib -path '*/faketime/libfaketime.so.1' 2>/dev/null | head -n 1)
 if [ -z "$libfaketime" ]; then
   echo "libfaketime is not installed (scripts/install-deps.sh installs it)" >&2
   exit 1
