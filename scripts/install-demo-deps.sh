@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the demo needs, when a fresh machine lacks it (Debian packages): CMake, a C++
-# compiler and Ninja. As root it also installs faketime, which gives the demo the date its logs
-# were written for; without it the demo still runs, at today's date.
+# compiler, Ninja and the header-only libraries the analyser is built with. As root it also
+# installs faketime, which gives the demo the date its logs were written for; without it the
+# demo still runs, at today's date.
 set -euo pipefail
 source "$(dirname "$0")/apt-install.sh"
 
@@ -18,6 +19,8 @@ need=()
 command -v cmake >/dev/null || need+=(cmake)
 has_cxx || need+=(g++)
 command -v ninja >/dev/null || need+=(ninja-build)
+[ -f /usr/include/CLI/CLI.hpp ] || need+=(libcli11-dev)
+[ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
 if ! command -v faketime >/dev/null && [ "$(id -u)" -eq 0 ]; then
   need+=(faketime)
 fi

@@ -2,7 +2,7 @@
 # Packaging: cmake --install and cpack -G DEB, from a build of their own, give a working tresk
 # with its manual page, README, copyright, changelog and demo host; the package's metadata is
 # right and lintian finds nothing to mend; the manual page renders without warnings; the demo
-# host, copied from the package as its documentation says, gives the report the README shows.
+# host, run from the package as its documentation says, gives the reports the README shows.
 source "$(dirname "$0")/lib.sh"
 : "${TRESK_SOURCE_DIR:?TRESK_SOURCE_DIR must name the source tree}"
 for tool in cmake cpack dpkg-deb lintian; do
@@ -128,4 +128,12 @@ check "deb: the demo host runs" [ "$status" -eq 0 ]
 check "deb: the demo host's report is the README's" \
   diff <(sed -n '/This is the demo host.s report/,/^\$$/p' "$doc/README.md" | grep -E '^(╔|║|╟|╚)') \
   <(table_of "$WORK/tresk-demo/ODAX/tresk.txt" | tr -d '\r')
+# The report mode reads the installed demo host where it is; its table is the README's example.
+status=0
+demo_week=$("$root/usr/bin/tresk" report --host "$doc/examples/demo-host/ODAX" --to 2026-12-22 2>&1) ||
+  status=$?
+check "deb: the report mode reads the installed demo host" [ "$status" -eq 0 ]
+check "deb: the report mode's table of the demo host is the README's" \
+  diff <(sed -n '/^    \$ tresk report --host [^ ]* --days 7$/,/^    Total /p' "$doc/README.md" |
+    sed -n 's/^    //; /^ Node /,$p') <(sed -n '/^ Node /,/^Total /p' <<<"$demo_week")
 finish
