@@ -87,7 +87,7 @@ class ReportScanTest : public ::testing::Test {
   ReportResults Report(Date today, Period period, FoldOptions options = {}) {
     platform::ResetFileLayer();
     options.period = period;
-    const HostSources sources = FindHostSources(main().string(), today, period.to);
+    const HostSources sources = FindHostSources(main().string(), today, period);
     return ScanHost(main().string(), sources, options);
   }
 
@@ -212,11 +212,14 @@ TEST_F(ReportScanTest, CallsCountByTheirOwnDateAcrossTheNewYear) {
   Write("netlog26.363", Call(D("2026-12-30"), 12) + Call(D("2026-12-31"), 12) +
                             Call(D("2027-01-01"), 45) + Call(D("2027-01-01"), 12));
   Write("netlog27.001", Call(D("2027-01-02"), 12));
-  Write("netlog16.001", Call(D("2016-01-02"), 12));  // ten years before: read, out of the period
+  // Ten years before: its last call lies before the period, so it is not read, unless its end
+  // says nothing (the text ends at a Ctrl-Z).
+  Write("netlog16.001", Call(D("2016-01-02"), 12));
+  Write("netlog16.002", Call(D("2016-01-03"), 12) + "\x1a" + Call(D("2016-01-03"), 12));
 
   const ReportResults results = Report(D("2027-01-02"), {D("2026-12-31"), D("2027-01-01")});
   EXPECT_EQ(Names(results.header.files),
-            (std::vector<std::string>{"netlog16.001", "netlog26.363"}));
+            (std::vector<std::string>{"netlog16.002", "netlog26.363"}));
   ASSERT_EQ(results.nodes.size(), 2u);
   EXPECT_EQ(results.nodes[0].node, 12);
   EXPECT_EQ(results.nodes[0].calls, 2);
@@ -317,7 +320,8 @@ TEST_F(ReportScanTest, AHostThatCannotBeReadIsAnError) {
             std::string::npos);
   EXPECT_EQ(testing::FailureOf([&] {
               platform::ResetFileLayer();
-              FindHostSources((dir_ / "nowhere").string(), D("2026-12-22"), D("2026-12-22"));
+              FindHostSources((dir_ / "nowhere").string(), D("2026-12-22"),
+                              {D("2026-12-22"), D("2026-12-22")});
             }),
             "Path not found");
   SetUp();

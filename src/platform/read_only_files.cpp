@@ -102,6 +102,21 @@ std::string ReadFileStart(const std::filesystem::path& path, std::size_t count,
   return bytes;
 }
 
+FileEnd ReadFileEnd(const std::filesystem::path& path, std::size_t count,
+                    std::string_view dosName) {
+  Descriptor file(OpenForReading(path, dosName));
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) Fail(errno, dosName);
+  const auto size = static_cast<uint64_t>(info.st_size);
+  FileEnd end;
+  end.wholeFile = size <= count;
+  const uint64_t from = end.wholeFile ? 0 : size - count;
+  if (::lseek(file.get(), static_cast<off_t>(from), SEEK_SET) < 0) Fail(errno, dosName);
+  end.bytes.resize(static_cast<std::size_t>(size - from));
+  end.bytes.resize(ReadFully(file.get(), end.bytes.data(), end.bytes.size(), dosName));
+  return end;
+}
+
 bool FileBeginsWith(const std::filesystem::path& whole, std::string_view wholeName,
                     const std::filesystem::path& part, std::string_view partName) {
   Descriptor a(OpenForReading(whole, wholeName));

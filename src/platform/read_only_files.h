@@ -25,6 +25,13 @@ std::optional<uint64_t> RegularFileSize(const std::filesystem::path& path);
 std::string ReadFileStart(const std::filesystem::path& path, std::size_t count,
                           std::string_view dosName);
 
+// Up to count bytes from the end of a file, and whether they are the whole file.
+struct FileEnd {
+  std::string bytes;
+  bool wholeFile = false;
+};
+FileEnd ReadFileEnd(const std::filesystem::path& path, std::size_t count, std::string_view dosName);
+
 // True when the file at `whole` begins with every byte of the file at `part` (the same content
 // included).
 bool FileBeginsWith(const std::filesystem::path& whole, std::string_view wholeName,

@@ -11,6 +11,7 @@
 #include "hostcfg/system_paths.h"
 #include "platform/dos_files.h"
 #include "platform/read_only_files.h"
+#include "report_mode/period.h"
 
 namespace tresk::report_mode {
 
@@ -73,6 +74,31 @@ std::optional<std::string> DayFileNameOfLog(std::string_view callLine) {
   }
 }
 
+// The date of the last call-start line in a file's last few kilobytes, where a long file keeps
+// its latest calls; nothing when none stands there.
+std::optional<Date> LastCallDate(const SourceFile& file) {
+  constexpr std::size_t kTail = 16 << 10;
+  const platform::FileEnd end = platform::ReadFileEnd(file.path, kTail, file.dosName);
+  std::string_view text = end.bytes;
+  // What follows an end-of-text mark is not text: such a tail says nothing.
+  if (text.find(kEndOfText) != std::string_view::npos) return std::nullopt;
+  // A tail that starts inside a line: that line's start is not there.
+  if (!end.wholeFile) {
+    const std::size_t first = text.find_first_of("\r\n");
+    text = first == std::string_view::npos ? std::string_view{} : text.substr(first + 1);
+  }
+  std::optional<Date> last;
+  while (!text.empty()) {
+    const std::size_t cut = text.find_first_of("\r\n");
+    const std::string_view line = text.substr(0, cut);
+    text = cut == std::string_view::npos ? std::string_view{} : text.substr(cut + 1);
+    const std::string_view record = RecordText(line);
+    if (!MarksCallStart(record) || record.size() < 11) continue;
+    if (const std::optional<Date> date = ParseHostDate(record.substr(1, 10))) last = date;
+  }
+  return last;
+}
+
 struct Candidate {
   SourceFile file;
   std::optional<Date> date;  // of its first call; none sorts last
@@ -95,7 +121,7 @@ bool HostSources::HasDayFile(Date date) const {
   return dayFiles.count(DayFileNameOf(date)) > 0;
 }
 
-HostSources FindHostSources(std::string_view hostDir, Date today, Date until) {
+HostSources FindHostSources(std::string_view hostDir, Date today, const Period& period) {
   const std::string host(hostDir);
   if (!platform::ChangeDirectory(host)) throw RunError("Path not found", host);
   const std::filesystem::path pathsFile = platform::ResolvePath("syspaths.cfg");
@@ -173,7 +199,11 @@ HostSources FindHostSources(std::string_view hostDir, Date today, Date until) {
                      return a.order < b.order;
                    });
   for (Candidate& c : candidates) {
-    if (c.superseded || (c.date && *c.date > until)) continue;
+    if (c.superseded || (c.date && *c.date > period.to)) continue;
+    if (c.date && *c.date < period.from) {
+      const std::optional<Date> last = LastCallDate(c.file);
+      if (last && *last < period.from) continue;
+    }
     sources.files.push_back(std::move(c.file));
   }
   return sources;

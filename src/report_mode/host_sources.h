@@ -41,9 +41,11 @@ struct HostSources {
 // The day file a date's calls are archived in: netlog<yy>.<ddd>, ddd from 000 for 1 January.
 std::string DayFileNameOf(Date date);
 
-// Finds the host whose main directory is hostDir (a path of this machine). Files whose calls
-// all lie after `until` (by the date of their first call) are left out. A main directory
-// without syspaths.cfg, or a data directory that cannot be read, is a RunError.
-HostSources FindHostSources(std::string_view hostDir, Date today, Date until);
+// Finds the host whose main directory is hostDir (a path of this machine). Files that hold no
+// call of the period are left out: those whose first call (which names a day file) lies after
+// it, and those whose last call lies before it. A log is written as its calls happen, so its
+// calls stand in date order. A main directory without syspaths.cfg, or a data directory that
+// cannot be read, is a RunError.
+HostSources FindHostSources(std::string_view hostDir, Date today, const Period& period);
 
 }  // namespace tresk::report_mode

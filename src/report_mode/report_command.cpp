@@ -48,7 +48,7 @@ int RunReportCommand(const std::vector<std::string>& arguments) {
   std::string output;
   try {
     const std::string host = options.host ? *options.host : platform::CurrentDirectoryText();
-    const HostSources sources = FindHostSources(host, *today, options.period.to);
+    const HostSources sources = FindHostSources(host, *today, options.period);
     FoldOptions fold;
     fold.period = options.period;
     fold.nodes = options.request.nodes;

@@ -23,6 +23,7 @@ std::string UsageText() {
   return "Usage: tresk NETWORKID=n [DAYS=n]\n"
          "       tresk --help | -h | /?\n"
          "       tresk --version\n"
+         "       tresk report [options]   (read-only analysis; tresk report --help)\n"
          "\n" +
          ProgramTitle + " " + ProgramVersion +
          "\n"

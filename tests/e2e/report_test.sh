@@ -35,7 +35,7 @@ import json, sys
 doc = json.load(open(sys.argv[1]))
 assert doc["period"] == {"from": "2026-12-15", "to": "2026-12-22"}, doc["period"]
 names = [f.split("\\")[-1] for f in doc["files"]]
-assert names == ["netlog26.343", "netlog.1", "network.log"], names
+assert names == ["netlog.1", "network.log"], names  # netlog26.343 ends before the period
 rows = {r["node"]: r for r in doc["nodes"]}
 assert sorted(rows) == [12, 45, 300], rows
 assert rows[12]["calls"] == 2 and rows[45]["calls"] == 2 and rows[45]["failures"] == 1
@@ -125,6 +125,33 @@ status=0
 (cd "$WORK" && faketime "$today" "$TRESK" report >"$WORK/none.out" 2>"$WORK/none.err") || status=$?
 check "no host here: status 1 (was $status)" [ "$status" -eq 1 ]
 check "no host here: says so" grep -q 'syspaths.cfg' "$WORK/none.err"
+
+# Hostile entries: a FIFO where a log would be (never opened: it would block), a directory
+# with a day file's name, a name of control characters for the host; an unreadable day file is
+# an error naming it.
+hostile=$(make_host hostile)
+call 12-21-2026 12 >"$hostile/DATA/netlog26.354"
+mkfifo "$hostile/DATA/network.log"
+mkdir "$hostile/DATA/netlog26.355"
+status=0
+(cd "$hostile" && timeout 20 faketime "$today" "$TRESK" report --host "$hostile" --format csv) \
+  >"$WORK/hostile.out" 2>"$WORK/hostile.err" || status=$?
+check "hostile: status 0 (was $status)" [ "$status" -eq 0 ]
+check "hostile: the one call" [ "$(tail -n 1 "$WORK/hostile.out" | cut -d, -f1,4)" = "12,1" ]
+odd="$WORK/odd"$'\e[2J'
+cp -r "$hostile/.." "$odd" 2>/dev/null || true
+rm -f "$odd/ODAX/DATA/network.log"
+status=0
+(faketime "$today" "$TRESK" report --host "$odd/ODAX") >"$WORK/odd.out" 2>&1 || status=$?
+check "odd host name: status 0 (was $status)" [ "$status" -eq 0 ]
+check "odd host name: no escape reaches the output" bash -c "! grep -q $'\e' '$WORK/odd.out'"
+if [ "$(id -u)" -ne 0 ]; then
+  chmod a-r "$hostile/DATA/netlog26.354"
+  status=0
+  (faketime "$today" "$TRESK" report --host "$hostile") >"$WORK/hostile.out" 2>"$WORK/hostile.err" || status=$?
+  check "unreadable day file: status 1" [ "$status" -eq 1 ]
+  check "unreadable day file: named" grep -q 'Permission denied: C:\\ODAX\\DATA\\netlog26.354' "$WORK/hostile.err"
+fi
 
 # Only the word "report" first chooses the mode; the classic run is as it was.
 run_at "$today" "$main" NETWORKID=1 report
