@@ -47,10 +47,8 @@ int64_t HeldInt64(double integral) {
   return static_cast<int64_t>(integral);
 }
 
-}  // namespace
-
 // The number rounded half to even and held within 64 bits; a value that is not a number is 0.
-int64_t RoundedInt64(double value) {
+int64_t HeldRounded(double value) {
   if (std::isnan(value)) return 0;
   return HeldInt64(std::nearbyint(value));
 }
@@ -58,7 +56,7 @@ int64_t RoundedInt64(double value) {
 // total + value, rounded half to even as a whole (the sum is rounded, not the value). Within
 // 2^52 this is the double sum the host's tools compute; beyond, the exact sum, held at the
 // nearest end of the 64-bit range. A value that is not a number adds nothing.
-int64_t AddRounded(int64_t total, double value) {
+int64_t SumRounded(int64_t total, double value) {
   if (std::isnan(value)) return total;
   const double wideTotal = static_cast<double>(total);
   if (std::fabs(wideTotal) <= kTwoTo52 && std::fabs(value) <= kTwoTo52) {
@@ -72,8 +70,6 @@ int64_t AddRounded(int64_t total, double value) {
   const bool up = fraction > 0.5 || (fraction == 0.5 && (base & 1) != 0);
   return up ? SaturatedAdd(base, 1) : base;
 }
-
-namespace {
 
 int32_t HeldInt32(int64_t value) {
   if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
@@ -255,8 +251,8 @@ void AddCallFacts(NodeTableRows& table, const CallFacts& facts) {
   stats.calls += 1;
 
   if (facts.hasConnectTime) {
-    stats.connectTime = AddRounded(stats.connectTime, facts.connectSeconds);
-    if (!facts.answered) stats.outboundTime = AddRounded(stats.outboundTime, facts.connectSeconds);
+    stats.connectTime = SumRounded(stats.connectTime, facts.connectSeconds);
+    if (!facts.answered) stats.outboundTime = SumRounded(stats.outboundTime, facts.connectSeconds);
   }
 
   if (facts.transferred) {
@@ -266,7 +262,15 @@ void AddCallFacts(NodeTableRows& table, const CallFacts& facts) {
     stats.failures += 1;
   }
 
-  if (facts.hasMaxPacket) stats.maxPacket = RoundedInt64(facts.maxPacket);
+  if (facts.hasMaxPacket) stats.maxPacket = HeldRounded(facts.maxPacket);
+}
+
+int64_t AddRounded(int64_t total, double value) {
+  return SumRounded(total, value);
+}
+
+int64_t RoundedInt64(double value) {
+  return HeldRounded(value);
 }
 
 void AddCallRecord(NodeTableRows& table, std::string_view record, const RecordKeys& keys) {
