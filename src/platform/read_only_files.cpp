@@ -147,10 +147,16 @@ bool StandardOutputIsTerminal() {
 
 void ReplaceFileWith(const std::filesystem::path& path, std::string_view bytes) {
   const std::string name = path.string();
+  // Only a plain file is replaced: renaming over a link, a device or a pipe (such as
+  // /dev/stdout) would put a file where the system keeps something else.
+  struct stat target {};
+  if (::lstat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
+    throw RunError("not a regular file (a link, a device or a directory), so not replaced", name);
+  }
   std::filesystem::path temporary = path;
   temporary += ".tmp-" + std::to_string(::getpid());
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) Fail(errno, name);
+  if (fd < 0) Fail(errno == ENOENT ? ENOTDIR : errno, name);  // its directory is missing
   auto give_up = [&](int error) {
     ::close(fd);
     ::unlink(temporary.c_str());

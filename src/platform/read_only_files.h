@@ -55,7 +55,8 @@ class ReadOnlyTextFile {
 bool StandardOutputIsTerminal();
 
 // Replaces the file at path by one holding bytes: written beside it under a temporary name
-// and renamed over it, so a reader sees the old file or the new one, never a part.
+// and renamed over it, so a reader sees the old file or the new one, never a part. A path
+// that names anything but a regular file (a link, a device, a directory) is refused.
 void ReplaceFileWith(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace tresk::platform

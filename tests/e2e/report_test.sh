@@ -110,6 +110,19 @@ fi
 chmod u+w "$WORK/reports"
 check "--output: no temporary left" [ "$(ls "$WORK/reports")" = week.tsv ]
 
+# Only a regular file is replaced: not a link (such as /dev/stdout, which may lead to a file),
+# a pipe or a directory; a missing directory is named.
+echo real >"$WORK/real.csv"
+ln -s "$WORK/real.csv" "$WORK/link.csv"
+mkfifo "$WORK/fifo"
+for target in "$WORK/link.csv" "$WORK/fifo" "$WORK/reports" "$WORK/missing/dir/out.csv"; do
+  report --format csv --output "$target"
+  check "--output $target: status 1 (was $status)" [ "$status" -eq 1 ]
+  check "--output $target: says so" grep -q "^tresk report: .*: $target" "$main/../err.txt"
+done
+check "--output to a link: the link kept" [ -L "$WORK/link.csv" ]
+check "--output to a link: its file kept" [ "$(cat "$WORK/real.csv")" = real ]
+
 # Usage errors: status 2, a message, nothing on standard output.
 for args in "--from 2026-02-30" "--days -3" "--view links" "--sort colour" "--period week --days 3" "NETWORKID=1"; do
   # shellcheck disable=SC2086
