@@ -75,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FUZZ_CHECK(ReaderLines(path, blockSize) == expected, "small blocks split lines as DOS does");
 
   // The scan's own road: text input on file number 2, record assembly, AddCallRecord.
-  platform::ResetFileLayer();
-  platform::OpenFile(path, platform::OpenWay{platform::OpenMode::Input}, 2);
+  platform::DosFileSystem files;
+  platform::DosFile file = files.Open(path, platform::OpenWay{platform::OpenMode::Input}, 2);
   NodeTableRows table;
   std::size_t records = 0;
   std::vector<std::string> layerLines;
@@ -85,28 +85,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     ++records;
     AddCallRecord(table, record);
   });
-  while (!platform::AtEndOfFile(2)) {
-    const std::string_view line = platform::ReadLine(2);
+  while (!file.AtEnd()) {
+    const std::string_view line = file.ReadLine();
     layerLines.emplace_back(line);
     assembler.AddLine(line);
   }
   assembler.Finish();
-  platform::CloseFile(2);
+  file.Close();
   FUZZ_CHECK(layerLines == expected, "the file layer splits lines as DOS does");
   FUZZ_CHECK(assembler.record().empty(), "Finish leaves the assembler empty");
 
   // The scan's keyed assembly, reading the file as the scan does: the same records, with the
   // keyword positions a search of each whole record finds.
-  platform::OpenFile(path, platform::OpenWay{platform::OpenMode::Input}, 2);
+  file = files.Open(path, platform::OpenWay{platform::OpenMode::Input}, 2);
   std::size_t keyedRecords = 0;
   CallRecordAssembler keyed(
       CallRecordAssembler::KeyedReceiver([&](std::string_view record, const RecordKeys& keys) {
         ++keyedRecords;
         FUZZ_CHECK(keys.position == FindRecordKeys(record).position, Shown(record));
       }));
-  platform::ForEachLine(2, [&](std::string_view line) { keyed.AddReaderLine(line); });
+  file.ForEachLine([&](std::string_view line) { keyed.AddReaderLine(line); });
   keyed.Finish();
-  platform::CloseFile(2);
   FUZZ_CHECK(keyedRecords == records, "the keyed assembly hands over as many records");
 
   // The file shared out among workers in chunks of a few bytes: the same table, row by row.
@@ -116,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                          data[2] & 0x80 ? std::size_t{8} + data[1] % 64 : std::size_t{1} << 20,
                          data[3] & 0x80 ? std::size_t{16} + data[2] % 500 : std::size_t{2} << 20};
     NodeTableRows chunked;
-    if (ScanDayFileInChunks(path, "C:\\NETLOG93.078", size, chunked, plan)) {
+    if (ScanDayFileInChunks(file, chunked, plan)) {
       FUZZ_CHECK(chunked.nodeCount() == table.nodeCount(), "chunked scan: as many rows");
       for (std::size_t row = 1; row <= table.nodeCount(); ++row) {
         const NodeStats& a = table[row];

@@ -14,6 +14,7 @@
 #include "hostcfg/system_paths.h"
 #include "platform/dos_files.h"
 #include "run/load_network_list.h"
+#include "session/host_session.h"
 #include "session/identity.h"
 
 using namespace tresk;
@@ -59,20 +60,22 @@ void CheckLoad(const std::string& net0, const std::string& defineNet, const std:
   tresk::fuzz::WriteBytes(data / "DEFINE.NET", defineNet);
   tresk::fuzz::WriteBytes(data / "net.1", net1);
 
-  platform::ResetFileLayer();
-  platform::MapDrive('C', scratch.path());
-  FUZZ_CHECK(platform::ChangeDrive('C') && platform::ChangeDirectory("\\ODAX"), "host tree");
+  platform::DosFileSystem files;
+  HostSession session(files);
+  files.MapDrive('C', scratch.path());
+  FUZZ_CHECK(files.ChangeDrive('C') && files.ChangeDirectory("\\ODAX"), "host tree");
   SetSystemPaths(Padded("C:\\ODAX", 40) + Padded("", 40) + Padded("C:\\ODAX\\DATA", 40));
-  platform::OpenFile("C:\\ODAX\\TRESK000.LOG", platform::OpenWay{platform::OpenMode::Output}, 9);
+  session.trace().file =
+      files.Open("C:\\ODAX\\TRESK000.LOG", platform::OpenWay{platform::OpenMode::Output}, 9);
 
   const double records = static_cast<double>(net0.size()) / kNetRecordLength;
   const int64_t slots = static_cast<int64_t>(std::nearbyint(records));
   try {
-    LoadNetworkList();
+    LoadNetworkList(session);
   } catch (const RunError& error) {
     tresk::fuzz::Fail("the network list loads", error.what());
   }
-  platform::CloseAllFiles();
+  session.trace().file.Close();
 
   FUZZ_CHECK(tresk::fuzz::ReadBytes(data / "net.0") == net0, "net.0 is left as it was");
   FUZZ_CHECK(tresk::fuzz::ReadBytes(data / "DEFINE.NET") == defineNet, "DEFINE.NET unchanged");

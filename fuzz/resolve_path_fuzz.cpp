@@ -59,10 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const tresk::fuzz::ScratchDir& tree = Tree();
   const fs::path rootC = tree / "c";
   const fs::path rootD = tree / "d";
-  platform::ResetFileLayer();
-  platform::MapDrive('C', rootC);
-  platform::MapDrive('D', rootD);
-  FUZZ_CHECK(platform::ChangeDrive('C'), "drive C:");
+  platform::DosFileSystem files;
+  files.MapDrive('C', rootC);
+  files.MapDrive('D', rootD);
+  FUZZ_CHECK(files.ChangeDrive('C'), "drive C:");
 
   const std::vector<std::string> lines =
       Lines(std::string_view(reinterpret_cast<const char*>(data), size));
@@ -70,12 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
     const std::string& line = lines[i];
     if (line.size() == 2 && line[1] == ':') {
-      if (platform::ChangeDrive(line[0])) current = FoldCase(line[0]);
+      if (files.ChangeDrive(line[0])) current = FoldCase(line[0]);
     } else {
-      (void)platform::ChangeDirectory(line);
+      (void)files.ChangeDirectory(line);
     }
     // The current directory stays on its drive, too.
-    const fs::path here = platform::ResolvePath(".");
+    const fs::path here = files.ResolvePath(".");
     FUZZ_CHECK(tresk::fuzz::LexicallyWithin(here, current == 'C' ? rootC : rootD),
                Shown(line) + " -> " + here.string());
   }
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const char drive = DriveOf(name, current);
   fs::path resolved;
   try {
-    resolved = platform::ResolvePath(name);
+    resolved = files.ResolvePath(name);
   } catch (const RunError& error) {
     const bool known = error.failure() == "Path not found" || error.failure() == "Bad file name";
     FUZZ_CHECK(known, error.what());

@@ -17,11 +17,11 @@ cmake --build --preset fuzz
 # numbers and records are short.
 declare -A max_len=(
   [day_file]=8192 [report_format]=512 [number_value]=256 [day_number]=128
-  [system_paths]=512 [net_list]=1024 [resolve_path]=512 [command_line]=1024 [html_page]=4096
+  [system_paths]=512 [net_list]=1024 [resolve_path]=512 [shell_operations]=1024 [html_page]=4096
 )
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(day_file report_format number_value day_number system_paths
-  net_list resolve_path command_line html_page)
+  net_list resolve_path shell_operations html_page)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tresk-fuzz-run.XXXXXX")
 trap 'rm -rf "$work"' EXIT

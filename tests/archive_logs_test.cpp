@@ -29,12 +29,5 @@ TEST(DayFileOfCallLine, YearCharactersNeverLeaveTheDataDirectory) {
   }
 }
 
-TEST(CopyCommand, QuotesPathsWithBlanks) {
-  EXPECT_EQ(CopyCommand("C:\\BBS\\DATA\\network.log", "C:\\BBS\\DATA\\netlog93.006"),
-            "copy C:\\BBS\\DATA\\network.log C:\\BBS\\DATA\\netlog93.006 > NUL");
-  EXPECT_EQ(CopyCommand("C:\\MY BBS\\network.log", "C:\\MY BBS\\netlog93.006"),
-            "copy \"C:\\MY BBS\\network.log\" \"C:\\MY BBS\\netlog93.006\" > NUL");
-}
-
 }  // namespace
 }  // namespace tresk

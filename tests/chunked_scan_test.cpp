@@ -12,6 +12,7 @@
 #include "analysis/call_record.h"
 #include "analysis/node_table.h"
 #include "platform/clock.h"
+#include "platform/dos_files.h"
 #include "platform/line_reader.h"
 #include "test_support.h"
 
@@ -22,9 +23,9 @@ using tresk::testing::TempDir;
 using tresk::testing::WriteFile;
 
 // The table one reader of the whole file builds: the reference.
-NodeTableRows ReadWhole(const std::filesystem::path& path) {
+NodeTableRows ReadWhole(const platform::DosFile& day) {
   NodeTableRows table;
-  platform::TextFileLines file(path, 0, 7);
+  platform::TextFileLines file = day.LinesFrom(0, 7);
   CallRecordAssembler assembler(
       CallRecordAssembler::KeyedReceiver([&](std::string_view record, const RecordKeys& keys) {
         AddCallRecord(table, record, keys);
@@ -123,6 +124,8 @@ TEST(ChunkedScanTest, GivesTheTableOfOneReader) {
   platform::UseClock(&clock);
   TempDir dir;
   const auto path = dir / "NETLOG26.355";
+  platform::DosFileSystem files;
+  files.MapDrive('C', dir.path());
   for (uint32_t seed = 1; seed <= 12; ++seed) {
     std::string text = DayText(seed, 20 + 8 * seed);
     if (seed % 4 == 0) text.insert(text.size() / 2, 1, '\x1a');   // the text ends mid-file
@@ -131,7 +134,8 @@ TEST(ChunkedScanTest, GivesTheTableOfOneReader) {
     // call follows it.
     if (seed % 3 == 0) text.insert(0, " 331  Remote @9\r\n 12   RING\r\n");
     WriteFile(path, text);
-    const NodeTableRows expected = ReadWhole(path);
+    const platform::DosFile file = files.Open("C:\\NETLOG26.355", {platform::OpenMode::Input}, 2);
+    const NodeTableRows expected = ReadWhole(file);
     ASSERT_GT(expected.nodeCount(), 0u) << seed;
     // Tiny chunks start a worker's reading at nearly every byte; tiny read blocks cut every
     // line. Together they would take minutes, so each goes with ordinary sizes of the other.
@@ -151,8 +155,7 @@ TEST(ChunkedScanTest, GivesTheTableOfOneReader) {
                                {64, 3, 8, 100, 1 << 20}};
     for (const ChunkPlan& plan : plans) {
       NodeTableRows table;
-      ASSERT_TRUE(ScanDayFileInChunks(path, "C:\\NETLOG26.355", std::filesystem::file_size(path),
-                                      table, plan));
+      ASSERT_TRUE(ScanDayFileInChunks(file, table, plan));
       EXPECT_EQ(Differences(table, expected), "")
           << "seed " << seed << ", chunk " << plan.chunkSize << ", workers " << plan.workers
           << ", block " << plan.lineBlock << ", longest " << plan.maxLine << " / "
@@ -170,18 +173,18 @@ TEST(ChunkedScanTest, AFileWithoutCallStartsAndASmallFile) {
   TempDir dir;
   const auto path = dir / "NETLOG26.355";
   WriteFile(path, "11:11 Remote @12\r\n 331  RING\r\n11:11 Connect Time 30\r\n11:11 Send OK\r\n");
-  const NodeTableRows expected = ReadWhole(path);
+  platform::DosFileSystem files;
+  files.MapDrive('C', dir.path());
+  const platform::DosFile file = files.Open("C:\\NETLOG26.355", {platform::OpenMode::Input}, 2);
+  const NodeTableRows expected = ReadWhole(file);
   ASSERT_EQ(expected.nodeCount(), 1u);
   NodeTableRows table;
-  ASSERT_TRUE(
-      ScanDayFileInChunks(path, "X", std::filesystem::file_size(path), table, ChunkPlan{4, 2, 3}));
+  ASSERT_TRUE(ScanDayFileInChunks(file, table, ChunkPlan{4, 2, 3}));
   EXPECT_EQ(Differences(table, expected), "");
 
   NodeTableRows untouched;
-  EXPECT_FALSE(ScanDayFileInChunks(path, "X", std::filesystem::file_size(path), untouched,
-                                   ChunkPlan{1 << 20, 2, 4096}));
-  EXPECT_FALSE(ScanDayFileInChunks(path, "X", std::filesystem::file_size(path), untouched,
-                                   ChunkPlan{4, 0, 4096}));
+  EXPECT_FALSE(ScanDayFileInChunks(file, untouched, ChunkPlan{1 << 20, 2, 4096}));
+  EXPECT_FALSE(ScanDayFileInChunks(file, untouched, ChunkPlan{4, 0, 4096}));
   EXPECT_EQ(untouched.nodeCount(), 0u);
   platform::UseClock(nullptr);
 }

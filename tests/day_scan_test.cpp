@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/node_table.h"
+#include "dos_file_calls.h"
 #include "hostcfg/system_paths.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
@@ -83,15 +84,15 @@ class PrintLog : public platform::ScreenRenderer {
 
 // A host tree with its data directory on drive C:, the open trace on number 9, a clock on
 // 7 January 1993 and the screen's output kept.
-class DayScanTest : public ::testing::Test {
+class DayScanTest : public ::testing::Test, public testing::DosFileCalls {
  protected:
   void SetUp() override {
-    platform::ResetFileLayer();
     std::filesystem::create_directories(dir_ / "DATA");
-    platform::MapDrive('C', dir_.path());
+    MapDrive('C', dir_.path());
     SystemPaths.mainDir = "C:\\" + std::string(37, ' ');
     SystemPaths.dataDir = "C:\\DATA" + std::string(33, ' ');
-    platform::OpenFile("C:\\TRACE.LOG", {platform::OpenMode::Output, platform::Access::Write}, 9);
+    session_.trace().file =
+        files().Open("C:\\TRACE.LOG", {platform::OpenMode::Output, platform::Access::Write}, 9);
     platform::UseClock(&clock_);
     platform::TheScreen().SetWholeScreenView();
     platform::TheScreen().SetRenderer(std::make_unique<PrintLog>(&printed_));
@@ -100,20 +101,20 @@ class DayScanTest : public ::testing::Test {
   void TearDown() override {
     platform::TheScreen().SetRenderer(nullptr);
     platform::UseClock(nullptr);
-    platform::ResetFileLayer();
     NodeTable.Clear();
   }
   void DayFile(const std::string& name, const std::string& bytes) {
     testing::WriteFile(dir_ / "DATA" / name, bytes);
   }
   std::string Trace() {
-    platform::CloseFile(9);
+    session_.trace().file.Close();
     return testing::ReadFile(dir_ / "TRACE.LOG");
   }
 
   testing::TempDir dir_;
   platform::FixedClock clock_{"01-07-1993", 3600.0};
   std::vector<std::string> printed_;
+  HostSession session_{files()};
 };
 
 // One call: start line, detail lines; CR LF line ends.
@@ -124,7 +125,7 @@ std::string Call(const std::string& date, int node, int seconds) {
 }
 
 TEST_F(DayScanTest, DefaultWindowWithoutDayFiles) {
-  ScanDayFiles(0, 7);
+  ScanDayFiles(session_, 0, 7);
   EXPECT_EQ(nodeCount(), 0u);
   EXPECT_EQ(printed_,
             (std::vector<std::string>{"Progress      0%", "Progress     13%", "Progress     25%",
@@ -140,7 +141,7 @@ TEST_F(DayScanTest, ReadsTheDayFilesOfTheWindowInDayOrder) {
   DayFile("netlog93.003", "");                          // empty: absent, and removed
   DayFile("netlog92.005", Call("01-06-1992", 45, 40));  // last year's: never read
   DayFile("netlog93.008", Call("01-08-1993", 46, 40));  // outside the window
-  ScanDayFiles(0, 7);
+  ScanDayFiles(session_, 0, 7);
   ASSERT_EQ(nodeCount(), 2u);
   EXPECT_EQ(NodeTable[1].node, 300);
   EXPECT_EQ(NodeTable[1].calls, 2);
@@ -157,16 +158,16 @@ TEST_F(DayScanTest, ReadsTheDayFilesOfTheWindowInDayOrder) {
                        "    Number=2\r\n    Length=0\r\n"),
             std::string::npos);
   EXPECT_LT(trace.find("netlog93.000"), trace.find("netlog93.006"));
-  EXPECT_FALSE(platform::IsFileOpen(2));
+  EXPECT_FALSE(IsFileOpen(2));
 }
 
 TEST_F(DayScanTest, ASecondScanStartsFromAnEmptyTable) {
   DayFile("netlog93.006", Call("01-07-1993", 5, 30));
-  ScanDayFiles(6, 6);
-  ScanDayFiles(6, 6);
+  ScanDayFiles(session_, 6, 6);
+  ScanDayFiles(session_, 6, 6);
   ASSERT_EQ(nodeCount(), 1u);
   EXPECT_EQ(NodeTable[1].calls, 1);
-  ScanDayFiles(7, 6);  // no day at all
+  ScanDayFiles(session_, 7, 6);  // no day at all
   EXPECT_EQ(nodeCount(), 0u);
   EXPECT_EQ(printed_.size(), 2u);
 }
@@ -174,7 +175,7 @@ TEST_F(DayScanTest, ASecondScanStartsFromAnEmptyTable) {
 TEST_F(DayScanTest, TheYearIsTodays) {
   clock_.Set("01-07-2000", 0.0);
   DayFile("netlog00.006", Call("01-07-2000", 5, 30));
-  ScanDayFiles(6, 6);
+  ScanDayFiles(session_, 6, 6);
   EXPECT_EQ(nodeCount(), 1u);
 }
 
@@ -206,7 +207,7 @@ TEST_F(DayScanTest, LineEndsAndFileEnds) {
   };
   for (const Case& c : cases) {
     DayFile("netlog93.006", c.bytes);
-    ScanDayFiles(6, 6);
+    ScanDayFiles(session_, 6, 6);
     if (c.connectTime < 0) {
       EXPECT_EQ(nodeCount(), 0u) << c.name;
       continue;
@@ -222,7 +223,7 @@ TEST_F(DayScanTest, RecordsNeverSpanTwoDayFiles) {
   DayFile("netlog93.005", "10:00*01-06-1993 Connect @7\r\n10:01 Connect Time 30\r\n");
   DayFile("netlog93.006",
           "10:00 Connect Time 50\r\n10:00*01-07-1993 Connect @8\r\n10:01 Connect Time 5\r\n");
-  ScanDayFiles(5, 6);
+  ScanDayFiles(session_, 5, 6);
   ASSERT_EQ(nodeCount(), 2u);
   EXPECT_EQ(NodeTable[1].connectTime, 30);
   EXPECT_EQ(NodeTable[2].connectTime, 5);
@@ -230,7 +231,7 @@ TEST_F(DayScanTest, RecordsNeverSpanTwoDayFiles) {
 
 TEST_F(DayScanTest, AMissingDataDirectoryStopsTheScan) {
   SystemPaths.dataDir = "C:\\NODATA" + std::string(31, ' ');
-  EXPECT_ANY_THROW(ScanDayFiles(0, 0));
+  EXPECT_EQ(testing::FailureOf([&] { ScanDayFiles(session_, 0, 0); }), "Path not found");
 }
 
 }  // namespace

@@ -4,18 +4,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/run_error.h"
+#include "dos_file_calls.h"
 #include "test_support.h"
 
 namespace tresk::platform {
 namespace {
 
+using tresk::testing::AsNobody;
 using tresk::testing::FailureOf;
 using tresk::testing::ReadFile;
 using tresk::testing::TempDir;
@@ -23,14 +27,15 @@ using tresk::testing::WriteFile;
 
 namespace fs = std::filesystem;
 
-class DosFilesTest : public ::testing::Test {
+class DosFilesTest : public ::testing::Test, public tresk::testing::DosFileCalls {
  protected:
-  void SetUp() override {
+  void SetUp() override { ResetFiles(); }
+  void ResetFiles() {
     ResetFileLayer();
     MapDrive('C', dir_.path());
+    files_ = &files();
   }
-  void TearDown() override { ResetFileLayer(); }
-
+  DosFileSystem* files_ = nullptr;
   // A DOS name on drive C: for a file in the test directory.
   static std::string Dos(const std::string& name) { return "C:\\" + name; }
   fs::path Native(const std::string& name) const { return dir_ / name; }
@@ -62,8 +67,7 @@ const WayCase kWayCases[] = {
 TEST_F(DosFilesTest, EveryWayOnAMissingAndOnAnExistingFile) {
   for (const WayCase& c : kWayCases) {
     SCOPED_TRACE(c.label);
-    ResetFileLayer();
-    MapDrive('C', dir_.path());
+    ResetFiles();
     const std::string missing = std::string("missing-") + c.label;
     if (c.missingIsError) {
       EXPECT_EQ(FailureOf([&] { OpenFile(Dos(missing), c.way, 1); }), "File not found");
@@ -90,26 +94,26 @@ TEST_F(DosFilesTest, WhatEachWayLetsThroughAndWhatItRefuses) {
   WriteFile(Native("data"), kExisting);
 
   OpenFile(Dos("data"), {OpenMode::Input}, 1);
-  EXPECT_EQ(FailureOf([] { WriteLine(1, "x"); }), "Bad file mode");
-  EXPECT_EQ(FailureOf([] { ReadBytes(1, 0, 1); }), "Bad file mode");
+  EXPECT_EQ(FailureOf([&] { WriteLine(1, "x"); }), "Bad file mode");
+  EXPECT_EQ(FailureOf([&] { ReadBytes(1, 0, 1); }), "Bad file mode");
   CloseFile(1);
 
   OpenFile(Dos("out"), {OpenMode::Output}, 1);
-  EXPECT_EQ(FailureOf([] { ReadLine(1); }), "Bad file mode");
-  EXPECT_EQ(FailureOf([] { AtEndOfFile(1); }), "Bad file mode");
+  EXPECT_EQ(FailureOf([&] { ReadLine(1); }), "Bad file mode");
+  EXPECT_EQ(FailureOf([&] { AtEndOfFile(1); }), "Bad file mode");
   CloseFile(1);
 
   OpenFile(Dos("data"), {OpenMode::Binary, Access::Read}, 1);
-  EXPECT_EQ(FailureOf([] { WriteText(1, "x"); }), "Bad file mode");
-  EXPECT_EQ(FailureOf([] { ReadLine(1); }), "Bad file mode");
-  EXPECT_EQ(FailureOf([] { GetRecord(1, 1); }), "Bad file mode");
+  EXPECT_EQ(FailureOf([&] { WriteText(1, "x"); }), "Bad file mode");
+  EXPECT_EQ(FailureOf([&] { ReadLine(1); }), "Bad file mode");
+  EXPECT_EQ(FailureOf([&] { GetRecord(1, 1); }), "Bad file mode");
   EXPECT_EQ(ReadBytes(1, 7, 6), "second");
   EXPECT_EQ(ReadBytes(1, 13, 10), "\r\n");  // fewer at the end
   EXPECT_EQ(ReadBytes(1, 100, 4), "");
   CloseFile(1);
 
   OpenFile(Dos("data"), {OpenMode::Binary, Access::Write}, 1);
-  EXPECT_EQ(FailureOf([] { ReadBytes(1, 0, 1); }), "Bad file mode");
+  EXPECT_EQ(FailureOf([&] { ReadBytes(1, 0, 1); }), "Bad file mode");
   CloseFile(1);
 }
 
@@ -126,7 +130,7 @@ TEST_F(DosFilesTest, TextLinesInAndOut) {
   std::vector<std::string> lines;
   while (!AtEndOfFile(1)) lines.emplace_back(ReadLine(1));
   EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", ""}));
-  EXPECT_EQ(FailureOf([] { ReadLine(1); }), "Input past end of file");
+  EXPECT_EQ(FailureOf([&] { ReadLine(1); }), "Input past end of file");
   CloseFile(1);
 }
 
@@ -182,7 +186,7 @@ TEST_F(DosFilesTest, RandomRecords) {
   EXPECT_EQ(GetRecord(1, 2), "BBBB");
   EXPECT_EQ(GetRecord(1, 3), "CC");  // as far as the file goes
   EXPECT_EQ(GetRecord(1, 4), "");
-  EXPECT_EQ(FailureOf([] { GetRecord(1, 0); }), "Bad record number");
+  EXPECT_EQ(FailureOf([&] { GetRecord(1, 0); }), "Bad record number");
   CloseFile(1);
 
   // Only the low 16 bits of the length count.
@@ -221,9 +225,40 @@ TEST_F(DosFilesTest, FileNumbers) {
               "Bad file name or number");
     EXPECT_FALSE(IsFileOpen(number));
   }
-  EXPECT_EQ(FailureOf([] { WriteLine(7, "x"); }), "Bad file name or number");
-  EXPECT_EQ(FailureOf([] { FileLength(7); }), "Bad file name or number");
-  EXPECT_EQ(FailureOf([] { ReadLine(7); }), "Bad file name or number");
+  EXPECT_EQ(FailureOf([&] { WriteLine(7, "x"); }), "Bad file name or number");
+  EXPECT_EQ(FailureOf([&] { FileLength(7); }), "Bad file name or number");
+  EXPECT_EQ(FailureOf([&] { ReadLine(7); }), "Bad file name or number");
+}
+
+TEST_F(DosFilesTest, AHandleHoldsItsNumberUntilItGoes) {
+  {
+    DosFile file = files_->Open(Dos("a"), {OpenMode::Output}, 4);
+    DosFile moved = std::move(file);
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(moved.number(), 4);
+    EXPECT_EQ(moved.name(), Dos("a"));
+    EXPECT_TRUE(files_->IsOpen(4));
+    EXPECT_EQ(FailureOf([&] { files_->Open(Dos("b"), {OpenMode::Output}, 4); }),
+              "File already open");
+    moved.WriteLine("kept");
+  }
+  EXPECT_FALSE(files_->IsOpen(4));
+  EXPECT_EQ(ReadFile(Native("a")), "kept\r\n");
+  EXPECT_EQ(FailureOf([&] { DosFile().WriteLine("x"); }), "Bad file name or number");
+}
+
+TEST_F(DosFilesTest, ASecondReaderOfAnOpenFileReadsFromItsOwnOffset) {
+  WriteFile(Native("day"), "one\r\ntwo\r\nthree");
+  DosFile file = files_->Open(Dos("DAY"), {OpenMode::Input}, 2);
+  EXPECT_EQ(file.ReadLine(), "one");
+  TextFileLines second = file.LinesFrom(5, 4);
+  ASSERT_TRUE(second.opened());
+  std::string_view line;
+  ASSERT_TRUE(second.lines().Next(line));
+  EXPECT_EQ(line, "two");
+  ASSERT_TRUE(second.lines().Next(line));
+  EXPECT_EQ(line, "three");
+  EXPECT_EQ(file.ReadLine(), "two");
 }
 
 TEST_F(DosFilesTest, AllNumbersInUseIsTooManyFiles) {
@@ -231,7 +266,7 @@ TEST_F(DosFilesTest, AllNumbersInUseIsTooManyFiles) {
   for (int16_t number = 1; number <= kHighestFileNumber; ++number) {
     OpenFile(Dos("shared"), {OpenMode::Binary, Access::Read}, number);
   }
-  EXPECT_EQ(FailureOf([] { FreeFileNumber(); }), "Too many files");
+  EXPECT_EQ(FailureOf([&] { FreeFileNumber(); }), "Too many files");
   CloseAllFiles();
   EXPECT_EQ(FreeFileNumber(), 1);
 }
@@ -341,20 +376,6 @@ TEST_F(DosFilesTest, SharedOpeningSeesWhatTheHostAppends) {
   CloseFile(2);
 }
 
-// Root passes every permission check; the cases below need an ordinary user's view.
-class AsNobody {
- public:
-  AsNobody() : active_(::geteuid() != 0 || ::seteuid(65534) == 0), switched_(::getuid() == 0) {}
-  ~AsNobody() {
-    if (switched_ && ::geteuid() != 0 && ::seteuid(0) != 0) std::abort();
-  }
-  bool active() const { return active_; }
-
- private:
-  bool active_;
-  bool switched_;
-};
-
 TEST_F(DosFilesTest, ReadOnlyFileWithAndWithoutFallBack) {
   WriteFile(Native("ro"), "data");
   fs::permissions(Native("ro"),
@@ -390,7 +411,7 @@ TEST_F(DosFilesTest, WriteOnlyFileFallsBackToWriting) {
 
   OpenFile(Dos("wo"), {OpenMode::Binary, Access::ReadWrite, true}, 1);
   // Opened for writing only: reading through it is refused.
-  EXPECT_EQ(FailureOf([] { ReadBytes(1, 0, 1); }), "Bad file mode");
+  EXPECT_EQ(FailureOf([&] { ReadBytes(1, 0, 1); }), "Bad file mode");
   CloseFile(1);
   EXPECT_EQ(FailureOf([&] { OpenFile(Dos("wo"), {OpenMode::Input}, 1); }),
             "Path/File access error");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dos_file_calls.h"
 #include "hostcfg/system_paths.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
@@ -51,22 +52,20 @@ using testing::WriteFile;
 
 // A host on drive C: (the test directory) with mainDir C:\ODAX and dataDir C:\ODAX\DATA; the
 // open trace runs as in a real start-up.
-class NetworkListTest : public ::testing::Test {
+class NetworkListTest : public ::testing::Test, public testing::DosFileCalls {
  protected:
   void SetUp() override {
-    platform::ResetFileLayer();
     SetIdentityStrings();
     fs::create_directories(Data(""));
-    platform::MapDrive('C', dir_.path());
-    ASSERT_TRUE(platform::ChangeDrive('C'));
-    ASSERT_TRUE(platform::ChangeDirectory("\\ODAX"));
+    MapDrive('C', dir_.path());
+    ASSERT_TRUE(ChangeDrive('C'));
+    ASSERT_TRUE(ChangeDirectory("\\ODAX"));
     SetSystemPaths(Padded("C:\\ODAX") + Padded("") + Padded("C:\\ODAX\\DATA"));
     platform::UseClock(&clock_);
-    OpenTrace(traceName_, "OPEN");
+    OpenTrace(session_, traceName_, "OPEN");
   }
   void TearDown() override {
     platform::UseClock(nullptr);
-    platform::ResetFileLayer();
     SystemPaths = SystemPathRecord{};
   }
 
@@ -84,6 +83,7 @@ class NetworkListTest : public ::testing::Test {
 
   testing::TempDir dir_;
   platform::FixedClock clock_{"01-07-1993", 43297.0};
+  HostSession session_{files()};
   std::string traceName_;
 };
 
@@ -93,7 +93,7 @@ TEST_F(NetworkListTest, SlotsNamesAndDefinitionValues) {
   WriteFile(Data("net.3"), "no equals sign\r\n");
   WriteFile(Data("net.2"), "");  // an empty definition counts as missing and is deleted
 
-  LoadNetworkList();
+  LoadNetworkList(session_);
 
   ASSERT_EQ(NetworkCount, 3);
   EXPECT_EQ(NetNames[1], "ODAXnet");
@@ -108,25 +108,25 @@ TEST_F(NetworkListTest, SlotsNamesAndDefinitionValues) {
   EXPECT_FALSE(fs::exists(Data("net.2")));
   EXPECT_FALSE(fs::exists(Data("zemla.net")));
   EXPECT_TRUE(fs::exists(Data("define.net")));
-  EXPECT_EQ(platform::CurrentDirectoryText(), "C:\\ODAX");
+  EXPECT_EQ(CurrentDirectoryText(), "C:\\ODAX");
 }
 
 TEST_F(NetworkListTest, SlotCountRoundsHalfToEven) {
   // 24 bytes: 1.5 rounds to 2 slots, of which only the first has a record.
   WriteNet0({{7, "One"}}, 8);
-  LoadNetworkList();
+  LoadNetworkList(session_);
   ASSERT_EQ(NetworkCount, 2);
   EXPECT_EQ(NetworkList[1].netType, 7);
   EXPECT_EQ(NetworkList[2].netType, 0);
   EXPECT_EQ(NetworkList[2].name, std::string(12, ' '));
   // 40 bytes: 2.5 rounds to 2.
   WriteNet0({{7, "One"}, {8, "Two"}}, 8);
-  LoadNetworkList();
+  LoadNetworkList(session_);
   EXPECT_EQ(NetworkCount, 2);
 }
 
 TEST_F(NetworkListTest, MissingNet0AndDefineNetAreCreatedEmpty) {
-  LoadNetworkList();
+  LoadNetworkList(session_);
   EXPECT_EQ(NetworkCount, 0);
   EXPECT_EQ(ReadFile(Data("net.0")), "");
   EXPECT_EQ(ReadFile(Data("define.net")), "");
@@ -138,7 +138,7 @@ TEST_F(NetworkListTest, DefineNetNamesSlot15Only) {
     nets.push_back({static_cast<int16_t>(i + 100), "Net" + std::to_string(i)});
   WriteNet0(nets);
   WriteFile(Data("DEFINE.NET"), " A name longer than twelve \r\nignored\r\n");
-  LoadNetworkList();
+  LoadNetworkList(session_);
   EXPECT_EQ(NetNames[15], " A name longer than twelve ");  // taken as read, not trimmed
   EXPECT_EQ(NetTypes[15], 1);
   EXPECT_EQ(NetworkList[15].name, " A name long");
@@ -150,7 +150,7 @@ TEST_F(NetworkListTest, DefineNetNamesSlot15Only) {
 TEST_F(NetworkListTest, DefineNetLineWithoutASlotIsDropped) {
   WriteNet0({{1, "Only"}});
   WriteFile(Data("DEFINE.NET"), "Fifteen\r\n");
-  LoadNetworkList();
+  LoadNetworkList(session_);
   ASSERT_EQ(NetworkCount, 1);
   EXPECT_EQ(NetNames.size(), 2u);
   EXPECT_EQ(NetworkList[1].name, "Only        ");
@@ -163,7 +163,7 @@ TEST_F(NetworkListTest, NamesHoldingLineEndBytesDoNotStopTheLoad) {
               "C\x1a"
               "D"},
              {3, "E"}});
-  LoadNetworkList();
+  LoadNetworkList(session_);
   EXPECT_EQ(NetworkCount, 3);
   EXPECT_EQ(NetworkList[1].name, "A           ");
   EXPECT_FALSE(fs::exists(Data("zemla.net")));
@@ -172,8 +172,8 @@ TEST_F(NetworkListTest, NamesHoldingLineEndBytesDoNotStopTheLoad) {
 TEST_F(NetworkListTest, TraceRequestsInOrder) {
   WriteNet0({{1, "One"}, {2, "Two"}});
   WriteFile(Data("net.2"), "x=y\r\n");
-  LoadNetworkList();
-  const std::string trace = ReadFile(TraceFilePath());
+  LoadNetworkList(session_);
+  const std::string trace = ReadFile(session_.trace().path);
   std::vector<std::string> files;
   for (std::size_t at = trace.find("File="); at != std::string::npos;
        at = trace.find("File=", at + 1)) {

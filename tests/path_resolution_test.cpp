@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/run_error.h"
+#include "dos_file_calls.h"
 #include "platform/dos_files.h"
 #include "test_support.h"
 
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 
 // A host tree: <tmp>/bbs/Odax/Data/NET.0 and define.net, with the test standing in
 // <tmp>/bbs/Odax as a run does.
-class PathResolutionTest : public ::testing::Test {
+class PathResolutionTest : public ::testing::Test, public tresk::testing::DosFileCalls {
  protected:
   void SetUp() override {
     ResetFileLayer();
@@ -108,8 +109,8 @@ TEST_F(PathResolutionTest, BeforeAnyMappingTheWorkingDirectoryIsCurrent) {
   EXPECT_EQ(ResolvePath("data\\net.0"), here_ / "Data" / "NET.0");
   // Native absolute paths lie on the letterless drive, rooted at "/".
   EXPECT_EQ(ResolvePath((here_ / "DATA" / "net.0").string()), here_ / "Data" / "NET.0");
-  EXPECT_EQ(FailureOf([] { ResolvePath("C:\\ODAX"); }), "Path not found");
-  EXPECT_EQ(FailureOf([] { OpenFile("C:\\ODAX\\x", {OpenMode::Output}, 1); }), "Path not found");
+  EXPECT_EQ(FailureOf([&] { ResolvePath("C:\\ODAX"); }), "Path not found");
+  EXPECT_EQ(FailureOf([&] { OpenFile("C:\\ODAX\\x", {OpenMode::Output}, 1); }), "Path not found");
   EXPECT_FALSE(ChangeDrive('C'));
   EXPECT_EQ(CurrentDirectoryText(), here_.string());
 }

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "base/run_error.h"
+#include "dos_file_calls.h"
 #include "platform/dos_files.h"
 #include "platform/screen.h"
 #include "session/identity.h"
+#include "session/shell_step.h"
 #include "test_support.h"
 
 namespace tresk {
@@ -23,17 +25,12 @@ std::string Padded(const std::string& text) {
   return text + std::string(platform::kScreenColumns - text.size(), ' ');
 }
 
-class ScreenLayoutTest : public ::testing::Test {
+class ScreenLayoutTest : public ::testing::Test, public testing::DosFileCalls {
  protected:
   void SetUp() override {
     SetIdentityStrings();
-    platform::ResetFileLayer();
     TheScreen().Reset();
     TheScreen().SetRenderer(nullptr);
-  }
-  void TearDown() override {
-    UseCommandRunner(nullptr);
-    platform::ResetFileLayer();
   }
   // Puts a mark on every row, to see which rows a routine touches.
   void MarkAllRows() {
@@ -42,15 +39,26 @@ class ScreenLayoutTest : public ::testing::Test {
       TheScreen().Print(std::string(80, static_cast<char>('A' + row - 1)));
     }
   }
-  // Records the command lines RunShell hands on and the cursor row each one found.
-  void RecordCommands() {
-    UseCommandRunner([this](std::string_view command) {
-      commands_.emplace_back(command);
+  // Records the operations RunShell hands on and the cursor row each one found.
+  void RecordOperations() {
+    session_.UseShellRunner([this](const platform::ShellOperation& operation) {
+      operations_.push_back(Described(operation));
       rows_.push_back(TheScreen().CursorRow());
+      return platform::ShellOutcome{};
     });
   }
+  static std::string Described(const platform::ShellOperation& operation) {
+    if (const auto* drive = std::get_if<platform::DriveChange>(&operation)) {
+      return std::string("drive ") + drive->letter + (drive->shown ? "" : " unshown");
+    }
+    if (const auto* directory = std::get_if<platform::DirectoryChange>(&operation)) {
+      return "directory " + directory->path + (directory->shown ? "" : " unshown");
+    }
+    return "other";
+  }
 
-  std::vector<std::string> commands_;
+  HostSession session_{files()};
+  std::vector<std::string> operations_;
   std::vector<int> rows_;
 };
 
@@ -76,7 +84,7 @@ TEST_F(ScreenLayoutTest, UnderlineFollowsTheTitleLength) {
 TEST_F(ScreenLayoutTest, ShowBannerClearsTheScreenAndLeavesTheCursorOnRow10) {
   MarkAllRows();
   TheScreen().SetViewPort(10, 24);
-  ShowBanner(0);
+  ShowBanner();
   for (int line = 1; line <= 9; ++line) EXPECT_EQ(TheScreen().Row(line), Padded(BannerLine(line)));
   for (int row = 10; row <= 25; ++row) EXPECT_EQ(TheScreen().Row(row), Padded("")) << row;
   EXPECT_EQ(TheScreen().ViewTop(), 1);
@@ -88,9 +96,9 @@ TEST_F(ScreenLayoutTest, ShowBannerClearsTheScreenAndLeavesTheCursorOnRow10) {
 TEST_F(ScreenLayoutTest, ShowBannerCopiesTheBannerIntoAFile) {
   const TempDir dir;
   const fs::path report = dir / "tresk.txt";
-  platform::OpenFile(report.string(), {platform::OpenMode::Output}, 1);
-  ShowBanner(1);
-  platform::CloseFile(1);
+  platform::DosFile file = files().Open(report.string(), {platform::OpenMode::Output}, 1);
+  ShowBanner(&file);
+  file.Close();
   std::string expected;
   for (int line = 1; line <= 9; ++line) expected += BannerLine(line) + "\r\n";
   EXPECT_EQ(ReadFile(report), expected);
@@ -102,16 +110,18 @@ TEST_F(ScreenLayoutTest, ShowBannerCopiesTheBannerIntoAFile) {
 TEST_F(ScreenLayoutTest, ShowBannerIntoAFileThatIsNotOpenForWriting) {
   const TempDir dir;
   tresk::testing::WriteFile(dir / "input.txt", "text\r\n");
-  platform::OpenFile((dir / "input.txt").string(), {platform::OpenMode::Input}, 2);
+  platform::DosFile input =
+      files().Open((dir / "input.txt").string(), {platform::OpenMode::Input}, 2);
+  platform::DosFile closed;
   struct Case {
-    int16_t number;
+    platform::DosFile* file;
     std::string failure;
   };
-  for (const Case& c : {Case{3, "Bad file name or number"}, Case{2, "Bad file mode"}}) {
+  for (const Case& c : {Case{&closed, "Bad file name or number"}, Case{&input, "Bad file mode"}}) {
     TheScreen().Reset();
     try {
-      ShowBanner(c.number);
-      ADD_FAILURE() << "no error for " << c.number;
+      ShowBanner(c.file);
+      ADD_FAILURE() << "no error for " << c.failure;
     } catch (const RunError& error) {
       EXPECT_EQ(error.failure(), c.failure);
     }
@@ -150,7 +160,7 @@ TEST_F(ScreenLayoutTest, ShowStatusWritesRow9AndClearsTheScrollingArea) {
 }
 
 TEST_F(ScreenLayoutTest, LongStatusKeepsOnlyItsFirst80Characters) {
-  ShowBanner(0);
+  ShowBanner();
   const std::string message = std::string(80, 'm') + "overflow";
   ShowStatus(message);
   EXPECT_EQ(TheScreen().Row(9), std::string(80, 'm'));
@@ -160,7 +170,7 @@ TEST_F(ScreenLayoutTest, LongStatusKeepsOnlyItsFirst80Characters) {
 }
 
 TEST_F(ScreenLayoutTest, RunShellMovesUpOneRowOnlyBelowRow10) {
-  RecordCommands();
+  RecordOperations();
   struct Case {
     int row;
     int rowDuringCommand;
@@ -168,7 +178,7 @@ TEST_F(ScreenLayoutTest, RunShellMovesUpOneRowOnlyBelowRow10) {
   for (const Case& c : {Case{1, 1}, Case{10, 10}, Case{11, 10}, Case{25, 24}}) {
     TheScreen().Locate(c.row, 5);
     rows_.clear();
-    RunShell("cd");
+    RunShell(session_, platform::DirectoryChange{});
     ASSERT_EQ(rows_.size(), 1u);
     EXPECT_EQ(rows_[0], c.rowDuringCommand) << c.row;
     EXPECT_EQ(TheScreen().CursorRow(), c.row);
@@ -178,35 +188,37 @@ TEST_F(ScreenLayoutTest, RunShellMovesUpOneRowOnlyBelowRow10) {
 
 TEST_F(ScreenLayoutTest, RunShellShowsTheOutputAndKeepsTheCursorRow) {
   const TempDir dir;
-  platform::MapDrive('C', dir.path());
-  ASSERT_TRUE(platform::ChangeDrive('C'));
+  MapDrive('C', dir.path());
+  ASSERT_TRUE(ChangeDrive('C'));
   ShowStatus("Status");
   TheScreen().Locate(12, 1);
-  RunShell("cd");
+  RunShell(session_, platform::DirectoryChange{});
   EXPECT_EQ(TheScreen().Row(11), Padded("C:\\"));
   EXPECT_EQ(TheScreen().CursorRow(), 12);
   EXPECT_EQ(TheScreen().ViewTop(), 10);
 }
 
-TEST_F(ScreenLayoutTest, ChangeDirIssuesTheDosCommands) {
-  RecordCommands();
+TEST_F(ScreenLayoutTest, ChangeDirChangesDriveAndDirectory) {
+  RecordOperations();
   struct Case {
     std::string path;
-    std::vector<std::string> commands;
+    std::vector<std::string> operations;
   };
   const std::vector<Case> cases = {
-      {"C:\\HOST\\", {"C: > NUL", "cd C:\\HOST"}},
-      {"C:\\HOST   ", {"C: > NUL", "cd C:\\HOST"}},
-      {"C:", {"C: > NUL", "cd C:\\"}},
-      {"C:\\", {"C: > NUL", "cd C:\\"}},
-      {"\\HOST", {"cd \\HOST"}},
-      {"", {"cd "}},
+      {"C:\\HOST\\", {"drive C unshown", "directory C:\\HOST"}},
+      {"C:\\HOST   ", {"drive C unshown", "directory C:\\HOST"}},
+      {"C:", {"drive C unshown", "directory C:\\"}},
+      {"C:\\", {"drive C unshown", "directory C:\\"}},
+      {"\\HOST", {"directory \\HOST"}},
+      {"  \\HOST", {"directory \\HOST"}},
+      {"C:\\DA>TA \"x\" | & ;", {"drive C unshown", "directory C:\\DA>TA \"x\" | & ;"}},
+      {"", {"directory "}},
   };
   for (const Case& c : cases) {
-    commands_.clear();
+    operations_.clear();
     TheScreen().Locate(14, 1);
-    ChangeDir(c.path);
-    EXPECT_EQ(commands_, c.commands) << c.path;
+    ChangeDir(session_, c.path);
+    EXPECT_EQ(operations_, c.operations) << c.path;
     EXPECT_EQ(TheScreen().CursorRow(), 14);
   }
 }
@@ -215,18 +227,18 @@ TEST_F(ScreenLayoutTest, ChangeDirMakesDriveAndDirectoryCurrent) {
   const TempDir c;
   const TempDir d;
   fs::create_directories(d / "ODAX" / "DATA");
-  platform::MapDrive('C', c.path());
-  platform::MapDrive('D', d.path());
-  ASSERT_TRUE(platform::ChangeDrive('C'));
-  ChangeDir("D:\\ODAX\\DATA\\");
-  EXPECT_EQ(platform::CurrentDirectoryText(), "D:\\ODAX\\DATA");
-  ChangeDir("\\ODAX");
-  EXPECT_EQ(platform::CurrentDirectoryText(), "D:\\ODAX");
+  MapDrive('C', c.path());
+  MapDrive('D', d.path());
+  ASSERT_TRUE(ChangeDrive('C'));
+  ChangeDir(session_, "D:\\ODAX\\DATA\\");
+  EXPECT_EQ(CurrentDirectoryText(), "D:\\ODAX\\DATA");
+  ChangeDir(session_, "\\ODAX");
+  EXPECT_EQ(CurrentDirectoryText(), "D:\\ODAX");
   // A directory that is not there leaves things as they were; the run goes on.
-  ChangeDir("D:\\MISSING");
-  EXPECT_EQ(platform::CurrentDirectoryText(), "D:\\ODAX");
-  ChangeDir("C:");
-  EXPECT_EQ(platform::CurrentDirectoryText(), "C:\\");
+  ChangeDir(session_, "D:\\MISSING");
+  EXPECT_EQ(CurrentDirectoryText(), "D:\\ODAX");
+  ChangeDir(session_, "C:");
+  EXPECT_EQ(CurrentDirectoryText(), "C:\\");
 }
 
 }  // namespace

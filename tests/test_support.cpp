@@ -1,7 +1,9 @@
 #include "test_support.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -25,6 +27,13 @@ TempDir::~TempDir() {
   std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::add, ignored);
   std::filesystem::remove_all(path_, ignored);
+}
+
+AsNobody::AsNobody()
+    : active_(::geteuid() != 0 || ::seteuid(65534) == 0), switched_(::getuid() == 0) {}
+
+AsNobody::~AsNobody() {
+  if (switched_ && ::geteuid() != 0 && ::seteuid(0) != 0) std::abort();
 }
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {

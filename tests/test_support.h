@@ -23,6 +23,22 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// Root passes every permission check; a test that needs an ordinary user's view gives up root
+// (the effective user becomes nobody) while this object lives. active() is false when root
+// cannot be given up.
+class AsNobody {
+ public:
+  AsNobody();
+  ~AsNobody();
+  AsNobody(const AsNobody&) = delete;
+  AsNobody& operator=(const AsNobody&) = delete;
+  bool active() const { return active_; }
+
+ private:
+  bool active_;
+  bool switched_;
+};
+
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 std::string ReadFile(const std::filesystem::path& path);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/run_error.h"
+#include "dos_file_calls.h"
 #include "hostcfg/system_paths.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
@@ -51,35 +52,41 @@ class SteppingClock : public platform::Clock {
 };
 
 // Drive C: is the test directory; the run stands in C:\ODAX, which is also mainDir.
-class TracedOpenTest : public ::testing::Test {
+class TracedOpenTest : public ::testing::Test, public testing::DosFileCalls {
  protected:
   void SetUp() override {
-    platform::ResetFileLayer();
     SetIdentityStrings();
     fs::create_directory(dir_ / "ODAX");
-    platform::MapDrive('C', dir_.path());
-    ASSERT_TRUE(platform::ChangeDrive('C'));
-    ASSERT_TRUE(platform::ChangeDirectory("\\ODAX"));
+    MapDrive('C', dir_.path());
+    ASSERT_TRUE(ChangeDrive('C'));
+    ASSERT_TRUE(ChangeDirectory("\\ODAX"));
     SystemPaths.mainDir = "C:\\ODAX" + std::string(33, ' ');
     platform::UseClock(&clock_);
-    SetTraceNameWait(std::chrono::milliseconds(3000));
+    session_.trace().nameWait = std::chrono::milliseconds(3000);
   }
   void TearDown() override {
     platform::UseClock(nullptr);
-    platform::ResetFileLayer();
     SystemPaths = SystemPathRecord{};
   }
 
   fs::path Main(const std::string& name) const { return dir_ / "ODAX" / name; }
-  std::string Trace() const { return ReadFile(TraceFilePath()); }
+  std::string Trace() const { return ReadFile(session_.trace().path); }
 
   void StartTrace() {
-    OpenTrace(traceName_, "OPEN");
+    OpenTrace(session_, traceName_, "OPEN");
     ASSERT_EQ(traceName_, "TRESK297.LOG");
+  }
+
+  // A traced open, its handle kept under its number.
+  void Keep(HostSession& session, std::string_view name, std::string_view mode,
+            std::string_view access, int16_t number, int32_t length) {
+    platform::DosFile file = TracedOpen(session, name, mode, access, number, length);
+    if (file.IsOpen()) Handle(number) = std::move(file);
   }
 
   TempDir dir_;
   platform::FixedClock clock_{"01-07-1993", 43297.4};
+  HostSession session_{files()};
   std::string traceName_;
 };
 
@@ -97,48 +104,50 @@ TEST_F(TracedOpenTest, TheTraceNameComesFromTheSecondsOfTheDay) {
     SCOPED_TRACE(c.name);
     clock_.Set("01-07-1993", c.seconds);
     std::string name;
-    OpenTrace(name, "OPEN");
+    OpenTrace(session_, name, "OPEN");
     EXPECT_EQ(name, c.name);
-    EXPECT_EQ(TraceFilePath(), Main(c.name));
-    EXPECT_TRUE(platform::IsFileOpen(kTraceFileNumber));
-    OpenTrace(name, "CLOSE");
+    EXPECT_EQ(session_.trace().path, Main(c.name));
+    EXPECT_TRUE(IsFileOpen(kTraceFileNumber));
+    OpenTrace(session_, name, "CLOSE");
     EXPECT_FALSE(fs::exists(Main(c.name)));
   }
 }
 
 TEST_F(TracedOpenTest, TheRequestWordIsSearchedForOpen) {
-  OpenTrace(traceName_, "please open it");
-  EXPECT_TRUE(platform::IsFileOpen(kTraceFileNumber));
-  OpenTrace(traceName_, "anything else");
-  EXPECT_FALSE(platform::IsFileOpen(kTraceFileNumber));
+  OpenTrace(session_, traceName_, "please open it");
+  EXPECT_TRUE(IsFileOpen(kTraceFileNumber));
+  OpenTrace(session_, traceName_, "anything else");
+  EXPECT_FALSE(IsFileOpen(kTraceFileNumber));
 }
 
 TEST_F(TracedOpenTest, EachRequestIsInTheTraceBeforeTheFileIsOpened) {
   StartTrace();
-  TracedOpen("tresk.txt", "OUTPUT", "", 1, 0);
+  Keep(session_, "tresk.txt", "OUTPUT", "", 1, 0);
   const std::string first = Block("tresk.txt", "OUTPUT", "", 1, 0);
   EXPECT_EQ(Trace(), first);
   WriteFile(Main("syspaths.cfg"), std::string(360, 'x'));
-  TracedOpen("syspaths.cfg", "RANDOM", "READ", 2, 360);
+  Keep(session_, "syspaths.cfg", "RANDOM", "READ", 2, 360);
   EXPECT_EQ(Trace(), first + Block("syspaths.cfg", "RANDOM", "READ", 2, 360));
-  EXPECT_EQ(platform::GetRecord(2, 1), std::string(360, 'x'));
+  EXPECT_EQ(GetRecord(2, 1), std::string(360, 'x'));
 }
 
 TEST_F(TracedOpenTest, AFailingRequestLeavesItsBlockLast) {
   StartTrace();
   const std::string name = "C:\\ODAX\\DATA\\net.0";
-  EXPECT_EQ(FailureOf([&] { TracedOpen(name, "INPUT", "READ", 1, 0); }), "Path not found");
+  EXPECT_EQ(FailureOf([&] { Keep(session_, name, "INPUT", "READ", 1, 0); }), "Path not found");
   EXPECT_TRUE(EndsWith(Trace(), Block(name, "INPUT", "READ", 1, 0)));
-  EXPECT_EQ(FailureOf([&] { TracedOpen("zemla.net", "INPUT", "READ", 2, 0); }), "File not found");
+  EXPECT_EQ(FailureOf([&] { Keep(session_, "zemla.net", "INPUT", "READ", 2, 0); }),
+            "File not found");
   EXPECT_TRUE(EndsWith(Trace(), Block("zemla.net", "INPUT", "READ", 2, 0)));
-  EXPECT_EQ(FailureOf([&] { TracedOpen("rec", "RANDOM", "READ", 1, 0); }), "Illegal function call");
+  EXPECT_EQ(FailureOf([&] { Keep(session_, "rec", "RANDOM", "READ", 1, 0); }),
+            "Illegal function call");
   EXPECT_TRUE(EndsWith(Trace(), Block("rec", "RANDOM", "READ", 1, 0)));
   // The trace file stays behind for the operator to read.
   EXPECT_TRUE(fs::exists(Main("TRESK297.LOG")));
 }
 
 TEST_F(TracedOpenTest, WithoutATraceNothingIsOpened) {
-  EXPECT_EQ(FailureOf([] { TracedOpen("x", "OUTPUT", "", 1, 0); }), "Bad file name or number");
+  EXPECT_EQ(FailureOf([&] { Keep(session_, "x", "OUTPUT", "", 1, 0); }), "Bad file name or number");
   EXPECT_FALSE(fs::exists(Main("x")));
 }
 
@@ -163,21 +172,21 @@ TEST_F(TracedOpenTest, ModeAndAccessWordsSelectTheWay) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.mode) + "/" + c.access);
     const std::string before = Trace();
-    TracedOpen("new", c.mode, c.access, 3, 8);
+    Keep(session_, "new", c.mode, c.access, 3, 8);
     EXPECT_EQ(Trace(), before + Block("new", c.mode, c.access, 3, 8));
-    EXPECT_EQ(platform::IsFileOpen(3), c.opens);
+    EXPECT_EQ(IsFileOpen(3), c.opens);
     EXPECT_EQ(fs::exists(Main("new")), c.opens);
     if (c.opens) {
-      EXPECT_EQ(FailureOf([] { platform::ReadBytes(3, 0, 1); }).empty(), c.reads);
-      EXPECT_EQ(FailureOf([] { platform::WriteLine(3, "x"); }).empty(), c.writes);
+      EXPECT_EQ(FailureOf([&] { ReadBytes(3, 0, 1); }).empty(), c.reads);
+      EXPECT_EQ(FailureOf([&] { WriteLine(3, "x"); }).empty(), c.writes);
     } else {
-      EXPECT_EQ(FailureOf([] { platform::WriteLine(3, "x"); }), "Bad file name or number");
+      EXPECT_EQ(FailureOf([&] { WriteLine(3, "x"); }), "Bad file name or number");
     }
-    platform::CloseFile(3);
+    CloseFile(3);
     fs::remove(Main("new"));
   }
-  TracedOpen("data", "INPUT", "", 3, 0);
-  EXPECT_EQ(platform::ReadLine(3), "line");
+  Keep(session_, "data", "INPUT", "", 3, 0);
+  EXPECT_EQ(ReadLine(3), "line");
 }
 
 TEST_F(TracedOpenTest, FileExists) {
@@ -185,7 +194,7 @@ TEST_F(TracedOpenTest, FileExists) {
   fs::create_directory(Main("DATA"));
   WriteFile(Main("DATA/empty"), "");
   WriteFile(Main("DATA/full"), "x");
-  platform::OpenFile("C:\\ODAX\\other", {platform::OpenMode::Output}, 1);
+  OpenFile("C:\\ODAX\\other", {platform::OpenMode::Output}, 1);
 
   struct Case {
     const char* name;
@@ -200,17 +209,17 @@ TEST_F(TracedOpenTest, FileExists) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string before = Trace();
-    EXPECT_EQ(FileExists(c.name), c.answer);
+    EXPECT_EQ(FileExists(session_, c.name), c.answer);
     // The lowest free number: 1 holds another file.
     EXPECT_EQ(Trace(), before + Block(c.name, "BINARY", "READ", 2, 0));
-    EXPECT_FALSE(platform::IsFileOpen(2));
+    EXPECT_FALSE(IsFileOpen(2));
   }
   EXPECT_FALSE(fs::exists(Main("DATA/missing")));
   EXPECT_FALSE(fs::exists(Main("DATA/empty")));
   EXPECT_EQ(ReadFile(Main("DATA/full")), "x");
 
   const std::string lost = "C:\\ODAX\\NODIR\\net.1";
-  EXPECT_EQ(FailureOf([&] { FileExists(lost); }), "Path not found");
+  EXPECT_EQ(FailureOf([&] { FileExists(session_, lost); }), "Path not found");
   EXPECT_TRUE(EndsWith(Trace(), Block(lost, "BINARY", "READ", 2, 0)));
   EXPECT_FALSE(fs::exists(Main("NODIR")));
 }
@@ -221,24 +230,24 @@ TEST_F(TracedOpenTest, ATraceThatHoldsDataIsNeverReused) {
   WriteFile(Main("TRESK299.LOG"), "");  // empty: free to use
   SteppingClock stepping({43297.2, 43297.4, 43297.9, 43298.1, 43299.0});
   platform::UseClock(&stepping);
-  OpenTrace(traceName_, "OPEN");
+  OpenTrace(session_, traceName_, "OPEN");
   EXPECT_EQ(traceName_, "TRESK299.LOG");
   EXPECT_EQ(ReadFile(Main("TRESK297.LOG")), "left by a run that stopped\r\n");
   EXPECT_EQ(ReadFile(Main("TRESK298.LOG")), "another\r\n");
-  TracedOpen("x", "OUTPUT", "", 1, 0);
+  Keep(session_, "x", "OUTPUT", "", 1, 0);
   EXPECT_EQ(ReadFile(Main("TRESK299.LOG")), Block("x", "OUTPUT", "", 1, 0));
 }
 
 TEST_F(TracedOpenTest, AClockThatDoesNotMoveOnStopsTheSearch) {
   WriteFile(Main("TRESK297.LOG"), "old");
-  SetTraceNameWait(std::chrono::milliseconds(200));
+  session_.trace().nameWait = std::chrono::milliseconds(200);
   try {
-    OpenTrace(traceName_, "OPEN");
+    OpenTrace(session_, traceName_, "OPEN");
     ADD_FAILURE() << "opened " << traceName_;
   } catch (const RunError& error) {
     EXPECT_NE(std::string(error.what()).find("TRESK297.LOG"), std::string::npos) << error.what();
   }
-  EXPECT_FALSE(platform::IsFileOpen(kTraceFileNumber));
+  EXPECT_FALSE(IsFileOpen(kTraceFileNumber));
   EXPECT_EQ(ReadFile(Main("TRESK297.LOG")), "old");
 }
 
@@ -254,33 +263,33 @@ TEST_F(TracedOpenTest, WhenEveryNameHoldsDataTheRunStopsAtOnce) {
   }
   for (const std::string& name : names) WriteFile(Main(name), "old");
   // A long wait would show that the search did not see the pattern was used up.
-  SetTraceNameWait(std::chrono::minutes(10));
-  EXPECT_NE(FailureOf([&] { OpenTrace(traceName_, "OPEN"); }), "");
-  EXPECT_FALSE(platform::IsFileOpen(kTraceFileNumber));
+  session_.trace().nameWait = std::chrono::minutes(10);
+  EXPECT_NE(FailureOf([&] { OpenTrace(session_, traceName_, "OPEN"); }), "");
+  EXPECT_FALSE(IsFileOpen(kTraceFileNumber));
   EXPECT_EQ(ReadFile(Main("TRESK297.LOG")), "old");
 }
 
 TEST_F(TracedOpenTest, CloseReturnsToTheMainDirectoryAndDeletesTheTrace) {
   StartTrace();
   fs::create_directory(Main("DATA"));
-  ASSERT_TRUE(platform::ChangeDirectory("C:\\ODAX\\DATA"));
-  OpenTrace(traceName_, "CLOSE");
-  EXPECT_FALSE(platform::IsFileOpen(kTraceFileNumber));
+  ASSERT_TRUE(ChangeDirectory("C:\\ODAX\\DATA"));
+  OpenTrace(session_, traceName_, "CLOSE");
+  EXPECT_FALSE(IsFileOpen(kTraceFileNumber));
   EXPECT_FALSE(fs::exists(Main("TRESK297.LOG")));
-  EXPECT_EQ(platform::CurrentDirectoryText(), "C:\\ODAX");
+  EXPECT_EQ(CurrentDirectoryText(), "C:\\ODAX");
 }
 
 TEST_F(TracedOpenTest, ARunStartedOutsideTheMainDirectoryEndsCleanly) {
   fs::create_directory(dir_ / "ELSEWHERE");
-  ASSERT_TRUE(platform::ChangeDirectory("\\ELSEWHERE"));
-  OpenTrace(traceName_, "OPEN");
-  ASSERT_EQ(TraceFilePath(), dir_ / "ELSEWHERE" / "TRESK297.LOG");
+  ASSERT_TRUE(ChangeDirectory("\\ELSEWHERE"));
+  OpenTrace(session_, traceName_, "OPEN");
+  ASSERT_EQ(session_.trace().path, dir_ / "ELSEWHERE" / "TRESK297.LOG");
   WriteFile(Main("TRESK297.LOG"), "an old trace in the main directory");
-  OpenTrace(traceName_, "CLOSE");
+  OpenTrace(session_, traceName_, "CLOSE");
   EXPECT_FALSE(fs::exists(dir_ / "ELSEWHERE" / "TRESK297.LOG"));
   // Only the trace this run made is deleted.
   EXPECT_EQ(ReadFile(Main("TRESK297.LOG")), "an old trace in the main directory");
-  EXPECT_EQ(platform::CurrentDirectoryText(), "C:\\ODAX");
+  EXPECT_EQ(CurrentDirectoryText(), "C:\\ODAX");
 }
 
 }  // namespace

@@ -132,15 +132,13 @@ TEST(ReportOrder, SameAsRepeatedSearches) {
 
 class WriteReportTest : public ::testing::Test {
  protected:
-  void SetUp() override { platform::ResetFileLayer(); }
-  void TearDown() override { platform::ResetFileLayer(); }
-
   // The report's lines, as written into a fresh file on the report's file number.
   std::vector<std::string> Report(NodeTableRows& table) {
     const std::string name = (dir_.path() / "tresk.txt").string();
-    platform::OpenFile(name, {.mode = platform::OpenMode::Output}, kReportFileNumber);
-    WriteReport(table);
-    platform::CloseFile(kReportFileNumber);
+    platform::DosFileSystem files;
+    platform::DosFile report = files.Open(name, {.mode = platform::OpenMode::Output}, 1);
+    WriteReport(report, table);
+    report.Close();
     const std::string bytes = testing::ReadFile(dir_.path() / "tresk.txt");
     std::vector<std::string> lines;
     std::size_t start = 0;

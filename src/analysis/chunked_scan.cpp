@@ -42,14 +42,14 @@ struct ChunkResult {
 // of a later chunk belong to the record before it. The first line at or after `end` that opens
 // a record is still given to the assembler, which then hands over the record before it by the
 // rules at a new call; the record it opens is the next chunk's.
-void ReadChunk(const std::filesystem::path& path, uint64_t begin, uint64_t end,
-               const ChunkPlan& plan, ChunkResult& result) {
-  platform::TextFileLines file(path, begin > 0 ? begin - 1 : 0, plan.lineBlock);
-  if (!file.opened()) {
+void ReadChunk(const platform::DosFile& file, uint64_t begin, uint64_t end, const ChunkPlan& plan,
+               ChunkResult& result) {
+  platform::TextFileLines lines = file.LinesFrom(begin > 0 ? begin - 1 : 0, plan.lineBlock);
+  if (!lines.opened()) {
     result.readFailure = "Device I/O error";
     return;
   }
-  platform::LineReader& reader = file.lines();
+  platform::LineReader& reader = lines.lines();
   reader.LimitLines(plan.maxLine);
   CallRecordAssembler assembler(
       CallRecordAssembler::KeyedReceiver([&](std::string_view record, const RecordKeys& keys) {
@@ -96,18 +96,17 @@ void ReadChunk(const std::filesystem::path& path, uint64_t begin, uint64_t end,
 
 // The rest of the file from `offset` on, where a record begins (or the file does), read by one
 // reader.
-void ReadRest(const std::filesystem::path& path, uint64_t offset, std::string_view dosName,
-              NodeTableRows& table) {
-  platform::TextFileLines file(path, offset);
-  if (!file.opened()) throw RunError("Device I/O error", std::string(dosName));
-  FoldDayFileLines(file.lines(), dosName, table);
+void ReadRest(const platform::DosFile& file, uint64_t offset, NodeTableRows& table) {
+  platform::TextFileLines lines = file.LinesFrom(offset);
+  if (!lines.opened()) throw RunError("Device I/O error", file.name());
+  FoldDayFileLines(lines.lines(), file.name(), table);
 }
 
 // The workers of one file and the chunks they share out, stopped and joined on leaving.
 class ChunkWorkers {
  public:
-  ChunkWorkers(const std::filesystem::path& path, uint64_t length, const ChunkPlan& plan)
-      : path_(path),
+  ChunkWorkers(const platform::DosFile& file, uint64_t length, const ChunkPlan& plan)
+      : file_(file),
         chunkSize_(plan.chunkSize),
         plan_(plan),
         results_((length + plan.chunkSize - 1) / plan.chunkSize),
@@ -164,7 +163,7 @@ class ChunkWorkers {
       const uint64_t end =
           index + 1 == results_.size() ? std::numeric_limits<uint64_t>::max() : begin + chunkSize_;
       try {
-        ReadChunk(path_, begin, end, plan_, result);
+        ReadChunk(file_, begin, end, plan_, result);
       } catch (...) {
         result.error = std::current_exception();
       }
@@ -177,7 +176,7 @@ class ChunkWorkers {
     }
   }
 
-  const std::filesystem::path path_;
+  const platform::DosFile& file_;
   const uint64_t chunkSize_;
   const ChunkPlan plan_;
   std::vector<ChunkResult> results_;
@@ -199,12 +198,13 @@ ChunkPlan MachineChunkPlan() {
   return plan;
 }
 
-bool ScanDayFileInChunks(const std::filesystem::path& path, std::string_view dosName,
-                         uint64_t length, NodeTableRows& table, const ChunkPlan& plan) {
+bool ScanDayFileInChunks(const platform::DosFile& file, NodeTableRows& table,
+                         const ChunkPlan& plan) {
+  const auto length = static_cast<uint64_t>(file.Length());
   if (plan.workers == 0 || plan.chunkSize == 0 || length < 2 * plan.chunkSize) return false;
   std::optional<ChunkWorkers> workers;
   try {
-    workers.emplace(path, length, plan);
+    workers.emplace(file, length, plan);
   } catch (const std::system_error&) {
     return false;  // no threads to be had: the file is read by one reader
   }
@@ -214,12 +214,12 @@ bool ScanDayFileInChunks(const std::filesystem::path& path, std::string_view dos
     if (result.gaveUp) {
       // One reader takes over from the first record not folded in.
       workers.reset();
-      if (resume != kEndOfFile) ReadRest(path, resume, dosName, table);
+      if (resume != kEndOfFile) ReadRest(file, resume, table);
       return true;
     }
     for (const CallFacts& facts : result.facts) AddCallFacts(table, facts);
     if (result.error) std::rethrow_exception(result.error);
-    if (!result.readFailure.empty()) throw RunError(result.readFailure, std::string(dosName));
+    if (!result.readFailure.empty()) throw RunError(result.readFailure, file.name());
     if (result.endOfText) break;  // nothing after the mark is text
     if (index == 0 || result.ownsRecords) resume = result.resume;
   }

@@ -8,10 +8,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string_view>
 
 #include "analysis/node_table.h"
+#include "platform/dos_files.h"
 
 namespace tresk {
 
@@ -28,10 +28,11 @@ struct ChunkPlan {
 // The plan for this machine: a few workers when it has cores to spare, else none.
 ChunkPlan MachineChunkPlan();
 
-// Scans the day file at `path`, `length` bytes long, into table, as FoldDayFileLines would, and
-// gives true; gives false, having done nothing, when the file is too small to share out or the
-// plan has no workers. A failure to read the file is a RunError naming `dosName`.
-bool ScanDayFileInChunks(const std::filesystem::path& path, std::string_view dosName,
-                         uint64_t length, NodeTableRows& table, const ChunkPlan& plan);
+// Scans the open day file into table, as FoldDayFileLines would, and gives true; gives false,
+// having done nothing, when the file is too small to share out or the plan has no workers. The
+// workers read through the open file (DosFile::LinesFrom). A failure to read the file is a
+// RunError naming it.
+bool ScanDayFileInChunks(const platform::DosFile& file, NodeTableRows& table,
+                         const ChunkPlan& plan);
 
 }  // namespace tresk

@@ -33,7 +33,7 @@ std::string ProgressText(double value) {
   return "Progress    " + digits + "%";
 }
 
-void ScanDayFiles(int16_t firstDay, int16_t lastDay) {
+void ScanDayFiles(HostSession& session, int16_t firstDay, int16_t lastDay) {
   NodeTable.Clear();
   for (int32_t day = firstDay; day <= lastDay; ++day) {
     platform::Screen& screen = platform::TheScreen();
@@ -44,22 +44,18 @@ void ScanDayFiles(int16_t firstDay, int16_t lastDay) {
     const std::string_view yy =
         std::string_view(today).substr(today.size() >= 2 ? today.size() - 2 : 0);
     const std::string name = DayFileName(yy, static_cast<int16_t>(day));
-    if (FileExists(name) != "Y") continue;
-    ScanDayFile(name);
+    if (FileExists(session, name) != "Y") continue;
+    ScanDayFile(session, name);
   }
 }
 
-void ScanDayFile(std::string_view path) {
-  TracedOpen(path, "INPUT", "READ", kDayFileNumber, 0);
-  const std::string& dosName = platform::OpenFileName(kDayFileNumber);
-  // A large file is shared out among worker threads; the file stays open here all the same, as
-  // the file layer and the open trace have it.
-  const auto length = static_cast<uint64_t>(platform::FileLength(kDayFileNumber));
-  if (!ScanDayFileInChunks(platform::ResolvePath(path), dosName, length, NodeTable,
-                           MachineChunkPlan())) {
-    FoldDayFileLines(platform::TextInputReader(kDayFileNumber), dosName, NodeTable);
+void ScanDayFile(HostSession& session, std::string_view path) {
+  platform::DosFile file = TracedOpen(session, path, "INPUT", "READ", kDayFileNumber, 0);
+  // A large file is shared out among worker threads, each reading it through the open file.
+  if (!ScanDayFileInChunks(file, NodeTable, MachineChunkPlan())) {
+    FoldDayFileLines(file.TextInput(), file.name(), NodeTable);
   }
-  platform::CloseFile(kDayFileNumber);
+  file.Close();
 }
 
 void FoldDayFileLines(platform::LineReader& reader, std::string_view dosName,

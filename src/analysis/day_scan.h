@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "session/host_session.h"
+
 namespace tresk {
 
 class NodeTableRows;
@@ -27,10 +29,10 @@ std::string ProgressText(double value);
 
 // Empties NodeTable, then for each day from firstDay to lastDay (none when firstDay > lastDay)
 // shows the progress line on row 10 and scans the day file of the current year if there is one.
-void ScanDayFiles(int16_t firstDay, int16_t lastDay);
+void ScanDayFiles(HostSession& session, int16_t firstDay, int16_t lastDay);
 
 // Reads one day file on file number 2 and hands each call record to AddCallRecord.
-void ScanDayFile(std::string_view path);
+void ScanDayFile(HostSession& session, std::string_view path);
 // The lines a reader gives, assembled into call records and folded into table; a failure of the
 // reader is a RunError naming dosName.
 void FoldDayFileLines(platform::LineReader& reader, std::string_view dosName, NodeTableRows& table);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "base/run_error.h"
@@ -49,11 +50,6 @@ struct Layer {
   std::map<char, std::vector<std::string>> directories;
 };
 
-Layer& TheLayer() {
-  static Layer layer;
-  return layer;
-}
-
 bool IsSeparator(char c) {
   return c == '\\' || c == '/';
 }
@@ -86,13 +82,22 @@ char DriveLetterOf(std::string_view name) {
   return 0;
 }
 
-std::optional<fs::path> RootOf(char drive) {
-  if (drive == 0) return TheLayer().letterlessRoot;
-  return DriveRoot(drive);
+std::optional<fs::path> DriveRootIn(const Layer& layer, char letter) {
+  letter = FoldCase(letter);
+  const std::string variable = std::string("TRESK_DRIVE_") + letter;
+  if (const char* value = std::getenv(variable.c_str()); value != nullptr && *value != '\0') {
+    return fs::absolute(fs::path(value));
+  }
+  if (auto it = layer.mapped.find(letter); it != layer.mapped.end()) return it->second;
+  return std::nullopt;
 }
 
-std::vector<std::string> CurrentParts(char drive) {
-  Layer& layer = TheLayer();
+std::optional<fs::path> RootOf(const Layer& layer, char drive) {
+  if (drive == 0) return layer.letterlessRoot;
+  return DriveRootIn(layer, drive);
+}
+
+std::vector<std::string> CurrentParts(const Layer& layer, char drive) {
   if (auto it = layer.directories.find(drive); it != layer.directories.end()) return it->second;
   if (drive != 0) return {};
   std::error_code error;
@@ -131,7 +136,7 @@ struct Resolved {
   fs::path Path() const { return Join(root, parts); }
 };
 
-Resolved Resolve(std::string_view dosName) {
+Resolved Resolve(const Layer& layer, std::string_view dosName) {
   if (dosName.find('\0') != std::string_view::npos) {
     // Shown with the NUL spelt out, so the message does not end where the NUL stands.
     std::string shown;
@@ -145,12 +150,12 @@ Resolved Resolve(std::string_view dosName) {
   if (r.drive != 0) {
     rest.remove_prefix(2);
   } else {
-    r.drive = TheLayer().currentDrive;
+    r.drive = layer.currentDrive;
   }
-  const std::optional<fs::path> root = RootOf(r.drive);
+  const std::optional<fs::path> root = RootOf(layer, r.drive);
   if (!root) throw RunError("Path not found", subject);
   r.root = *root;
-  if (rest.empty() || !IsSeparator(rest.front())) r.parts = CurrentParts(r.drive);
+  if (rest.empty() || !IsSeparator(rest.front())) r.parts = CurrentParts(layer, r.drive);
   std::size_t firstMissing = std::string::npos;
   for (std::string& component : SplitComponents(rest)) {
     if (component == ".") continue;
@@ -231,11 +236,11 @@ std::string NumberSubject(int16_t number) {
   return subject;
 }
 
-OpenEntry& EntryOf(int16_t number) {
-  if (number < 1 || number > kHighestFileNumber || !TheLayer().files[number]) {
+OpenEntry& EntryOf(const Layer& layer, int16_t number) {
+  if (number < 1 || number > kHighestFileNumber || !layer.files[number]) {
     throw RunError("Bad file name or number", NumberSubject(number));
   }
-  return *TheLayer().files[number];
+  return *layer.files[number];
 }
 
 void WriteAt(OpenEntry& entry, std::string_view bytes) {
@@ -275,18 +280,34 @@ void FindAppendPoint(OpenEntry& entry, int64_t size, bool canRead) {
   }
 }
 
-bool HeldOpen(dev_t device, ino_t inode) {
-  for (const auto& entry : TheLayer().files) {
+bool HeldOpen(const Layer& layer, dev_t device, ino_t inode) {
+  for (const auto& entry : layer.files) {
     if (entry && entry->device == device && entry->inode == inode) return true;
   }
   return false;
 }
 
+int64_t LengthOf(const OpenEntry& entry) {
+  struct stat info {};
+  if (::fstat(entry.fd, &info) != 0) throw RunError("Device I/O error", entry.dosName);
+  return info.st_size;
+}
+
 }  // namespace
 
-void OpenFile(std::string_view dosName, const OpenWay& way, int16_t number) {
+struct DosFileSystem::State : Layer {};
+
+DosFileSystem::DosFileSystem() : state_(std::make_unique<State>()) {}
+
+DosFileSystem::~DosFileSystem() {
+  for (auto& entry : state_->files) {
+    if (entry) ::close(entry->fd);
+  }
+}
+
+DosFile DosFileSystem::Open(std::string_view dosName, const OpenWay& way, int16_t number) {
   const std::string subject(dosName);
-  Layer& layer = TheLayer();
+  Layer& layer = *state_;
   if (number < 1 || number > kHighestFileNumber) {
     throw RunError("Bad file name or number", subject);
   }
@@ -298,7 +319,7 @@ void OpenFile(std::string_view dosName, const OpenWay& way, int16_t number) {
     if (recordLength <= 0) throw RunError("Illegal function call", subject);
   }
   if (dosName.empty()) throw RunError("Bad file name", subject);
-  const fs::path path = Resolve(dosName).Path();
+  const fs::path path = Resolve(layer, dosName).Path();
 
   auto entry = std::make_unique<OpenEntry>();
   entry->mode = way.mode;
@@ -307,7 +328,7 @@ void OpenFile(std::string_view dosName, const OpenWay& way, int16_t number) {
 
   if (way.mode == OpenMode::Output || way.mode == OpenMode::Append) {
     struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && HeldOpen(info.st_dev, info.st_ino)) {
+    if (::stat(path.c_str(), &info) == 0 && HeldOpen(layer, info.st_dev, info.st_ino)) {
       throw RunError("File already open", subject);
     }
   }
@@ -371,46 +392,71 @@ void OpenFile(std::string_view dosName, const OpenWay& way, int16_t number) {
     throw;
   }
   layer.files[number] = std::move(entry);
+  return DosFile(this, number, path);
 }
 
-void CloseFile(int16_t number) {
-  if (number < 1 || number > kHighestFileNumber) {
-    throw RunError("Bad file name or number", NumberSubject(number));
-  }
-  std::unique_ptr<OpenEntry> entry = std::move(TheLayer().files[number]);
-  if (!entry) return;  // closing a number not in use does nothing, as on the host
-  if (::close(entry->fd) != 0 && errno != EINTR && entry->access != Access::Read) {
-    throw RunError(WriteErrorText(errno), entry->dosName);
-  }
+bool DosFileSystem::IsOpen(int16_t number) const {
+  return number >= 1 && number <= kHighestFileNumber && state_->files[number] != nullptr;
 }
 
-void CloseAllFiles() {
-  for (auto& entry : TheLayer().files) {
-    if (entry) ::close(entry->fd);
-    entry.reset();
-  }
-}
-
-bool IsFileOpen(int16_t number) {
-  return number >= 1 && number <= kHighestFileNumber && TheLayer().files[number] != nullptr;
-}
-
-int16_t FreeFileNumber() {
+int16_t DosFileSystem::FreeNumber() const {
   for (int16_t number = 1; number <= kHighestFileNumber; ++number) {
-    if (!TheLayer().files[number]) return number;
+    if (!state_->files[number]) return number;
   }
   throw RunError("Too many files");
 }
 
-int64_t FileLength(int16_t number) {
-  OpenEntry& entry = EntryOf(number);
-  struct stat info {};
-  if (::fstat(entry.fd, &info) != 0) throw RunError("Device I/O error", entry.dosName);
-  return info.st_size;
+DosFile::DosFile(DosFile&& other) noexcept
+    : files_(std::exchange(other.files_, nullptr)),
+      number_(std::exchange(other.number_, 0)),
+      path_(std::move(other.path_)) {}
+
+DosFile& DosFile::operator=(DosFile&& other) noexcept {
+  if (this != &other) {
+    Release();
+    files_ = std::exchange(other.files_, nullptr);
+    number_ = std::exchange(other.number_, 0);
+    path_ = std::move(other.path_);
+  }
+  return *this;
 }
 
-bool AtEndOfFile(int16_t number) {
-  OpenEntry& entry = EntryOf(number);
+DosFile::~DosFile() {
+  Release();
+}
+
+void DosFile::Release() noexcept {
+  if (files_ == nullptr) return;
+  std::unique_ptr<OpenEntry> entry = std::move(files_->state_->files[number_]);
+  files_ = nullptr;
+  if (entry) ::close(entry->fd);
+}
+
+void DosFile::Close() {
+  if (files_ == nullptr) return;
+  std::unique_ptr<OpenEntry> entry = std::move(files_->state_->files[number_]);
+  files_ = nullptr;
+  if (entry && ::close(entry->fd) != 0 && errno != EINTR && entry->access != Access::Read) {
+    throw RunError(WriteErrorText(errno), entry->dosName);
+  }
+}
+
+namespace {
+// The entry of an open handle; a closed or moved-from one is "Bad file name or number".
+OpenEntry& EntryOfHandle(const Layer* layer, int16_t number) {
+  if (layer == nullptr) throw RunError("Bad file name or number", NumberSubject(number));
+  return EntryOf(*layer, number);
+}
+}  // namespace
+
+#define TRESK_ENTRY() EntryOfHandle(files_ ? files_->state_.get() : nullptr, number_)
+
+int64_t DosFile::Length() const {
+  return LengthOf(TRESK_ENTRY());
+}
+
+bool DosFile::AtEnd() {
+  OpenEntry& entry = TRESK_ENTRY();
   switch (entry.mode) {
     case OpenMode::Input:
       try {
@@ -420,14 +466,14 @@ bool AtEndOfFile(int16_t number) {
       }
     case OpenMode::Binary:
     case OpenMode::Random:
-      return entry.readEnd >= FileLength(number);
+      return entry.readEnd >= LengthOf(entry);
     default:
       throw RunError("Bad file mode", entry.dosName);
   }
 }
 
-std::string_view ReadLine(int16_t number) {
-  OpenEntry& entry = EntryOf(number);
+std::string_view DosFile::ReadLine() {
+  OpenEntry& entry = TRESK_ENTRY();
   if (entry.mode != OpenMode::Input) throw RunError("Bad file mode", entry.dosName);
   std::string_view line;
   bool got;
@@ -440,33 +486,37 @@ std::string_view ReadLine(int16_t number) {
   return line;
 }
 
-LineReader& TextInputReader(int16_t number) {
-  OpenEntry& entry = EntryOf(number);
+LineReader& DosFile::TextInput() {
+  OpenEntry& entry = TRESK_ENTRY();
   if (entry.mode != OpenMode::Input) throw RunError("Bad file mode", entry.dosName);
   return *entry.reader;
 }
 
-const std::string& OpenFileName(int16_t number) {
-  return EntryOf(number).dosName;
+const std::string& DosFile::name() const {
+  return TRESK_ENTRY().dosName;
 }
 
-void WriteText(int16_t number, std::string_view text) {
-  OpenEntry& entry = EntryOf(number);
+TextFileLines DosFile::LinesFrom(uint64_t offset, std::size_t blockSize) const {
+  return TextFileLines(path_, offset, blockSize);
+}
+
+void DosFile::Write(std::string_view text) {
+  OpenEntry& entry = TRESK_ENTRY();
   if (entry.mode != OpenMode::Output && entry.mode != OpenMode::Append) {
     throw RunError("Bad file mode", entry.dosName);
   }
   WriteAt(entry, text);
 }
 
-void WriteLine(int16_t number, std::string_view text) {
+void DosFile::WriteLine(std::string_view text) {
   std::string line;
   line.reserve(text.size() + 2);
   line.append(text).append("\r\n");
-  WriteText(number, line);
+  Write(line);
 }
 
-std::string ReadBytes(int16_t number, int64_t position, std::size_t count) {
-  OpenEntry& entry = EntryOf(number);
+std::string DosFile::ReadBytes(int64_t position, std::size_t count) {
+  OpenEntry& entry = TRESK_ENTRY();
   if ((entry.mode != OpenMode::Binary && entry.mode != OpenMode::Random) ||
       entry.access == Access::Write) {
     throw RunError("Bad file mode", entry.dosName);
@@ -487,35 +537,37 @@ std::string ReadBytes(int16_t number, int64_t position, std::size_t count) {
   return bytes;
 }
 
-std::string GetRecord(int16_t number, int32_t recordNumber) {
-  OpenEntry& entry = EntryOf(number);
+std::string DosFile::GetRecord(int32_t recordNumber) {
+  OpenEntry& entry = TRESK_ENTRY();
   if (entry.mode != OpenMode::Random) throw RunError("Bad file mode", entry.dosName);
   if (recordNumber < 1) throw RunError("Bad record number", entry.dosName);
-  return ReadBytes(number, int64_t{recordNumber - 1} * entry.recordLength,
+  return ReadBytes(int64_t{recordNumber - 1} * entry.recordLength,
                    static_cast<std::size_t>(entry.recordLength));
 }
 
-void DeleteFile(std::string_view dosName) {
+#undef TRESK_ENTRY
+
+void DosFileSystem::Delete(std::string_view dosName) {
   const std::string subject(dosName);
   if (dosName.empty()) throw RunError("Bad file name", subject);
-  const fs::path path = Resolve(dosName).Path();
+  const fs::path path = Resolve(*state_, dosName).Path();
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) {
     if (errno == ENOENT) FailMissing(path, subject);
     throw RunError(OpenErrorText(errno), subject);
   }
   if (S_ISDIR(info.st_mode)) throw RunError("Path/File access error", subject);
-  if (HeldOpen(info.st_dev, info.st_ino)) throw RunError("File already open", subject);
+  if (HeldOpen(*state_, info.st_dev, info.st_ino)) throw RunError("File already open", subject);
   if (::unlink(path.c_str()) != 0) {
     if (errno == ENOENT) FailMissing(path, subject);
     throw RunError(OpenErrorText(errno), subject);
   }
 }
 
-bool FileIsPresent(std::string_view dosName) {
+bool DosFileSystem::IsPresent(std::string_view dosName) {
   const std::string subject(dosName);
   if (dosName.empty()) throw RunError("Bad file name", subject);
-  const fs::path path = Resolve(dosName).Path();
+  const fs::path path = Resolve(*state_, dosName).Path();
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0) return true;
   if (errno == ENOENT) {
@@ -525,31 +577,31 @@ bool FileIsPresent(std::string_view dosName) {
   throw RunError(OpenErrorText(errno), subject);
 }
 
-bool ChangeDrive(char letter) {
+bool DosFileSystem::ChangeDrive(char letter) {
   letter = FoldCase(letter);
   if (letter < 'A' || letter > 'Z') return false;
   const std::optional<fs::path> root = DriveRoot(letter);
   if (!root || !IsDirectory(*root)) return false;
-  TheLayer().currentDrive = letter;
+  state_->currentDrive = letter;
   return true;
 }
 
-bool ChangeDirectory(std::string_view dosPath) {
+bool DosFileSystem::ChangeDirectory(std::string_view dosPath) {
   Resolved r;
   try {
-    r = Resolve(dosPath);
+    r = Resolve(*state_, dosPath);
   } catch (const RunError&) {
     return false;
   }
   if (!r.complete || !IsDirectory(r.Path())) return false;
-  TheLayer().directories[r.drive] = std::move(r.parts);
+  state_->directories[r.drive] = std::move(r.parts);
   return true;
 }
 
-std::string CurrentDirectoryText() {
-  const char drive = TheLayer().currentDrive;
-  const std::vector<std::string> parts = CurrentParts(drive);
-  if (drive == 0) return Join(*RootOf(0), parts).string();
+std::string DosFileSystem::CurrentDirectoryText() {
+  const char drive = state_->currentDrive;
+  const std::vector<std::string> parts = CurrentParts(*state_, drive);
+  if (drive == 0) return Join(*RootOf(*state_, 0), parts).string();
   std::string text = std::string(1, drive) + ":\\";
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (i > 0) text += '\\';
@@ -558,15 +610,16 @@ std::string CurrentDirectoryText() {
   return text;
 }
 
-void MapDrive(char letter, const fs::path& root) {
-  TheLayer().mapped[FoldCase(letter)] = fs::absolute(root);
+void DosFileSystem::MapDrive(char letter, const fs::path& root) {
+  state_->mapped[FoldCase(letter)] = fs::absolute(root);
 }
 
-void MapDriveOfMainDir(std::string_view mainDir) {
+void DosFileSystem::MapDriveOfMainDir(std::string_view mainDir) {
   while (!mainDir.empty() && mainDir.back() == ' ') mainDir.remove_suffix(1);
   const char letter = DriveLetterOf(mainDir);
-  Layer& layer = TheLayer();
-  const fs::path here = Join(*RootOf(layer.currentDrive), CurrentParts(layer.currentDrive));
+  Layer& layer = *state_;
+  const fs::path here =
+      Join(*RootOf(layer, layer.currentDrive), CurrentParts(layer, layer.currentDrive));
   if (layer.currentDrive == 0) {
     // From here on a name without a drive letter never reaches above the directory the run
     // stands in (or, for a main directory such as \ODAX, above the root it implies): a blank
@@ -590,12 +643,12 @@ void MapDriveOfMainDir(std::string_view mainDir) {
   }
   if (letter == 0) return;
 
-  if (DriveRoot(letter)) {
+  if (DriveRootIn(layer, letter)) {
     // Mapped already (by the environment, say): when the main directory is where the run
     // stands, make it the current directory so that the drive letter shows.
     Resolved r;
     try {
-      r = Resolve(mainDir);
+      r = Resolve(layer, mainDir);
     } catch (const RunError&) {
       return;
     }
@@ -625,28 +678,12 @@ void MapDriveOfMainDir(std::string_view mainDir) {
   layer.directories[letter] = std::vector<std::string>(full.begin() + keep, full.end());
 }
 
-std::optional<fs::path> DriveRoot(char letter) {
-  letter = FoldCase(letter);
-  const std::string variable = std::string("TRESK_DRIVE_") + letter;
-  if (const char* value = std::getenv(variable.c_str()); value != nullptr && *value != '\0') {
-    return fs::absolute(fs::path(value));
-  }
-  const auto& mapped = TheLayer().mapped;
-  if (auto it = mapped.find(letter); it != mapped.end()) return it->second;
-  return std::nullopt;
+std::optional<fs::path> DosFileSystem::DriveRoot(char letter) const {
+  return DriveRootIn(*state_, letter);
 }
 
-fs::path ResolvePath(std::string_view dosName) {
-  return Resolve(dosName).Path();
-}
-
-void ResetFileLayer() {
-  CloseAllFiles();
-  Layer& layer = TheLayer();
-  layer.mapped.clear();
-  layer.directories.clear();
-  layer.currentDrive = 0;
-  layer.letterlessRoot = "/";
+fs::path DosFileSystem::ResolvePath(std::string_view dosName) {
+  return Resolve(*state_, dosName).Path();
 }
 
 }  // namespace tresk::platform

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,82 +30,126 @@ struct OpenWay {
 
 constexpr int16_t kHighestFileNumber = 255;
 
-// Opens the named file under the number in the given way. A number outside 1..255 is "Bad file
-// name or number", one already in use "File already open".
-void OpenFile(std::string_view dosName, const OpenWay& way, int16_t number);
-void CloseFile(int16_t number);
-void CloseAllFiles();
-bool IsFileOpen(int16_t number);
-// The lowest number not in use; "Too many files" when all are.
-int16_t FreeFileNumber();
-// Length in bytes of the open file.
-int64_t FileLength(int16_t number);
+class DosFileSystem;
 
-// Text input (Input mode). Lines end at CR LF, a lone LF or a lone CR; a Ctrl-Z byte ends the
-// text. Reading is done in large blocks.
-bool AtEndOfFile(int16_t number);
-// The next line without its line end; valid until the next call on any file. Reading past the
-// end is "Input past end of file".
-std::string_view ReadLine(int16_t number);
+// One open file of a DosFileSystem, closed when the handle goes (or by Close, which reports a
+// failure to close). Its number is what the host's tools would have opened it under: it shows
+// in the open trace and keeps the number taken while the file is open, and nothing else.
+class DosFile {
+ public:
+  DosFile() = default;
+  DosFile(DosFile&& other) noexcept;
+  DosFile& operator=(DosFile&& other) noexcept;
+  ~DosFile();
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
 
-// The line reader of a file open for text input ("Bad file mode" for any other), valid until the
-// file is closed; for ForEachLine.
-LineReader& TextInputReader(int16_t number);
-// The name an open file was opened by, as its errors name it.
-const std::string& OpenFileName(int16_t number);
+  bool IsOpen() const { return files_ != nullptr; }
+  int16_t number() const { return number_; }
+  // The name the file was opened by, as its errors name it.
+  const std::string& name() const;
+  // Closes now; a write the system had held back and that fails shows here.
+  void Close();
 
-// Hands every remaining line of a file open for text input to onLine, as a loop of AtEndOfFile
-// and ReadLine would, without looking the file up again for each line. A failure of onLine
-// passes through unchanged.
-template <typename OnLine>
-void ForEachLine(int16_t number, OnLine onLine) {
-  ForEachLineOf(TextInputReader(number), OpenFileName(number), onLine);
-}
+  // Length in bytes.
+  int64_t Length() const;
 
-// Text output (Output and Append modes; writing through other modes: "Bad file mode").
-void WriteText(int16_t number, std::string_view text);
-void WriteLine(int16_t number, std::string_view text);  // text, then CR LF
+  // Text input (Input mode). Lines end at CR LF, a lone LF or a lone CR; a Ctrl-Z byte ends the
+  // text. Reading is done in large blocks.
+  bool AtEnd();
+  // The next line without its line end; valid until the next call on any file. Reading past the
+  // end is "Input past end of file".
+  std::string_view ReadLine();
+  // The line reader ("Bad file mode" for a file not open for text input), valid while the file
+  // is open; for ForEachLine.
+  LineReader& TextInput();
+  // Hands every remaining line to onLine, as a loop of AtEnd and ReadLine would. A failure of
+  // onLine passes through unchanged.
+  template <typename OnLine>
+  void ForEachLine(OnLine onLine) {
+    ForEachLineOf(TextInput(), name(), onLine);
+  }
+  // A reader of the same file's text from an offset, with its own position and read block: for
+  // readers on other threads. Touches nothing but the file itself, so it may be called from any
+  // thread while the handle is open.
+  TextFileLines LinesFrom(uint64_t offset, std::size_t blockSize = LineReader::kBlockSize) const;
 
-// Binary and Random files. Bytes from a 0-based position; fewer at the end of the file.
-std::string ReadBytes(int16_t number, int64_t position, std::size_t count);
-// Record 1.. of a Random file; a record beyond the end of the file reads as far as it goes.
-std::string GetRecord(int16_t number, int32_t recordNumber);
+  // Text output (Output and Append modes; writing through other modes: "Bad file mode").
+  void Write(std::string_view text);
+  void WriteLine(std::string_view text);  // text, then CR LF
 
-// Deletes a file by name ("File not found" when there is none, "File already open" while this
-// program has it open).
-void DeleteFile(std::string_view dosName);
+  // Binary and Random files. Bytes from a 0-based position; fewer at the end of the file.
+  std::string ReadBytes(int64_t position, std::size_t count);
+  // Record 1.. of a Random file; a record beyond the end of the file reads as far as it goes.
+  std::string GetRecord(int32_t recordNumber);
 
-// True when the named file is there; false when it is missing from a directory that exists.
-// A missing directory is "Path not found". Creates nothing.
-bool FileIsPresent(std::string_view dosName);
+ private:
+  friend class DosFileSystem;
+  DosFile(DosFileSystem* files, int16_t number, std::filesystem::path path)
+      : files_(files), number_(number), path_(std::move(path)) {}
+  void Release() noexcept;
 
-// The current drive and directory, used for names without a drive or a leading backslash.
-// Before any drive is mapped, the current directory is the process's working directory on a
-// drive with no letter, whose root is "/".
-// Changing to a directory that does not exist leaves things as they were and returns false.
-bool ChangeDrive(char letter);
-bool ChangeDirectory(std::string_view dosPath);
-// The current directory in DOS form (for example C:\ODAX), as "cd" shows it.
-std::string CurrentDirectoryText();
+  DosFileSystem* files_ = nullptr;
+  int16_t number_ = 0;
+  std::filesystem::path path_;  // where it was opened, for LinesFrom
+};
 
-// Drive letters and where they lie. TRESK_DRIVE_<letter> in the environment wins over anything
-// else. MapDriveOfMainDir maps the drive of a DOS path such as C:\ODAX to what remains of the
-// current directory once the path's own components are taken off its end (started in
-// /srv/bbs/ODAX, C: becomes /srv/bbs); it maps no letter when the path has no drive letter, the
-// drive is already mapped, or the components do not match. Started on the letterless drive, it
-// also roots that drive where the run stands (or, for a main directory such as \ODAX whose
-// components match, at what remains), so that no host path leads above the host's tree.
-void MapDrive(char letter, const std::filesystem::path& root);
-void MapDriveOfMainDir(std::string_view mainDir);
-std::optional<std::filesystem::path> DriveRoot(char letter);
+// The host's DOS file system over a Linux tree: drive letters mapped to directories, a current
+// drive and a current directory on each, names resolved one component at a time ignoring case,
+// and the numbered open files (1 to 255) of one run. Opening is shared, without locks.
+class DosFileSystem {
+ public:
+  DosFileSystem();
+  ~DosFileSystem();
+  DosFileSystem(const DosFileSystem&) = delete;
+  DosFileSystem& operator=(const DosFileSystem&) = delete;
 
-// The Linux path a DOS name stands for: "\" and "/" both separate, every component is matched
-// case-insensitively (an exact match first), "." and ".." never leave the drive's root, and a
-// component that does not exist keeps the name as written. A drive with no mapping is
-// "Path not found".
-std::filesystem::path ResolvePath(std::string_view dosName);
+  // Opens the named file under the number in the given way. A number outside 1..255 is "Bad file
+  // name or number", one already in use "File already open".
+  DosFile Open(std::string_view dosName, const OpenWay& way, int16_t number);
+  bool IsOpen(int16_t number) const;
+  // The lowest number not in use; "Too many files" when all are.
+  int16_t FreeNumber() const;
 
-// Forgets every open file, mapping and current directory (tests).
-void ResetFileLayer();
+  // Deletes a file by name ("File not found" when there is none, "File already open" while this
+  // program has it open).
+  void Delete(std::string_view dosName);
+
+  // True when the named file is there; false when it is missing from a directory that exists.
+  // A missing directory is "Path not found". Creates nothing.
+  bool IsPresent(std::string_view dosName);
+
+  // The current drive and directory, used for names without a drive or a leading backslash.
+  // Before any drive is mapped, the current directory is the process's working directory on a
+  // drive with no letter, whose root is "/".
+  // Changing to a directory that does not exist leaves things as they were and returns false.
+  bool ChangeDrive(char letter);
+  bool ChangeDirectory(std::string_view dosPath);
+  // The current directory in DOS form (for example C:\ODAX), as "cd" shows it.
+  std::string CurrentDirectoryText();
+
+  // Drive letters and where they lie. TRESK_DRIVE_<letter> in the environment wins over anything
+  // else. MapDriveOfMainDir maps the drive of a DOS path such as C:\ODAX to what remains of the
+  // current directory once the path's own components are taken off its end (started in
+  // /srv/bbs/ODAX, C: becomes /srv/bbs); it maps no letter when the path has no drive letter,
+  // the drive is already mapped, or the components do not match. Started on the letterless
+  // drive, it also roots that drive where the run stands (or, for a main directory such as
+  // \ODAX whose components match, at what remains), so that no host path leads above the
+  // host's tree.
+  void MapDrive(char letter, const std::filesystem::path& root);
+  void MapDriveOfMainDir(std::string_view mainDir);
+  std::optional<std::filesystem::path> DriveRoot(char letter) const;
+
+  // The Linux path a DOS name stands for: "\" and "/" both separate, every component is matched
+  // case-insensitively (an exact match first), "." and ".." never leave the drive's root, and a
+  // component that does not exist keeps the name as written. A drive with no mapping is
+  // "Path not found".
+  std::filesystem::path ResolvePath(std::string_view dosName);
+
+ private:
+  friend class DosFile;
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace tresk::platform

@@ -100,12 +100,12 @@ void ForEachLineOf(LineReader& reader, std::string_view dosName, OnLine onLine) 
   }
 }
 
-// A file opened for reading by its native path and read as lines from an offset: for readers
-// running beside the file layer, whose file numbers belong to the main thread.
+class DosFile;
+
+// A second reader of an open file's text from an offset (DosFile::LinesFrom), with a
+// descriptor and a position of its own: for readers on other threads.
 class TextFileLines {
  public:
-  TextFileLines(const std::filesystem::path& path, uint64_t offset,
-                std::size_t blockSize = LineReader::kBlockSize);
   ~TextFileLines();
   TextFileLines(const TextFileLines&) = delete;
   TextFileLines& operator=(const TextFileLines&) = delete;
@@ -114,6 +114,9 @@ class TextFileLines {
   LineReader& lines() { return *reader_; }
 
  private:
+  friend class DosFile;
+  TextFileLines(const std::filesystem::path& path, uint64_t offset, std::size_t blockSize);
+
   int fd_ = -1;
   std::unique_ptr<LineReader> reader_;
 };

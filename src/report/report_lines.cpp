@@ -58,17 +58,17 @@ std::string BottomBorder() {
   return Border('\xC8', '\xCD', '\xCF', '\xBC');
 }
 
-void WriteHeader() {
-  for (const std::string& line : HeaderLines()) platform::WriteLine(kReportFileNumber, line);
+void WriteHeader(platform::DosFile& report) {
+  for (const std::string& line : HeaderLines()) report.WriteLine(line);
 }
 
-void WriteRow(int64_t node, std::string_view lastCall, const NodeFigures& figures,
-              int64_t maxPacket) {
-  platform::WriteLine(kReportFileNumber, RowLine(node, lastCall, figures, maxPacket));
+void WriteRow(platform::DosFile& report, int64_t node, std::string_view lastCall,
+              const NodeFigures& figures, int64_t maxPacket) {
+  report.WriteLine(RowLine(node, lastCall, figures, maxPacket));
 }
 
-void WriteBottomBorder() {
-  platform::WriteLine(kReportFileNumber, BottomBorder());
+void WriteBottomBorder(platform::DosFile& report) {
+  report.WriteLine(BottomBorder());
 }
 
 }  // namespace tresk

@@ -9,12 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_files.h"
 #include "report/write_report.h"
 
 namespace tresk {
-
-// The report file's number while the report is written.
-constexpr int16_t kReportFileNumber = 1;
 
 // 0xBA, "####", 0xB3, "\        \", then 0xB3-separated "#####.#" (three), "####.#%",
 // "#####.#", "#######", "####.#%", and 0xBA.
@@ -26,9 +24,9 @@ std::string RowLine(int64_t node, std::string_view lastCall, const NodeFigures& 
 std::string BottomBorder();
 
 // The same lines written to the report file, each ending in CR LF.
-void WriteHeader();
-void WriteRow(int64_t node, std::string_view lastCall, const NodeFigures& figures,
-              int64_t maxPacket);
-void WriteBottomBorder();
+void WriteHeader(platform::DosFile& report);
+void WriteRow(platform::DosFile& report, int64_t node, std::string_view lastCall,
+              const NodeFigures& figures, int64_t maxPacket);
+void WriteBottomBorder(platform::DosFile& report);
 
 }  // namespace tresk

@@ -67,14 +67,14 @@ std::vector<std::size_t> ReportOrder(const NodeTableRows& table) {
   return order;
 }
 
-void WriteReport(NodeTableRows& table) {
-  WriteHeader();
+void WriteReport(platform::DosFile& report, NodeTableRows& table) {
+  WriteHeader(report);
   for (const std::size_t row : ReportOrder(table)) {
     NodeStats& stats = table[row];
-    WriteRow(stats.node, stats.lastCall, ComputeNodeFigures(stats), stats.maxPacket);
+    WriteRow(report, stats.node, stats.lastCall, ComputeNodeFigures(stats), stats.maxPacket);
     stats.node = 0;
   }
-  WriteBottomBorder();
+  WriteBottomBorder(report);
 }
 
 }  // namespace tresk

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/node_table.h"
+#include "platform/dos_files.h"
 
 namespace tresk {
 
@@ -39,11 +40,8 @@ inline std::size_t NextReportRow() {
 std::vector<std::size_t> ReportOrder(const NodeTableRows& table);
 
 // Writes the header, one row per node number from 1 to 9999 in ascending order, and the bottom
-// border into the report file (file number 1, open for output). Each printed row's node becomes
-// 0. Rows with other node numbers are never printed: once no row qualifies, the rows end.
-void WriteReport(NodeTableRows& table);
-inline void WriteReport() {
-  WriteReport(NodeTable);
-}
+// border into the report file (open for output). Each printed row's node becomes 0. Rows with
+// other node numbers are never printed: once no row qualifies, the rows end.
+void WriteReport(platform::DosFile& report, NodeTableRows& table);
 
 }  // namespace tresk

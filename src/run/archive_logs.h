@@ -2,17 +2,13 @@
 // Archiving of the host's network logs into day files, named after the day of each log's first
 // call, where the scan finds them.
 
-#include <optional>
-#include <string>
-#include <string_view>
-
 #include "analysis/log_files.h"
+#include "session/host_session.h"
 
 namespace tresk {
 
-// The copy command for one log; paths holding blanks are quoted.
-std::string CopyCommand(std::string_view source, std::string_view destination);
-
-void ArchiveLogs();
+// Copies each log that has a call line onto the day file of its first call, in the data
+// directory.
+void ArchiveLogs(HostSession& session);
 
 }  // namespace tresk

@@ -8,6 +8,7 @@
 #include "hostcfg/system_paths.h"
 #include "platform/dos_files.h"
 #include "session/screen_layout.h"
+#include "session/shell_step.h"
 #include "session/traced_open.h"
 
 namespace tresk {
@@ -26,85 +27,84 @@ std::string DataDirFile(std::string_view name) {
 }
 
 // Slots are the length of net.0 over 16, an exact half going to the even neighbour.
-int16_t SlotsOfOpenNet0() {
-  const double records = static_cast<double>(platform::FileLength(1)) / kNetRecordLength;
+int16_t SlotsOfOpenNet0(const platform::DosFile& net0) {
+  const double records = static_cast<double>(net0.Length()) / kNetRecordLength;
   return RoundToInt16(records, "net.0 slot count");
 }
 
 // The next line of the open file, or nothing when no text is left.
-std::string NextLineOrEmpty(int16_t number) {
-  if (platform::AtEndOfFile(number)) return "";
-  return std::string(platform::ReadLine(number));
+std::string NextLineOrEmpty(platform::DosFile& file) {
+  if (file.AtEnd()) return "";
+  return std::string(file.ReadLine());
 }
 
 }  // namespace
 
-void ReadNetDefinitions() {
+void ReadNetDefinitions(platform::DosFileSystem& files) {
   // These opens are the host's own business and are not traced.
   platform::OpenWay randomNet0{platform::OpenMode::Random, platform::Access::ReadWrite, false,
                                static_cast<int32_t>(kNetRecordLength)};
-  platform::OpenFile("net.0", randomNet0, 1);
-  const int64_t records = platform::FileLength(1) / static_cast<int64_t>(kNetRecordLength);
+  platform::DosFile net0 = files.Open("net.0", randomNet0, 1);
+  const int64_t records = net0.Length() / static_cast<int64_t>(kNetRecordLength);
   for (int64_t i = 1; i <= records && i <= NetworkCount; ++i) {
-    const DecodedNet net = DecodeNetRecord(platform::GetRecord(1, static_cast<int32_t>(i)));
+    const DecodedNet net = DecodeNetRecord(net0.GetRecord(static_cast<int32_t>(i)));
     NetTypes[i] = net.type;
     NetNames[i] = Trimmed(net.name);
   }
-  platform::CloseFile(1);
+  net0.Close();
 
   // Creates DEFINE.NET, empty, when it is missing.
-  platform::OpenFile("define.net", {platform::OpenMode::Binary, platform::Access::ReadWrite}, 1);
-  platform::CloseFile(1);
+  files.Open("define.net", {platform::OpenMode::Binary, platform::Access::ReadWrite}, 1).Close();
 
-  platform::OpenFile("DEFINE.NET", {platform::OpenMode::Input}, 1);
-  if (platform::FileLength(1) > 0) {
-    const std::string line = NextLineOrEmpty(1);
+  platform::DosFile defined = files.Open("DEFINE.NET", {platform::OpenMode::Input}, 1);
+  if (defined.Length() > 0) {
+    const std::string line = NextLineOrEmpty(defined);
     // A host with fewer than 15 slots has no place for the line; it is dropped.
     if (NetworkCount >= kDefinedSlot) {
       NetNames[kDefinedSlot] = line;
       NetTypes[kDefinedSlot] = 1;
     }
   }
-  platform::CloseFile(1);
+  defined.Close();
 }
 
-void DecodeNetworkList() {
+void DecodeNetworkList(HostSession& session) {
   ShowStatus("Decoding Network Configuration");
-  ChangeDir(SystemPaths.dataDir);
+  ChangeDir(session, SystemPaths.dataDir);
 
-  TracedOpen("net.0", "BINARY", "READ", 1, 0);
-  NetworkCount = SlotsOfOpenNet0();
-  platform::CloseFile(1);
+  platform::DosFile net0 = TracedOpen(session, "net.0", "BINARY", "READ", 1, 0);
+  NetworkCount = SlotsOfOpenNet0(net0);
+  net0.Close();
 
   NetNames.assign(static_cast<std::size_t>(NetworkCount) + 1, "");
   NetTypes.assign(static_cast<std::size_t>(NetworkCount) + 1, 0);
-  ReadNetDefinitions();
+  ReadNetDefinitions(session.files());
 
-  TracedOpen("zemla.net", "OUTPUT", "WRITE", 1, 0);
+  platform::DosFile scratch = TracedOpen(session, "zemla.net", "OUTPUT", "WRITE", 1, 0);
   for (int16_t i = 1; i <= NetworkCount; ++i) {
-    platform::WriteLine(1, IntText(NetTypes[i]) + "=" + NetNames[i]);
+    scratch.WriteLine(IntText(NetTypes[i]) + "=" + NetNames[i]);
   }
-  platform::CloseFile(1);
+  scratch.Close();
 
-  ChangeDir(SystemPaths.mainDir);
+  ChangeDir(session, SystemPaths.mainDir);
   ResetView();
 }
 
-void LoadNetworkList() {
-  DecodeNetworkList();
+void LoadNetworkList(HostSession& session) {
+  DecodeNetworkList(session);
   ShowStatus("Loading Network Configuration");
 
-  TracedOpen(DataDirFile("net.0"), "BINARY", "READ", 1, 0);
-  NetworkCount = SlotsOfOpenNet0();
-  platform::CloseFile(1);
+  platform::DosFile net0 = TracedOpen(session, DataDirFile("net.0"), "BINARY", "READ", 1, 0);
+  NetworkCount = SlotsOfOpenNet0(net0);
+  net0.Close();
 
   NetworkList.assign(static_cast<std::size_t>(NetworkCount) + 1, NetworkEntry{});
   const std::string scratch = DataDirFile("zemla.net");
-  TracedOpen(scratch, "INPUT", "READ", 2, 0);
+  platform::DosFile list = TracedOpen(session, scratch, "INPUT", "READ", 2, 0);
   for (int16_t k = 1; k <= NetworkCount; ++k) {
     // A decoded name may hold a line-end or end-of-text byte, which splits or ends the scratch
     // list early; slots without a line of their own stay empty instead of stopping the run.
-    const std::string line = NextLineOrEmpty(2);
+    const std::string line = NextLineOrEmpty(list);
     NetworkEntry& entry = NetworkList[k];
     entry.name = FixedWidth(TextAfter(line, "="), kNetNameLength);
     const auto type = RoundedWithin(NumberValue(TextBefore(line, "=")), INT16_MIN, INT16_MAX);
@@ -112,15 +112,15 @@ void LoadNetworkList() {
 
     const std::string definition = DataDirFile("net." + IntText(k));
     std::string value;
-    if (FileExists(definition) == "Y") {
-      TracedOpen(definition, "INPUT", "", 1, 0);
-      value = std::string(TextAfter(NextLineOrEmpty(1), "="));
-      platform::CloseFile(1);
+    if (FileExists(session, definition) == "Y") {
+      platform::DosFile file = TracedOpen(session, definition, "INPUT", "", 1, 0);
+      value = std::string(TextAfter(NextLineOrEmpty(file), "="));
+      file.Close();
     }
     entry.firstValue = FixedWidth(value, kFirstValueLength);
   }
-  platform::CloseFile(2);
-  platform::DeleteFile(scratch);
+  list.Close();
+  session.files().Delete(scratch);
   ResetView();
 }
 

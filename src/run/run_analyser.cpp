@@ -16,6 +16,7 @@
 #include "run/startup_config.h"
 #include "session/identity.h"
 #include "session/screen_layout.h"
+#include "session/shell_step.h"
 #include "session/traced_open.h"
 
 namespace tresk {
@@ -33,36 +34,46 @@ std::string CommandTail(const std::vector<std::string>& arguments) {
   return tail;
 }
 
-void RunAnalyser(std::string_view commandTail) {
+namespace {
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+}  // namespace
+
+void RunAnalyser(HostSession& session, std::string_view commandTail) {
   SetIdentityStrings();
   std::string traceName;
-  OpenTrace(traceName, "OPEN");
-  ShowBanner(0);
-  LoadStartupConfig(commandTail);
+  OpenTrace(session, traceName, "OPEN");
+  ShowBanner();
+  LoadStartupConfig(session, commandTail);
 
   const std::string reportPath = TrimPath(SystemPaths.mainDir) + "\\tresk.txt";
-  TracedOpen(reportPath, "OUTPUT", "", kReportFile, 0);
-  ShowBanner(kReportFile);
+  platform::DosFile report = TracedOpen(session, reportPath, "OUTPUT", "", kReportFile, 0);
+  ShowBanner(&report);
 
-  ArchiveLogs();
+  ArchiveLogs(session);
 
   const int16_t days = DaysOption(commandTail);
   const DayWindow window = ComputeDayWindow(platform::TheClock().DateText(), days);
-  ScanDayFiles(window.firstDay, window.lastDay);
+  ScanDayFiles(session, window.firstDay, window.lastDay);
 
-  WriteReport();
-  platform::CloseFile(kReportFile);
+  WriteReport(report, NodeTable);
+  report.Close();
 
-  OpenTrace(traceName, "CLOSE");
+  OpenTrace(session, traceName, "CLOSE");
   platform::TheScreen().ClearViewPort();
-  RunShell("type " + TrimPath(SystemPaths.mainDir) + "\\tresk.txt");
+  RunShell(session, platform::FileShow{std::string(Trimmed(reportPath))});
 }
 
 int MainProgram(std::string_view commandTail) {
   int status = 0;
+  platform::DosFileSystem files;
+  HostSession session(files);
   try {
-    RunAnalyser(commandTail);
-    if (HadDeferredFailure()) status = 2;
+    RunAnalyser(session, commandTail);
+    if (session.HadDeferredFailure()) status = 2;
   } catch (const ProgramEnd& end) {
     status = end.status();
   } catch (const RunError& error) {
@@ -74,7 +85,6 @@ int MainProgram(std::string_view commandTail) {
     if (!platform::ScreenShowsOnStandardError()) std::cerr << message << '\n';
     status = 1;
   }
-  platform::CloseAllFiles();
   platform::TheScreen().Finish();
   // Warnings written while the screen was drawn may have been drawn over; say it once more.
   if (status == 2) {

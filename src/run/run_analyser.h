@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "session/host_session.h"
+
 namespace tresk {
 
 // The command tail: the program's arguments joined by single blanks.
@@ -12,7 +14,7 @@ std::string CommandTail(const std::vector<std::string>& arguments);
 
 // One straight run of the analyser. Throws RunError when a step fails and ProgramEnd when a
 // start-up check ends the program.
-void RunAnalyser(std::string_view commandTail);
+void RunAnalyser(HostSession& session, std::string_view commandTail);
 
 // RunAnalyser with the program's one catch: a failure is shown on standard error (and on the
 // screen) and gives exit status 1; a ProgramEnd gives its own status; a finished run whose

@@ -20,20 +20,21 @@ namespace {
 }
 }  // namespace
 
-void LoadStartupConfig(std::string_view commandTail) {
+void LoadStartupConfig(HostSession& session, std::string_view commandTail) {
   if (UpperCase(commandTail).find("NETWORKID=") == std::string::npos) {
     FatalStop(kNetworkIdMissing);
   }
-  if (FileExists("syspaths.cfg") != "Y") FatalStop(kNotInMainDirectory);
+  if (FileExists(session, "syspaths.cfg") != "Y") FatalStop(kNotInMainDirectory);
 
-  TracedOpen("syspaths.cfg", "RANDOM", "READ", 1, static_cast<int32_t>(kSystemPathsLength));
-  const std::string record = platform::GetRecord(1, 1);
-  platform::CloseFile(1);
+  platform::DosFile paths = TracedOpen(session, "syspaths.cfg", "RANDOM", "READ", 1,
+                                       static_cast<int32_t>(kSystemPathsLength));
+  const std::string record = paths.GetRecord(1);
+  paths.Close();
   SetSystemPaths(record);
   // The run was started in mainDir, so the current directory tells where its drive lies.
-  platform::MapDriveOfMainDir(TrimPath(SystemPaths.mainDir));
+  session.files().MapDriveOfMainDir(TrimPath(SystemPaths.mainDir));
 
-  LoadNetworkList();
+  LoadNetworkList(session);
 }
 
 }  // namespace tresk

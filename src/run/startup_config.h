@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "session/host_session.h"
+
 namespace tresk {
 
 inline constexpr std::string_view kNetworkIdMissing =
@@ -13,6 +15,6 @@ inline constexpr std::string_view kNotInMainDirectory =
 
 // Checks NETWORKID= and syspaths.cfg, fills SystemPaths and loads the network list. A failed
 // check shows its line and ends the program with status 0 (ProgramEnd).
-void LoadStartupConfig(std::string_view commandTail);
+void LoadStartupConfig(HostSession& session, std::string_view commandTail);
 
 }  // namespace tresk

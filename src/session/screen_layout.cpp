@@ -1,10 +1,7 @@
 #include "session/screen_layout.h"
 
-#include <iostream>
-
 #include "base/run_error.h"
 #include "base/text.h"
-#include "platform/command_interpreter.h"
 #include "platform/dos_files.h"
 #include "platform/screen.h"
 #include "session/identity.h"
@@ -17,18 +14,6 @@ constexpr int kBannerLines = 9;
 constexpr int kStatusRow = 9;
 constexpr int kScrollTop = 10;
 constexpr int kScrollBottom = 24;
-
-std::function<void(std::string_view)>& CommandRunner() {
-  static std::function<void(std::string_view)> runner;
-  return runner;
-}
-
-void WarnCopyFailed(const platform::FailedCopy& failed) {
-  const std::string name = ProgramShortName.empty() ? std::string("tresk") : ProgramShortName;
-  std::cerr << name << ": copy " << failed.source << " to " << failed.destination
-            << " failed: " << failed.reason << std::endl;
-  NoteDeferredFailure();
-}
 
 }  // namespace
 
@@ -55,15 +40,13 @@ std::string BannerLine(int line) {
   }
 }
 
-void ShowBanner(int16_t fileNumber) {
+void ShowBanner(platform::DosFile* reportFile) {
   platform::Screen& screen = platform::TheScreen();
   ResetView();
   screen.ClearViewPort();
   for (int line = 1; line <= kBannerLines; ++line) screen.PrintLine(BannerLine(line));
-  if (fileNumber > 0) {
-    for (int line = 1; line <= kBannerLines; ++line) {
-      platform::WriteLine(fileNumber, BannerLine(line));
-    }
+  if (reportFile != nullptr) {
+    for (int line = 1; line <= kBannerLines; ++line) reportFile->WriteLine(BannerLine(line));
   }
 }
 
@@ -80,28 +63,6 @@ void ShowStatus(std::string_view message) {
   screen.PrintLine(message);
   screen.SetViewPort(kScrollTop, kScrollBottom);
   screen.ClearViewPort();
-}
-
-void RunShell(std::string_view commandLine) {
-  platform::Screen& screen = platform::TheScreen();
-  const int row = screen.CursorRow();
-  if (row > kScrollTop) screen.Locate(row - 1, 1);
-  if (CommandRunner()) {
-    CommandRunner()(commandLine);
-  } else if (const auto failed = platform::RunCommandLine(commandLine).failedCopy) {
-    WarnCopyFailed(*failed);
-  }
-  screen.Locate(row, 1);
-}
-
-void ChangeDir(std::string_view path) {
-  const std::string p = TrimPath(path);
-  if (p.size() >= 2 && p[1] == ':') RunShell(p.substr(0, 2) + " > NUL");
-  RunShell("cd " + DirSpec(p));
-}
-
-void UseCommandRunner(std::function<void(std::string_view)> runner) {
-  CommandRunner() = std::move(runner);
 }
 
 }  // namespace tresk

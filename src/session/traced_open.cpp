@@ -12,7 +12,7 @@
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "session/identity.h"
-#include "session/screen_layout.h"
+#include "session/shell_step.h"
 
 namespace tresk {
 
@@ -24,24 +24,7 @@ using platform::Access;
 using platform::OpenMode;
 using platform::OpenWay;
 
-// Where the open trace was created, so that it is deleted there whatever the current
-// directory is at the end of the run.
-struct TraceState {
-  std::string name;
-  fs::path path;
-};
-
-TraceState& Trace() {
-  static TraceState state;
-  return state;
-}
-
-std::chrono::milliseconds& NameWaitLimit() {
-  static std::chrono::milliseconds limit{3000};
-  return limit;
-}
-
-void WriteTraceBlock(std::string_view fileName, std::string_view modeWord,
+void WriteTraceBlock(HostSession& session, std::string_view fileName, std::string_view modeWord,
                      std::string_view accessWord, int16_t fileNumber, int32_t recordLength) {
   std::string block;
   block.append("File=").append(fileName).append("\r\n");
@@ -50,7 +33,9 @@ void WriteTraceBlock(std::string_view fileName, std::string_view modeWord,
   block.append("    Number=").append(IntText(fileNumber)).append("\r\n");
   block.append("    Length=").append(LongText(recordLength)).append("\r\n");
   // One unbuffered write: the block is in the file even if the request then stops the run.
-  platform::WriteText(kTraceFileNumber, block);
+  platform::DosFile& trace = session.trace().file;
+  if (!trace.IsOpen()) throw RunError("Bad file name or number", "#" + IntText(kTraceFileNumber));
+  trace.Write(block);
 }
 
 std::optional<OpenWay> WayOf(std::string_view modeWord, std::string_view accessWord,
@@ -93,35 +78,37 @@ std::string TraceNameNow() {
 }
 
 // A trace file that holds data is left from an earlier run and must not be touched.
-bool HoldsData(const std::string& name) {
-  if (!platform::FileIsPresent(name)) return false;
+bool HoldsData(platform::DosFileSystem& files, const std::string& name) {
+  if (!files.IsPresent(name)) return false;
   const OpenWay look{OpenMode::Binary, Access::Read, false, 0};
-  platform::OpenFile(name, look, kTraceFileNumber);
-  const int64_t length = platform::FileLength(kTraceFileNumber);
-  platform::CloseFile(kTraceFileNumber);
+  platform::DosFile file = files.Open(name, look, kTraceFileNumber);
+  const int64_t length = file.Length();
+  file.Close();
   return length > 0;
 }
 
-bool EveryNameHoldsData() {
+bool EveryNameHoldsData(platform::DosFileSystem& files) {
   std::set<std::string> names;
   for (int32_t seconds = 0; seconds <= 86400; ++seconds) names.insert(TraceNameFor(seconds));
   for (const std::string& name : names) {
-    if (!HoldsData(name)) return false;
+    if (!HoldsData(files, name)) return false;
   }
   return true;
 }
 
-void OpenTraceFile(std::string& traceName) {
+void OpenTraceFile(HostSession& session, std::string& traceName) {
+  platform::DosFileSystem& files = session.files();
+  OpenTraceState& trace = session.trace();
   std::string name = TraceNameNow();
-  if (HoldsData(name)) {
-    if (EveryNameHoldsData()) {
+  if (HoldsData(files, name)) {
+    if (EveryNameHoldsData(files)) {
       throw RunError("Every open-trace name is taken by an old trace; remove old trace files",
                      ProgramShortName + "*.LOG");
     }
     // Wait for the clock to give a free name; a clock that does not move (or traces left at
     // every second for a while) must not keep the run waiting for ever.
-    const auto deadline = std::chrono::steady_clock::now() + NameWaitLimit();
-    while (HoldsData(name)) {
+    const auto deadline = std::chrono::steady_clock::now() + trace.nameWait;
+    while (HoldsData(files, name)) {
       if (std::chrono::steady_clock::now() >= deadline) {
         throw RunError("No free open-trace name; old trace files hold the names", name);
       }
@@ -129,68 +116,67 @@ void OpenTraceFile(std::string& traceName) {
       name = TraceNameNow();
     }
   }
-  const fs::path path = platform::ResolvePath(name);
-  platform::OpenFile(name, OpenWay{OpenMode::Output, Access::Write, false, 0}, kTraceFileNumber);
-  Trace().name = name;
-  Trace().path = path;
+  const fs::path path = files.ResolvePath(name);
+  trace.file =
+      files.Open(name, OpenWay{OpenMode::Output, Access::Write, false, 0}, kTraceFileNumber);
+  trace.name = name;
+  trace.path = path;
   traceName = name;
 }
 
-void CloseTraceFile(const std::string& traceName) {
-  platform::CloseFile(kTraceFileNumber);
-  if (!TrimPath(SystemPaths.mainDir).empty()) ChangeDir(SystemPaths.mainDir);
-  if (traceName.empty() || traceName != Trace().name) {
+void CloseTraceFile(HostSession& session, const std::string& traceName) {
+  OpenTraceState& trace = session.trace();
+  trace.file.Close();
+  if (!TrimPath(SystemPaths.mainDir).empty()) ChangeDir(session, SystemPaths.mainDir);
+  if (traceName.empty() || traceName != trace.name) {
     // Not the trace this program created: delete it by its name, as asked.
-    platform::DeleteFile(traceName);
+    session.files().Delete(traceName);
     return;
   }
   // Deleted where it was created, so a run started outside the main directory still ends
   // cleanly. A trace already gone leaves nothing to clean up.
   std::error_code error;
-  fs::remove(Trace().path, error);
+  fs::remove(trace.path, error);
   if (error && error != std::errc::no_such_file_or_directory) {
     throw RunError("Path/File access error", traceName);
   }
-  Trace() = TraceState{};
+  trace.name.clear();
+  trace.path.clear();
 }
 
 }  // namespace
 
-void TracedOpen(std::string_view fileName, std::string_view modeWord, std::string_view accessWord,
-                int16_t fileNumber, int32_t recordLength) {
-  WriteTraceBlock(fileName, modeWord, accessWord, fileNumber, recordLength);
+platform::DosFile TracedOpen(HostSession& session, std::string_view fileName,
+                             std::string_view modeWord, std::string_view accessWord,
+                             int16_t fileNumber, int32_t recordLength) {
+  WriteTraceBlock(session, fileName, modeWord, accessWord, fileNumber, recordLength);
   if (const std::optional<OpenWay> way = WayOf(modeWord, accessWord, recordLength)) {
-    platform::OpenFile(fileName, *way, fileNumber);
+    return session.files().Open(fileName, *way, fileNumber);
   }
+  return {};
 }
 
-std::string FileExists(std::string_view fileName) {
-  const int16_t number = platform::FreeFileNumber();
-  WriteTraceBlock(fileName, "BINARY", "READ", number, 0);
+std::string FileExists(HostSession& session, std::string_view fileName) {
+  platform::DosFileSystem& files = session.files();
+  const int16_t number = files.FreeNumber();
+  WriteTraceBlock(session, fileName, "BINARY", "READ", number, 0);
   // Looked for before opening, so a missing file is never created only to be deleted again.
-  if (!platform::FileIsPresent(fileName)) return "N";
-  platform::OpenFile(fileName, OpenWay{OpenMode::Binary, Access::Read, false, 0}, number);
-  const int64_t length = platform::FileLength(number);
-  platform::CloseFile(number);
+  if (!files.IsPresent(fileName)) return "N";
+  platform::DosFile file =
+      files.Open(fileName, OpenWay{OpenMode::Binary, Access::Read, false, 0}, number);
+  const int64_t length = file.Length();
+  file.Close();
   if (length > 0) return "Y";
-  platform::DeleteFile(fileName);
+  files.Delete(fileName);
   return "N";
 }
 
-void OpenTrace(std::string& traceName, std::string_view requestWord) {
+void OpenTrace(HostSession& session, std::string& traceName, std::string_view requestWord) {
   if (FindText(requestWord, "OPEN") > 0) {
-    OpenTraceFile(traceName);
+    OpenTraceFile(session, traceName);
   } else {
-    CloseTraceFile(traceName);
+    CloseTraceFile(session, traceName);
   }
-}
-
-std::filesystem::path TraceFilePath() {
-  return Trace().path;
-}
-
-void SetTraceNameWait(std::chrono::milliseconds limit) {
-  NameWaitLimit() = limit;
 }
 
 }  // namespace tresk

@@ -3,11 +3,12 @@
 // open trace (file number 9), so a run that stops leaves the failing request as the trace's last
 // block.
 
-#include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "platform/dos_files.h"
+#include "session/host_session.h"
 
 namespace tresk {
 
@@ -15,25 +16,21 @@ constexpr int16_t kTraceFileNumber = 9;
 
 // Writes the five trace lines, then opens the file in the way the mode word ("INPUT", "OUTPUT",
 // "APPEND", "BINARY", "RANDOM", compared exactly) and, for BINARY and RANDOM, the access word
-// ("READ", "WRITE", anything else for both) select. Any other mode word opens nothing.
-void TracedOpen(std::string_view fileName, std::string_view modeWord, std::string_view accessWord,
-                int16_t fileNumber, int32_t recordLength);
+// ("READ", "WRITE", anything else for both) select. Any other mode word opens nothing and gives
+// a handle that is not open.
+platform::DosFile TracedOpen(HostSession& session, std::string_view fileName,
+                             std::string_view modeWord, std::string_view accessWord,
+                             int16_t fileNumber, int32_t recordLength);
 
 // "Y" when the file is there and not empty; "N" otherwise. An empty file is deleted; a missing
-// one is left missing.
-std::string FileExists(std::string_view fileName);
+// one is left missing. Traced under the lowest free file number.
+std::string FileExists(HostSession& session, std::string_view fileName);
 
 // "OPEN" (any request word holding OPEN): creates a fresh trace file in the current directory
-// on number 9 and sets traceName. Otherwise "CLOSE": closes the trace, returns to the main
-// directory and deletes the trace file.
-void OpenTrace(std::string& traceName, std::string_view requestWord);
-
-// Where the open trace was created (empty while there is none). "CLOSE" deletes it there, so a
+// on number 9 and sets traceName; it waits at most the session's trace name wait for the clock
+// to give a name whose file holds no data. Otherwise "CLOSE": closes the trace, returns to the
+// main directory and deletes the trace file where it was created (session.trace().path), so a
 // run started outside the main directory still ends without an error or a trace left behind.
-std::filesystem::path TraceFilePath();
-
-// How long "OPEN" waits for the clock to give a trace name whose file holds no data before it
-// gives up (3 seconds unless changed; tests shorten it).
-void SetTraceNameWait(std::chrono::milliseconds limit);
+void OpenTrace(HostSession& session, std::string& traceName, std::string_view requestWord);
 
 }  // namespace tresk

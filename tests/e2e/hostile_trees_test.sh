@@ -242,13 +242,10 @@ tree_shell_rm() { shell_tree "$1" 'D; rm -rf KEEP'; }
 expect_shell_rm() { shell_outcome "$1" 'D; rm -rf KEEP'; }
 tree_shell_others() { shell_tree "$1" "D'&(y)%PATH%"; }
 expect_shell_others() { shell_outcome "$1" "D'&(y)%PATH%"; }
-# ">" cannot stand in a DOS name: the change of directory reads it as a redirection to something
-# other than NUL and refuses it, so the list is decoded in the main directory and the run stops.
 tree_shell_redirect() { shell_tree "$1" 'D>PWNED'; }
-expect_shell_redirect() {
-  says "$1" "File not found: C:\\ODAX\\D>PWNED\\zemla.net"
-  check "$case: nothing written through the redirection" [ -z "$(find "$WORK" -name PWNED)" ]
-}
+expect_shell_redirect() { shell_outcome "$1" 'D>PWNED'; }
+tree_shell_quote() { shell_tree "$1" 'DA"TA'; }
+expect_shell_quote() { shell_outcome "$1" 'DA"TA'; }
 
 # Files and directories the run may not write.
 immutable() {  # immutable PATH: read-only even for root; a case is skipped when it cannot be
@@ -297,7 +294,8 @@ cases=(
   "huge_numbers 0" "huge_figures 0" "wide_node 0" "many_nodes 0"
   "blanks_in_path 0" "trailing_backslashes 0" "unmapped_drive 1" "dotdot_inside 0"
   "dotdot_escape 1" "letterless_paths 1" "shell_semicolon 0" "shell_dollar 0"
-  "shell_backquote 0" "shell_rm 0" "shell_others 0" "shell_redirect 1"
+  "shell_backquote 0" "shell_rm 0" "shell_others 0" "shell_redirect 0"
+  "shell_quote 0"
   "read_only_net0 1" "read_only_define 1" "read_only_data_dir 1" "read_only_day_file nonzero"
   "missing_data_dir 1"
 )

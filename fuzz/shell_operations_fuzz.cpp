@@ -1,7 +1,8 @@
-// The command interpreter on arbitrary command lines (one per input line) in a throw-away host
-// tree mapped as C:. Whatever the text, nothing outside the tree is created, changed or removed
-// (a sibling directory, which is also the process's working directory, is watched for it), and
-// no command is handed to a system shell.
+// The shell step's operations on arbitrary names (one operation per input line: its first byte
+// picks the operation, the rest is its name; a copy's two names are split at the first tab) in
+// a throw-away host tree mapped as C:. Whatever the names, nothing outside the tree is created,
+// changed or removed (a sibling directory, which is also the process's working directory, is
+// watched for it), and nothing is handed to a system shell.
 
 #include <unistd.h>
 
@@ -11,8 +12,8 @@
 
 #include "base/run_error.h"
 #include "fuzz_support.h"
-#include "platform/command_interpreter.h"
 #include "platform/dos_files.h"
+#include "platform/shell_operations.h"
 
 using namespace tresk;
 using tresk::fuzz::Shown;
@@ -59,19 +60,40 @@ void BuildSandbox(const fs::path& root) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static Setting setting;
   BuildSandbox(setting.sandbox);
-  platform::ResetFileLayer();
-  platform::MapDrive('C', setting.sandbox);
-  FUZZ_CHECK(platform::ChangeDrive('C'), "drive C:");
+  platform::DosFileSystem files;
+  files.MapDrive('C', setting.sandbox);
+  FUZZ_CHECK(files.ChangeDrive('C'), "drive C:");
 
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   std::size_t start = 0;
   for (std::size_t i = 0; i <= text.size(); ++i) {
     if (i < text.size() && text[i] != '\n') continue;
+    const std::string_view line = text.substr(start, i - start);
+    const std::string name(line.empty() ? line : line.substr(1));
+    const bool shown = !line.empty() && (line[0] & 0x10) != 0;
     try {
-      platform::RunCommandLine(text.substr(start, i - start));
+      switch (line.empty() ? 0 : line[0] % 4) {
+        case 0:
+          platform::Perform(files, platform::DriveChange{name.empty() ? 'C' : name[0], shown});
+          break;
+        case 1:
+          platform::Perform(files, platform::DirectoryChange{name, shown});
+          break;
+        case 2: {
+          const std::size_t tab = name.find('\t');
+          platform::FileCopy copy = platform::CopyBetween(
+              files, name.substr(0, tab), tab == std::string::npos ? "" : name.substr(tab + 1));
+          copy.shown = shown;
+          platform::Perform(files, copy);
+          break;
+        }
+        default:
+          platform::Perform(files, platform::FileShow{name, shown});
+          break;
+      }
     } catch (const RunError& error) {
-      // The interpreter shows its failures itself and the run goes on.
-      tresk::fuzz::Fail("RunCommandLine lets no failure through", error.what());
+      // The operations show their failures themselves and the run goes on.
+      tresk::fuzz::Fail("the shell operations let no failure through", error.what());
     }
     start = i + 1;
   }

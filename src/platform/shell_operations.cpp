@@ -1,4 +1,4 @@
-#include "platform/command_interpreter.h"
+#include "platform/shell_operations.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -29,19 +29,6 @@ namespace {
 constexpr int kTabWidth = 8;
 constexpr std::size_t kBlockSize = 1 << 16;
 
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
-std::string_view Unquoted(std::string_view text) {
-  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
-    return text.substr(1, text.size() - 2);
-  }
-  return text;
-}
-
 // The command's output, unless it goes to NUL.
 class Output {
  public:
@@ -54,39 +41,6 @@ class Output {
  private:
   bool shown_;
 };
-
-// Where a "> target" stands outside double quotes, or npos.
-std::size_t RedirectionAt(std::string_view text) {
-  bool quoted = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '"') quoted = !quoted;
-    if (text[i] == '>' && !quoted) return i;
-  }
-  return std::string_view::npos;
-}
-
-// Blank-separated names; a name in double quotes may hold blanks.
-std::vector<std::string> Arguments(std::string_view text) {
-  std::vector<std::string> arguments;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] == ' ') {
-      ++i;
-      continue;
-    }
-    std::string argument;
-    bool quoted = false;
-    for (; i < text.size() && (quoted || text[i] != ' '); ++i) {
-      if (text[i] == '"') {
-        quoted = !quoted;
-      } else {
-        argument += text[i];
-      }
-    }
-    arguments.push_back(std::move(argument));
-  }
-  return arguments;
-}
 
 std::string Reason(int error) {
   return std::strerror(error);
@@ -329,104 +283,90 @@ void TypeLine(const Output& output, std::string_view line) {
   output.Line(expanded);
 }
 
-void ChangeDriveCommand(char letter, const Output& output) {
+}  // namespace
+
+ShellOutcome Perform(DosFileSystem& files, const DriveChange& change) {
+  const Output output(change.shown);
   bool changed = false;
   try {
-    changed = ChangeDrive(letter);
+    changed = files.ChangeDrive(change.letter);
   } catch (const RunError&) {
     changed = false;
   }
   if (!changed) output.Line("Invalid drive");
+  return {};
 }
 
-void CdCommand(std::string_view rest, const Output& output) {
-  const std::string_view path = Unquoted(Trimmed(rest));
-  if (path.empty()) {
-    output.Line(CurrentDirectoryText());
-    return;
+ShellOutcome Perform(DosFileSystem& files, const DirectoryChange& change) {
+  const Output output(change.shown);
+  if (change.path.empty()) {
+    output.Line(files.CurrentDirectoryText());
+    return {};
   }
   bool changed = false;
   try {
-    changed = ChangeDirectory(path);
+    changed = files.ChangeDirectory(change.path);
   } catch (const RunError&) {
     changed = false;
   }
   if (!changed) output.Line("Invalid directory");
+  return {};
 }
 
-CommandOutcome CopyCommand(std::string_view rest, const Output& output) {
-  const std::vector<std::string> names = Arguments(rest);
-  if (names.size() == 2) {
-    CopyOutcome copy = CopyFile(names[0], names[1], output.shown());
-    if (copy.copied) return {};
-    return CommandOutcome{FailedCopy{names[0], names[1], std::move(copy.reason)}};
-  }
-  const std::string problem =
-      names.size() < 2 ? "Required parameter missing" : "Too many parameters - " + names[2];
-  output.Line(problem);
-  output.Line("        0 file(s) copied");
-  return CommandOutcome{FailedCopy{names.empty() ? std::string("(nothing)") : names[0],
-                                   names.size() < 2 ? std::string("(nothing)") : names[1],
-                                   problem}};
-}
-
-void TypeCommand(std::string_view rest, const Output& output) {
-  const std::string_view name = Unquoted(Trimmed(rest));
-  if (name.empty()) {
-    output.Line("Required parameter missing");
-    return;
-  }
-  TypeFile(name, output.shown());
-}
-
-// The command word: the letters at the start. A drive-less "cd\" or "cd.." counts as well.
-bool IsCommand(std::string_view text, std::string_view word, std::string_view& rest) {
-  if (text.size() < word.size() || UpperCase(text.substr(0, word.size())) != word) return false;
-  rest = text.substr(word.size());
-  if (rest.empty() || rest.front() == ' ' || rest.front() == '"') return true;
-  return word == "CD" && (rest.front() == '\\' || rest.front() == '/' || rest.front() == '.');
-}
-
-}  // namespace
-
-CopyOutcome CopyFile(std::string_view source, std::string_view destination, bool showOutput) {
-  const Output output(showOutput);
-  std::optional<CopyFailure> failure;
+FileCopy CopyBetween(DosFileSystem& files, std::string_view source, std::string_view destination) {
+  FileCopy copy;
+  copy.sourceName = source;
+  copy.destinationName = destination;
   try {
-    const fs::path from = ResolvePath(source);
-    const fs::path to = ResolvePath(destination);
-    failure = CopyResolved(source, from, to);
+    copy.from = files.ResolvePath(source);
+    copy.to = files.ResolvePath(destination);
   } catch (const RunError& error) {
-    failure = CopyFailure{error.failure(), error.what()};
+    copy.unresolved = FileCopy::Unresolved{error.failure(), error.what()};
+  }
+  return copy;
+}
+
+ShellOutcome Perform(DosFileSystem& /*files*/, const FileCopy& copy) {
+  const Output output(copy.shown);
+  std::optional<CopyFailure> failure;
+  if (copy.unresolved) {
+    failure = CopyFailure{copy.unresolved->failure, copy.unresolved->reason};
+  } else {
+    failure = CopyResolved(copy.sourceName, copy.from, copy.to);
   }
   if (failure) {
     output.Line(failure->screenText);
     output.Line("        0 file(s) copied");
-    return CopyOutcome{false, std::move(failure->reason)};
+    return ShellOutcome{FailedCopy{copy.sourceName, copy.destinationName, failure->reason}};
   }
   output.Line("        1 file(s) copied");
-  return CopyOutcome{true, {}};
+  return {};
 }
 
-bool TypeFile(std::string_view dosName, bool showOutput) {
-  const Output output(showOutput);
+ShellOutcome Perform(DosFileSystem& files, const FileShow& show) {
+  const Output output(show.shown);
+  const std::string& dosName = show.name;
+  if (dosName.empty()) {
+    output.Line("Required parameter missing");
+    return {};
+  }
   int fd = -1;
   try {
-    fd = ::open(ResolvePath(dosName).c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(files.ResolvePath(dosName).c_str(), O_RDONLY | O_CLOEXEC);
   } catch (const RunError&) {
     fd = -1;
   }
   if (fd < 0) {
-    output.Line("File not found - " + std::string(dosName));
-    return false;
+    output.Line("File not found - " + dosName);
+    return {};
   }
   FileDescriptor in(fd);
   struct stat info {};
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    output.Line("Access denied - " + std::string(dosName));
-    return false;
+    output.Line("Access denied - " + dosName);
+    return {};
   }
-  if (!output.shown()) return true;
+  if (!output.shown()) return {};
 
   std::vector<char> buffer(kBlockSize);
   std::string line;
@@ -436,15 +376,15 @@ bool TypeFile(std::string_view dosName, bool showOutput) {
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       if (!line.empty()) TypeLine(output, line);
-      output.Line("Read fault - " + std::string(dosName));
-      return false;
+      output.Line("Read fault - " + dosName);
+      return {};
     }
     if (got == 0) break;
     for (ssize_t i = 0; i < got; ++i) {
       const char c = buffer[static_cast<std::size_t>(i)];
       if (c == kEndOfText) {
         if (!line.empty()) TypeLine(output, line);
-        return true;
+        return {};
       }
       if (c == '\n' && afterCarriageReturn) {
         afterCarriageReturn = false;
@@ -460,39 +400,11 @@ bool TypeFile(std::string_view dosName, bool showOutput) {
     }
   }
   if (!line.empty()) TypeLine(output, line);
-  return true;
+  return {};
 }
 
-CommandOutcome RunCommandLine(std::string_view commandLine) {
-  std::string_view text = commandLine;
-  bool shown = true;
-  const std::size_t redirection = RedirectionAt(text);
-  if (redirection != std::string_view::npos) {
-    const std::string target = UpperCase(Trimmed(text.substr(redirection + 1)));
-    if (target != "NUL" && target != "NUL:") {
-      TheScreen().PrintLine("Bad command or file name");
-      return {};
-    }
-    shown = false;
-    text = text.substr(0, redirection);
-  }
-  text = Trimmed(text);
-  const Output output(shown);
-  if (text.empty()) return {};
-
-  std::string_view rest;
-  if (text.size() == 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0]))) {
-    ChangeDriveCommand(text[0], output);
-  } else if (IsCommand(text, "CD", rest) || IsCommand(text, "CHDIR", rest)) {
-    CdCommand(rest, output);
-  } else if (IsCommand(text, "COPY", rest)) {
-    return CopyCommand(rest, output);
-  } else if (IsCommand(text, "TYPE", rest)) {
-    TypeCommand(rest, output);
-  } else {
-    output.Line("Bad command or file name");
-  }
-  return {};
+ShellOutcome Perform(DosFileSystem& files, const ShellOperation& operation) {
+  return std::visit([&](const auto& op) { return Perform(files, op); }, operation);
 }
 
 }  // namespace tresk::platform

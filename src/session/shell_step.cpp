@@ -1,0 +1,47 @@
+#include "session/shell_step.h"
+
+#include <iostream>
+#include <string>
+
+#include "base/text.h"
+#include "platform/screen.h"
+#include "session/identity.h"
+
+namespace tresk {
+
+namespace {
+
+constexpr int kScrollTop = 10;
+
+void WarnCopyFailed(HostSession& session, const platform::FailedCopy& failed) {
+  const std::string name = ProgramShortName.empty() ? std::string("tresk") : ProgramShortName;
+  std::cerr << name << ": copy " << failed.source << " to " << failed.destination
+            << " failed: " << failed.reason << std::endl;
+  session.NoteDeferredFailure();
+}
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+void RunShell(HostSession& session, const platform::ShellOperation& operation) {
+  platform::Screen& screen = platform::TheScreen();
+  const int row = screen.CursorRow();
+  if (row > kScrollTop) screen.Locate(row - 1, 1);
+  if (const auto failed = session.RunOperation(operation).failedCopy) {
+    WarnCopyFailed(session, *failed);
+  }
+  screen.Locate(row, 1);
+}
+
+void ChangeDir(HostSession& session, std::string_view path) {
+  const std::string p = TrimPath(path);
+  if (p.size() >= 2 && p[1] == ':') RunShell(session, platform::DriveChange{p[0]});
+  RunShell(session, platform::DirectoryChange{std::string(Trimmed(DirSpec(p)))});
+}
+
+}  // namespace tresk
