@@ -68,7 +68,6 @@ class NoScreen : public platform::ScreenRenderer {
 class ReportScanTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::ResetFileLayer();
     std::filesystem::create_directories(data());
     std::string record = "C:\\ODAX";
     record.resize(80, ' ');
@@ -76,7 +75,6 @@ class ReportScanTest : public ::testing::Test {
     record.resize(360, ' ');
     testing::WriteFile(main() / "syspaths.cfg", record);
   }
-  void TearDown() override { platform::ResetFileLayer(); }
 
   std::filesystem::path main() const { return dir_ / "ODAX"; }
   std::filesystem::path data() const { return dir_ / "ODAX" / "DATA"; }
@@ -85,9 +83,9 @@ class ReportScanTest : public ::testing::Test {
   }
 
   ReportResults Report(Date today, Period period, FoldOptions options = {}) {
-    platform::ResetFileLayer();
     options.period = period;
-    const HostSources sources = FindHostSources(main().string(), today, period);
+    platform::DosFileSystem files;
+    const HostSources sources = FindHostSources(files, main().string(), today, period);
     return ScanHost(main().string(), sources, options);
   }
 
@@ -137,15 +135,18 @@ TEST_F(ReportScanTest, NodesViewOfTheClassicWindowMatchesTheClassicTable) {
 
   // The classic scan of the default window (DAYS=7) on 22 December 2026.
   platform::FixedClock clock("12-22-2026", 43200.0);
-  platform::MapDrive('C', dir_.path());
+  platform::DosFileSystem files;
+  HostSession session(files);
+  files.MapDrive('C', dir_.path());
   SystemPaths.mainDir = "C:\\ODAX";
   SystemPaths.dataDir = "C:\\ODAX\\DATA";
-  platform::OpenFile("C:\\ODAX\\TRACE.LOG", {platform::OpenMode::Output, platform::Access::Write},
-                     9);
+  session.trace().file =
+      files.Open("C:\\ODAX\\TRACE.LOG", {platform::OpenMode::Output, platform::Access::Write}, 9);
   platform::UseClock(&clock);
   platform::TheScreen().SetRenderer(std::make_unique<NoScreen>());
   const DayWindow window = ComputeDayWindow("12-22-2026", 7);
-  ScanDayFiles(window.firstDay, window.lastDay);
+  ScanDayFiles(session, window.firstDay, window.lastDay);
+  session.trace().file.Close();
   platform::TheScreen().SetRenderer(nullptr);
   platform::UseClock(nullptr);
   std::filesystem::remove(main() / "TRACE.LOG");
@@ -319,8 +320,8 @@ TEST_F(ReportScanTest, AHostThatCannotBeReadIsAnError) {
             }).find("no syspaths.cfg"),
             std::string::npos);
   EXPECT_EQ(testing::FailureOf([&] {
-              platform::ResetFileLayer();
-              FindHostSources((dir_ / "nowhere").string(), D("2026-12-22"),
+              platform::DosFileSystem files;
+              FindHostSources(files, (dir_ / "nowhere").string(), D("2026-12-22"),
                               {D("2026-12-22"), D("2026-12-22")});
             }),
             "Path not found");

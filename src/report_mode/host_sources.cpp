@@ -121,10 +121,11 @@ bool HostSources::HasDayFile(Date date) const {
   return dayFiles.count(DayFileNameOf(date)) > 0;
 }
 
-HostSources FindHostSources(std::string_view hostDir, Date today, const Period& period) {
+HostSources FindHostSources(platform::DosFileSystem& files, std::string_view hostDir, Date today,
+                            const Period& period) {
   const std::string host(hostDir);
-  if (!platform::ChangeDirectory(host)) throw RunError("Path not found", host);
-  const std::filesystem::path pathsFile = platform::ResolvePath("syspaths.cfg");
+  if (!files.ChangeDirectory(host)) throw RunError("Path not found", host);
+  const std::filesystem::path pathsFile = files.ResolvePath("syspaths.cfg");
   const std::optional<uint64_t> pathsSize = platform::RegularFileSize(pathsFile);
   if (!pathsSize || *pathsSize == 0) {
     throw RunError("no syspaths.cfg: not the main directory of an ODAX host", host);
@@ -133,9 +134,9 @@ HostSources FindHostSources(std::string_view hostDir, Date today, const Period& 
   HostSources sources;
   sources.mainDir = TrimPath(SystemPaths.mainDir);
   sources.dataDir = TrimPath(SystemPaths.dataDir);
-  platform::MapDriveOfMainDir(sources.mainDir);
+  files.MapDriveOfMainDir(sources.mainDir);
 
-  const std::filesystem::path dataPath = platform::ResolvePath(sources.dataDir);
+  const std::filesystem::path dataPath = files.ResolvePath(sources.dataDir);
   std::vector<std::string> names = platform::RegularFilesIn(dataPath, sources.dataDir);
   // Several spellings of one name: the first in byte order, as the file layer picks it.
   std::sort(names.begin(), names.end());

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_files.h"
 #include "report_mode/view_results.h"
 
 namespace tresk::report_mode {
@@ -46,6 +47,8 @@ std::string DayFileNameOf(Date date);
 // it, and those whose last call lies before it. A log is written as its calls happen, so its
 // calls stand in date order. A main directory without syspaths.cfg, or a data directory that
 // cannot be read, is a RunError.
-HostSources FindHostSources(std::string_view hostDir, Date today, const Period& period);
+// The host's drive is mapped in files, and its current directory becomes the main directory.
+HostSources FindHostSources(platform::DosFileSystem& files, std::string_view hostDir, Date today,
+                            const Period& period);
 
 }  // namespace tresk::report_mode

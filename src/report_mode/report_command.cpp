@@ -47,8 +47,9 @@ int RunReportCommand(const std::vector<std::string>& arguments) {
 
   std::string output;
   try {
-    const std::string host = options.host ? *options.host : platform::CurrentDirectoryText();
-    const HostSources sources = FindHostSources(host, *today, options.period);
+    platform::DosFileSystem files;
+    const std::string host = options.host ? *options.host : files.CurrentDirectoryText();
+    const HostSources sources = FindHostSources(files, host, *today, options.period);
     FoldOptions fold;
     fold.period = options.period;
     fold.nodes = options.request.nodes;
