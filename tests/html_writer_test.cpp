@@ -87,8 +87,9 @@ TEST(HtmlFiguresTest, FiguresAndScales) {
   const struct {
     double value;
     double ceiling;
-  } scales[] = {{0.0, 1.0}, {-3.0, 1.0},  {0.3, 0.5},    {1.0, 1.0},         {1.1, 2.0},
-                {2.2, 2.5}, {40.0, 50.0}, {51.0, 100.0}, {99999.0, 100000.0}};
+  } scales[] = {{0.0, 1.0},   {-3.0, 1.0},   {0.3, 0.3},         {1.0, 1.0},
+                {1.1, 1.5},   {2.2, 2.5},    {7.0, 8.0},         {40.0, 40.0},
+                {51.0, 60.0}, {81.0, 100.0}, {99999.0, 100000.0}};
   for (const auto& one : scales) EXPECT_DOUBLE_EQ(NiceCeiling(one.value), one.ceiling) << one.value;
 }
 
@@ -145,8 +146,8 @@ TEST(HtmlWriterTest, ChartsAndTablesShowTheResults) {
             std::string::npos);
   EXPECT_NE(traffic.find("<title>2026-12-16 (Wed), no day file\nno calls</title>"),
             std::string::npos);
-  // kB scale 50: node 12's 30 kB sent on the first day rise 60 units from the baseline at 105.
-  EXPECT_NE(traffic.find("d=\"M1 45h8v60h-8zM1 105h8v16h-8z"), std::string::npos);
+  // kB scale 40: node 12's 30 kB sent on the first day rise 75 units from the baseline at 105.
+  EXPECT_NE(traffic.find("d=\"M1 30h8v75h-8zM1 105h8v20h-8z"), std::string::npos);
 
   const std::string failures = Between(page, "<section id=\"failures\">", "</section>");
   EXPECT_EQ(Values(failures, "<span class=\"who\">node ", "</span>"),
@@ -180,7 +181,7 @@ TEST(HtmlWriterTest, APeriodWithoutCallsStillMakesAPage) {
   std::string page = PageOf(results);
   EXPECT_EQ(Count(page, "No calls in this period."), 3u);
   EXPECT_EQ(Count(page, "<path class=\"series"), 0u);
-  EXPECT_NE(page.find("<dt>Days without a file</dt><dd>3: 2026-12-01 to 2026-12-03</dd>"),
+  EXPECT_NE(page.find("<dt>Days without a file</dt><dd>2026-12-01 to 2026-12-03 (3 days)</dd>"),
             std::string::npos);
   EXPECT_NE(page.find("</html>\n"), std::string::npos);
 

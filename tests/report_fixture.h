@@ -137,6 +137,8 @@ inline report_mode::ReportResults FixtureResults(const std::vector<FixtureCall>&
       hours.calls[call.hour] += 1;
     }
   }
+  // The failures view holds the nodes with failed calls only.
+  std::erase_if(results.failures, [](const FailureRow& row) { return row.failures == 0; });
   return results;
 }
 

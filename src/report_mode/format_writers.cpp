@@ -12,13 +12,14 @@ const std::vector<FormatEntry>& FormatWriters() {
       {"csv", WriteCsv},
       {"tsv", WriteTsv},
       {"json", WriteJson},
-      // Every view on one page.
+      // Every view on one page, with the traffic per day stacked by node.
       {"html",
        [](const ReportResults& results, const ViewRequest&, const TextStyle&) {
          std::ostringstream page;
          WriteHtmlReport(results, page);
          return page.str();
-       }},
+       },
+       true},
   };
   return formats;
 }

@@ -20,6 +20,8 @@ using FormatWriter = std::function<std::string(const ReportResults& results,
 struct FormatEntry {
   std::string name;
   FormatWriter write;
+  // The format draws every day's figures per node (DayRow::byNode), whatever the view.
+  bool daysByNode = false;
 };
 
 // Every format, in the order --help lists them.

@@ -23,6 +23,21 @@ std::vector<const FailureRow*> WorstFirst(const std::vector<FailureRow>& rows) {
   return order;
 }
 
+// A bar for every node of the nodes view: its failures row, or one of no failures.
+std::vector<FailureRow> ChartRows(const ReportResults& results) {
+  std::vector<FailureRow> rows = results.failures;
+  for (const NodeRow& node : results.nodes) {
+    const bool listed = std::any_of(rows.begin(), rows.end(),
+                                    [&](const FailureRow& row) { return row.node == node.node; });
+    if (listed) continue;
+    FailureRow row;
+    row.node = node.node;
+    row.calls = node.calls;
+    rows.push_back(row);
+  }
+  return rows;
+}
+
 // What the bar says on hover, one fact a line.
 std::string Breakdown(const FailureRow& row) {
   std::string text = "node " + std::to_string(row.node) + ": " + std::to_string(row.failures) +
@@ -73,16 +88,17 @@ void WriteKindsTable(const std::vector<const FailureRow*>& order, std::ostream& 
 
 void WriteFailureChart(const ReportResults& results, std::ostream& out) {
   out << "<section id=\"failures\">\n<h2>Failure rate per node</h2>\n";
-  if (results.failures.empty()) {
+  const std::vector<FailureRow> rows = ChartRows(results);
+  if (rows.empty()) {
     out << "<p class=\"note\">No calls in this period.</p>\n</section>\n";
     return;
   }
   out << "<p class=\"note\">Share of each node's calls that failed, worst first; the bar's full "
-         "width is 100%. Point at a node for the failed calls by kind, listed beneath as well."
+         "width is 100%. Point at a node for its failed calls by kind; the nodes with failed calls "
+         "are listed beneath."
          "</p>\n";
-  const std::vector<const FailureRow*> order = WorstFirst(results.failures);
   out << "<ol class=\"rates\">\n";
-  for (const FailureRow* row : order) {
+  for (const FailureRow* row : WorstFirst(rows)) {
     const std::optional<double> rate = FailureRateOf(*row);
     out << "<li title=\"" << Breakdown(*row) << "\"><span class=\"who\">node " << row->node
         << "</span><svg viewBox=\"0 0 100 1\" preserveAspectRatio=\"none\" aria-hidden=\"true\">"
@@ -92,7 +108,11 @@ void WriteFailureChart(const ReportResults& results, std::ostream& out) {
         << "</span></li>\n";
   }
   out << "</ol>\n";
-  WriteKindsTable(order, out);
+  if (results.failures.empty()) {
+    out << "<p class=\"note\">No call failed.</p>\n";
+  } else {
+    WriteKindsTable(WorstFirst(results.failures), out);
+  }
   out << "</section>\n";
 }
 

@@ -74,7 +74,7 @@ std::string SortKey(const std::optional<double>& value) {
 double NiceCeiling(double value) {
   if (!(value > 0.0) || !std::isfinite(value)) return 1.0;
   const double power = std::pow(10.0, std::floor(std::log10(value)));
-  for (double step : {1.0, 2.0, 2.5, 5.0, 10.0}) {
+  for (double step : {1.0, 1.5, 2.0, 2.5, 3.0, 4.0, 5.0, 6.0, 8.0, 10.0}) {
     if (step * power >= value) return step * power;
   }
   return 10.0 * power;

@@ -20,8 +20,8 @@ std::string Duration(int64_t seconds);                    // 1:02:03
 // there is none, which sorts last.
 std::string SortKey(const std::optional<double>& value);
 
-// Scale ends for a chart: the smallest of 1, 2, 2.5 and 5 times a power of ten that is at
-// least value; 1 for a value of 0 or less.
+// Scale ends for a chart: the smallest of 1, 1.5, 2, 2.5, 3, 4, 5, 6 and 8 times a power of ten
+// that is at least value; 1 for a value of 0 or less.
 double NiceCeiling(double value);
 
 }  // namespace tresk::report_mode

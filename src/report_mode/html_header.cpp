@@ -59,9 +59,14 @@ void WriteHeader(const ReportResults& results, std::ostream& out) {
   if (header.daysWithoutFile.empty()) {
     out << "none";
   } else {
-    out << header.daysWithoutFile.size() << ": " << DateRuns(header.daysWithoutFile);
+    const std::size_t count = header.daysWithoutFile.size();
+    out << DateRuns(header.daysWithoutFile) << " (" << count << (count == 1 ? " day)" : " days)");
   }
-  out << "</dd>\n<dt>Undated records</dt><dd>" << header.undatedRecords << "</dd>\n</dl>\n";
+  out << "</dd>\n<dt>Undated records</dt><dd>" << header.undatedRecords << "</dd>\n";
+  if (header.recordsWithoutNode != 0) {
+    out << "<dt>Records without a node number</dt><dd>" << header.recordsWithoutNode << "</dd>\n";
+  }
+  out << "</dl>\n";
   out << "<nav><a href=\"#traffic\">Traffic per day</a><a href=\"#failures\">Failure rate</a>"
          "<a href=\"#hours\">Hours of day</a><a href=\"#nodes\">Nodes</a></nav>\n</header>\n";
 }

@@ -6,7 +6,7 @@ const std::string_view kPageStyle = R"css(
 :root {
   color-scheme: light dark;
   --bg: #ffffff; --fg: #1a1a1a; --muted: #5c5c5c; --line: #d4d4d4; --panel: #f4f4f4;
-  --hover: rgba(0, 0, 0, 0.08); --nofile: #e6e6e6;
+  --hover: rgba(0, 0, 0, 0.08); --nofile: #c4c4c4;
   --s0: #0072b2; --s1: #e69f00; --s2: #009e73; --s3: #cc79a7; --s4: #56b4e9; --s5: #f0e442;
   --other: #9a9a9a; --calls: #3b3b3b; --fail: #d55e00;
   --q1: #deebf7; --q2: #9ecae1; --q3: #6baed6; --q4: #3182bd; --q5: #08519c;
@@ -15,7 +15,7 @@ const std::string_view kPageStyle = R"css(
 @media (prefers-color-scheme: dark) {
   :root {
     --bg: #161616; --fg: #e6e6e6; --muted: #a6a6a6; --line: #3d3d3d; --panel: #222222;
-    --hover: rgba(255, 255, 255, 0.12); --nofile: #2b2b2b;
+    --hover: rgba(255, 255, 255, 0.12); --nofile: #505050;
     --s0: #3d9be0; --other: #7a7a7a; --calls: #cfcfcf; --fail: #ff7a33;
     --q1: #10304f; --q2: #1a5388; --q3: #2f7bc0; --q4: #7db7e3; --q5: #cde3f5;
     --q-text-low: #ffffff; --q-text-high: #000000;

@@ -13,14 +13,18 @@ namespace {
 constexpr std::size_t kNamedSeries = 6;
 
 // The drawing in viewBox units: one day is 10 wide; kB sent rise from the baseline, kB received
-// hang below it on the same scale; the calls of the day stand in a strip beneath.
+// hang below it on the same scale; the calls of the day stand in a strip beneath, and under that
+// a mark for each day without a day file.
 constexpr int kDayWidth = 10;
 constexpr double kTop = 5.0;
 constexpr double kHalf = 100.0;
 constexpr double kBaseline = kTop + kHalf;
 constexpr double kCallsTop = kBaseline + kHalf + 30.0;
 constexpr double kCallsHeight = 70.0;
-constexpr double kHeight = kCallsTop + kCallsHeight + 5.0;
+constexpr double kCallsBottom = kCallsTop + kCallsHeight;
+constexpr double kNoFileTop = kCallsBottom + 4.0;
+constexpr double kNoFileHeight = 6.0;
+constexpr double kHeight = kNoFileTop + kNoFileHeight + 1.0;
 
 struct Series {
   bool other = false;
@@ -159,7 +163,7 @@ void WriteAxisLabels(std::size_t dayCount, const std::vector<DayRow>& days, doub
       << "<span style=\"top:" << at(kBaseline + kHalf / 2) << "\">received</span>"
       << "<span style=\"top:" << at(kBaseline + kHalf) << "\">" << kb << "</span>"
       << "<span style=\"top:" << at(kCallsTop) << "\">" << ScaleLabel(callScale) << " calls</span>"
-      << "<span style=\"top:" << at(kCallsTop + kCallsHeight) << "\">0</span></div>\n";
+      << "<span style=\"top:" << at(kCallsBottom) << "\">0</span></div>\n";
   // Days of the month for a short period, the first of each month for a long one; every other
   // label is minor and gives way on a narrow screen.
   const double width = static_cast<double>(dayCount * kDayWidth);
@@ -206,7 +210,8 @@ void WriteTrafficChart(const ReportResults& results, std::ostream& out) {
     return;
   }
   out << "<p class=\"note\">kB sent (up) and received (down) per day, by node; beneath, the "
-         "day's calls with the failed ones at the foot. Point at a day for its figures.</p>\n";
+         "day's calls with the failed ones at the foot, and a mark under each day without a day "
+         "file. Point at a day for its figures.</p>\n";
   const std::vector<Series> series = ChooseSeries(results);
   WriteLegend(series, out);
 
@@ -242,8 +247,8 @@ void WriteTrafficChart(const ReportResults& results, std::ostream& out) {
   std::string noFile;
   for (std::size_t d = 0; d < days.size(); ++d) {
     if (!days[d].hasDayFile) {
-      noFile += 'M' + std::to_string(d * kDayWidth) + ' ' + Coordinate(kTop) + "h10v" +
-                Coordinate(kHeight - 2 * kTop) + "h-10z";
+      noFile += 'M' + std::to_string(d * kDayWidth + 1) + ' ' + Coordinate(kNoFileTop) + "h8v" +
+                Coordinate(kNoFileHeight) + "h-8z";
     }
   }
   if (!noFile.empty()) out << "<path class=\"nofile\" d=\"" << noFile << "\"/>\n";
@@ -271,17 +276,16 @@ void WriteTrafficChart(const ReportResults& results, std::ostream& out) {
   }
 
   std::string calls, failed;
-  const double callsBottom = kCallsTop + kCallsHeight;
   for (std::size_t d = 0; d < days.size(); ++d) {
     const DayFigures& day = days[d].figures;
-    const double failedTop = callsBottom - static_cast<double>(day.failures) * perCall;
-    AppendBar(failed, d, failedTop, callsBottom);
-    AppendBar(calls, d, callsBottom - static_cast<double>(day.calls) * perCall, failedTop);
+    const double failedTop = kCallsBottom - static_cast<double>(day.failures) * perCall;
+    AppendBar(failed, d, failedTop, kCallsBottom);
+    AppendBar(calls, d, kCallsBottom - static_cast<double>(day.calls) * perCall, failedTop);
   }
   out << "<path class=\"calls\" d=\"" << calls << "\"/>\n<path class=\"fail\" d=\"" << failed
       << "\"/>\n";
   out << "<path class=\"base\" d=\"M0 " << Coordinate(kBaseline) << across << "M0 "
-      << Coordinate(callsBottom) << across << "\"/>\n";
+      << Coordinate(kCallsBottom) << across << "\"/>\n";
 
   out << "<g class=\"days\">";
   for (std::size_t d = 0; d < days.size(); ++d) {

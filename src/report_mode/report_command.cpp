@@ -53,7 +53,8 @@ int RunReportCommand(const std::vector<std::string>& arguments) {
     FoldOptions fold;
     fold.period = options.period;
     fold.nodes = options.request.nodes;
-    fold.daysByNode = options.request.view == "days" && !options.request.nodes.empty();
+    fold.daysByNode = FindFormat(options.format)->daysByNode ||
+                      (options.request.view == "days" && !options.request.nodes.empty());
     const ReportResults results = ScanHost(host, sources, fold);
 
     TextStyle style;

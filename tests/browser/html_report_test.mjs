@@ -3,27 +3,27 @@
 // fixture gives, tables that sort on a click, nothing fetched, nothing logged, light and dark,
 // 1280x800 and a phone's width, and the same tables with scripts off.
 //
-// usage: node html_report_test.mjs PAGE_WRITER OUTPUT_DIR
-//   PAGE_WRITER writes the page to the file named by its argument; the page and the screenshots
-//   are left in OUTPUT_DIR.
+// usage: node html_report_test.mjs OUTPUT_DIR PAGE_WRITER...
+//   PAGE_WRITER (a command and its first arguments, such as an emulator and the program) writes
+//   the page to the file named by its last argument; the page and the screenshots are left in
+//   OUTPUT_DIR.
 
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { launchChromium } from "./chromium.mjs";
 
-const [pageWriter, outputDir] = process.argv.slice(2);
-if (!pageWriter || !outputDir) {
-  console.error("usage: node html_report_test.mjs PAGE_WRITER OUTPUT_DIR");
+const [outputDir, ...pageWriter] = process.argv.slice(2);
+if (!outputDir || pageWriter.length === 0) {
+  console.error("usage: node html_report_test.mjs OUTPUT_DIR PAGE_WRITER...");
   process.exit(2);
 }
 fs.mkdirSync(outputDir, { recursive: true });
 const pagePath = path.join(outputDir, "fixture_report.html");
-execFileSync(pageWriter, [pagePath], { stdio: "inherit" });
+execFileSync(pageWriter[0], [...pageWriter.slice(1), pagePath], { stdio: "inherit" });
 const pageUrl = pathToFileURL(pagePath).href;
 
 // What tests/report_fixture.h holds: nodes by volume 12, 118, 45, 301, 302, 7, then 300 and
@@ -116,7 +116,7 @@ test("at 1280x800 every chart has the bars and cells of the fixture", async () =
     ["100", "50", "50", "33.33", "0", "0", "0", "0"]);
   const hover = await page.getAttribute("ol.rates li:nth-child(3)", "title");
   assert.match(hover, /^node 300: 1 of 2 calls failed \(50\.0%\)\nno "Send OK": 0\nno "Receive OK": 0\nneither: 1\nno connect time: 1\n/);
-  assert.deepEqual(await rowHeaders(page, "table.failures"), kWorstFirst);
+  assert.deepEqual(await rowHeaders(page, "table.failures"), kWorstFirst.slice(0, 4));
 
   assert.equal(await page.locator("table.heat tbody tr").count(), kNodes.length);
   assert.equal(await page.locator("table.heat tbody td").count(), kNodes.length * 25);
@@ -184,7 +184,7 @@ test("with scripts off every table is there, unsorted and without buttons", asyn
   const opened = await open({ javaScriptEnabled: false });
   const { page } = opened;
   assert.deepEqual(await rowHeaders(page, "table.nodes"), kNodes);
-  assert.deepEqual(await rowHeaders(page, "table.failures"), kWorstFirst);
+  assert.deepEqual(await rowHeaders(page, "table.failures"), kWorstFirst.slice(0, 4));
   assert.equal(await page.locator("table.heat tbody td").count(), kNodes.length * 25);
   assert.equal(await page.locator("thead button").count(), 0);
   assert.equal(await page.locator(".traffic path.series").count(), kSeries.length);
