@@ -59,6 +59,7 @@ ul.files { columns: 12rem; margin: 0.3rem 0; padding-left: 1.2rem; }
 .traffic .xaxis span { position: absolute; top: 0.2em; transform: translateX(-50%);
   font-size: 0.78rem; color: var(--muted); white-space: nowrap; }
 .traffic path.series { stroke: var(--bg); stroke-width: 0.6px; vector-effect: non-scaling-stroke; }
+.traffic.dense path.series { stroke: none; }
 .traffic path.grid { stroke: var(--line); stroke-width: 1px; vector-effect: non-scaling-stroke;
   fill: none; }
 .traffic path.base { stroke: var(--fg); stroke-width: 1px; vector-effect: non-scaling-stroke;

@@ -117,14 +117,29 @@ void WriteLegend(const std::vector<Series>& series, std::ostream& out) {
          "<li><span class=\"sw nofile\"></span>no day file</li></ul>\n";
 }
 
+// Where bars stand in a day's column: apart while there is room, side by side once the days
+// are too narrow for a gap (past two months), and then in whole units (a unit is about a pixel
+// high), which keeps a year's page small.
+struct BarColumn {
+  int inset = 1;
+  int width = 8;
+  double step = 0.1;
+};
+
+BarColumn ColumnFor(std::size_t dayCount) {
+  return dayCount > 62 ? BarColumn{0, kDayWidth, 1.0} : BarColumn{};
+}
+
 // A bar from top to bottom (viewBox units) in the column of day; nothing when it rounds to no
 // height.
-void AppendBar(std::string& path, std::size_t day, double top, double bottom) {
-  const double roundedTop = std::round(top * 10.0) / 10.0;
-  const double height = std::round(bottom * 10.0) / 10.0 - roundedTop;
+void AppendBar(std::string& path, std::size_t day, const BarColumn& column, double top,
+               double bottom) {
+  const double roundedTop = std::round(top / column.step) * column.step;
+  const double height = std::round(bottom / column.step) * column.step - roundedTop;
   if (height <= 0.0) return;
-  path += 'M' + std::to_string(day * kDayWidth + 1) + ' ' + Coordinate(roundedTop) + "h8v" +
-          Coordinate(height) + "h-8z";
+  const std::string width = std::to_string(column.width);
+  path += 'M' + std::to_string(day * kDayWidth + column.inset) + ' ' + Coordinate(roundedTop) +
+          'h' + width + 'v' + Coordinate(height) + "h-" + width + 'z';
 }
 
 std::string PercentOf(double part, double whole) {
@@ -238,7 +253,8 @@ void WriteTrafficChart(const ReportResults& results, std::ostream& out) {
   const double perCall = kCallsHeight / callScale;
 
   const std::size_t width = days.size() * kDayWidth;
-  out << "<div class=\"traffic\">\n";
+  const BarColumn column = ColumnFor(days.size());
+  out << "<div class=\"traffic" << (column.inset == 0 ? " dense" : "") << "\">\n";
   WriteAxisLabels(days.size(), days, kbScale, callScale, out);
   out << "<svg viewBox=\"0 0 " << width << ' ' << Coordinate(kHeight)
       << "\" preserveAspectRatio=\"none\" role=\"img\" aria-label=\"kB sent and received per "
@@ -247,8 +263,7 @@ void WriteTrafficChart(const ReportResults& results, std::ostream& out) {
   std::string noFile;
   for (std::size_t d = 0; d < days.size(); ++d) {
     if (!days[d].hasDayFile) {
-      noFile += 'M' + std::to_string(d * kDayWidth + 1) + ' ' + Coordinate(kNoFileTop) + "h8v" +
-                Coordinate(kNoFileHeight) + "h-8z";
+      AppendBar(noFile, d, column, kNoFileTop, kNoFileTop + kNoFileHeight);
     }
   }
   if (!noFile.empty()) out << "<path class=\"nofile\" d=\"" << noFile << "\"/>\n";
@@ -264,9 +279,9 @@ void WriteTrafficChart(const ReportResults& results, std::ostream& out) {
     std::string path;
     for (std::size_t d = 0; d < days.size(); ++d) {
       const SeriesDay& slot = figures[d][s];
-      AppendBar(path, d, kBaseline - (sentSoFar[d] + slot.sent) * perKb,
+      AppendBar(path, d, column, kBaseline - (sentSoFar[d] + slot.sent) * perKb,
                 kBaseline - sentSoFar[d] * perKb);
-      AppendBar(path, d, kBaseline + receivedSoFar[d] * perKb,
+      AppendBar(path, d, column, kBaseline + receivedSoFar[d] * perKb,
                 kBaseline + (receivedSoFar[d] + slot.received) * perKb);
       sentSoFar[d] += slot.sent;
       receivedSoFar[d] += slot.received;
@@ -279,8 +294,8 @@ void WriteTrafficChart(const ReportResults& results, std::ostream& out) {
   for (std::size_t d = 0; d < days.size(); ++d) {
     const DayFigures& day = days[d].figures;
     const double failedTop = kCallsBottom - static_cast<double>(day.failures) * perCall;
-    AppendBar(failed, d, failedTop, kCallsBottom);
-    AppendBar(calls, d, kCallsBottom - static_cast<double>(day.calls) * perCall, failedTop);
+    AppendBar(failed, d, column, failedTop, kCallsBottom);
+    AppendBar(calls, d, column, kCallsBottom - static_cast<double>(day.calls) * perCall, failedTop);
   }
   out << "<path class=\"calls\" d=\"" << calls << "\"/>\n<path class=\"fail\" d=\"" << failed
       << "\"/>\n";
