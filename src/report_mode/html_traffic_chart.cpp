@@ -106,9 +106,11 @@ std::string SeriesName(const std::vector<Series>& series, std::size_t index) {
   return "other (" + std::to_string(one.nodes.size()) + " nodes)";
 }
 
-void WriteLegend(const std::vector<Series>& series, std::ostream& out) {
+void WriteLegend(const std::vector<Series>& series, const std::vector<bool>& drawn,
+                 std::ostream& out) {
   out << "<ul class=\"legend\">";
   for (std::size_t i = 0; i < series.size(); ++i) {
+    if (!drawn[i]) continue;
     out << "<li><span class=\"sw " << SeriesClass(series, i) << "\"></span>"
         << SeriesName(series, i) << ": " << Fixed(series[i].kb, 1) << " kB</li>";
   }
@@ -228,8 +230,6 @@ void WriteTrafficChart(const ReportResults& results, std::ostream& out) {
          "day's calls with the failed ones at the foot, and a mark under each day without a day "
          "file. Point at a day for its figures.</p>\n";
   const std::vector<Series> series = ChooseSeries(results);
-  WriteLegend(series, out);
-
   std::vector<std::vector<SeriesDay>> figures(days.size(), std::vector<SeriesDay>(series.size()));
   double kbMax = 0.0;
   int64_t callsMax = 0;
@@ -247,6 +247,15 @@ void WriteTrafficChart(const ReportResults& results, std::ostream& out) {
     kbMax = std::max({kbMax, sent, received});
     callsMax = std::max(callsMax, days[d].figures.calls);
   }
+  // A series with nothing to draw (an "other" of nodes whose every call failed) is left out.
+  std::vector<bool> drawn(series.size(), false);
+  for (const std::vector<SeriesDay>& day : figures) {
+    for (std::size_t s = 0; s < series.size(); ++s) {
+      if (day[s].sent > 0.0 || day[s].received > 0.0) drawn[s] = true;
+    }
+  }
+  WriteLegend(series, drawn, out);
+
   const double kbScale = NiceCeiling(kbMax);
   const double callScale = NiceCeiling(static_cast<double>(callsMax));
   const double perKb = kHalf / kbScale;
@@ -276,6 +285,7 @@ void WriteTrafficChart(const ReportResults& results, std::ostream& out) {
   // Each series is one path of bars; the first series stands next to the baseline.
   std::vector<double> sentSoFar(days.size(), 0.0), receivedSoFar(days.size(), 0.0);
   for (std::size_t s = 0; s < series.size(); ++s) {
+    if (!drawn[s]) continue;
     std::string path;
     for (std::size_t d = 0; d < days.size(); ++d) {
       const SeriesDay& slot = figures[d][s];
