@@ -87,7 +87,7 @@ ParsedCommandLine ParseReportCommandLine(const std::vector<std::string>& argumen
   CLI::App app{
       "Read-only analysis of an ODAX host's network logs: any period, by the date of "
       "each call; per node, failures by kind, per day, per hour of the day; as text, "
-      "CSV, TSV or JSON.",
+      "CSV, TSV, JSON or an HTML page.",
       "tresk report"};
   app.footer(kFooter);
   app.get_formatter()->column_width(26);
