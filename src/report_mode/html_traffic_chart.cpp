@@ -125,7 +125,7 @@ void WriteLegend(const std::vector<Series>& series, const std::vector<bool>& dra
 struct BarColumn {
   int inset = 1;
   int width = 8;
-  double step = 0.1;
+  double ticksPerUnit = 10.0;
 };
 
 BarColumn ColumnFor(std::size_t dayCount) {
@@ -133,15 +133,19 @@ BarColumn ColumnFor(std::size_t dayCount) {
 }
 
 // A bar from top to bottom (viewBox units) in the column of day; nothing when it rounds to no
-// height.
+// height. Both ends are rounded to whole ticks first, so the height is exact and a bar of
+// nothing is never drawn, however the arithmetic is contracted.
 void AppendBar(std::string& path, std::size_t day, const BarColumn& column, double top,
                double bottom) {
-  const double roundedTop = std::round(top / column.step) * column.step;
-  const double height = std::round(bottom / column.step) * column.step - roundedTop;
-  if (height <= 0.0) return;
+  const double topTicks = std::round(top * column.ticksPerUnit);
+  const double bottomTicks = std::round(bottom * column.ticksPerUnit);
+  if (!std::isfinite(topTicks) || !std::isfinite(bottomTicks) || !(bottomTicks > topTicks)) {
+    return;
+  }
   const std::string width = std::to_string(column.width);
-  path += 'M' + std::to_string(day * kDayWidth + column.inset) + ' ' + Coordinate(roundedTop) +
-          'h' + width + 'v' + Coordinate(height) + "h-" + width + 'z';
+  path += 'M' + std::to_string(day * kDayWidth + column.inset) + ' ' +
+          Coordinate(topTicks / column.ticksPerUnit) + 'h' + width + 'v' +
+          Coordinate((bottomTicks - topTicks) / column.ticksPerUnit) + "h-" + width + 'z';
 }
 
 std::string PercentOf(double part, double whole) {
