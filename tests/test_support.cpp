@@ -1,19 +1,33 @@
 #include "test_support.h"
 
-#include <stdlib.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
 namespace tresk::testing {
 
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tresk-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  // A directory that the creation itself makes, so that two tests never share one.
+  static std::mt19937_64 names{std::random_device{}()};
+  const std::filesystem::path parent = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "tresk-test-%012llx",
+                  static_cast<unsigned long long>(names() & 0xFFFFFFFFFFFFull));
+    if (std::filesystem::create_directory(parent / name)) {
+      path_ = parent / name;
+      std::filesystem::permissions(path_, std::filesystem::perms::owner_all);  // as mkdtemp
+      return;
+    }
+  }
+  throw std::runtime_error("no free name for a temporary directory in " + parent.string());
 }
 
 TempDir::~TempDir() {
@@ -29,12 +43,18 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+#ifdef _WIN32
+// Windows has no all-powerful user that file permissions do not stop.
+AsNobody::AsNobody() : active_(true), switched_(false) {}
+AsNobody::~AsNobody() = default;
+#else
 AsNobody::AsNobody()
     : active_(::geteuid() != 0 || ::seteuid(65534) == 0), switched_(::getuid() == 0) {}
 
 AsNobody::~AsNobody() {
   if (switched_ && ::geteuid() != 0 && ::seteuid(0) != 0) std::abort();
 }
+#endif
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -299,6 +299,7 @@ cases=(
   "read_only_net0 1" "read_only_define 1" "read_only_data_dir 1" "read_only_day_file nonzero"
   "missing_data_dir 1"
 )
+[ -z "${HOSTILE_TREES_ONLY:-}" ] || return 0  # sourced for its trees (parity.sh)
 also_on_exit 'chattr -R -i "$WORK" 2>/dev/null'
 for entry in "${cases[@]}"; do
   read -r case expected <<<"$entry"

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Cross-builds for Windows (preset "windows", directory build-windows) with warnings as errors
+# and runs the tests under Wine, in a fresh Wine prefix that is removed at the end.
+# CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL limit the jobs on a shared machine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-windows-deps.sh
+
+WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/tresk-wine.XXXXXX")
+export WINEPREFIX
+wineserver=/usr/lib/wine/wineserver64
+[ -x "$wineserver" ] || wineserver=wineserver
+# One Wine server for the prefix, kept running for all the tests (a server that ends after each
+# program's last races with the next program's start), stopped before the prefix goes.
+trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
+"$wineserver" -p </dev/null >/dev/null 2>&1
+
+cmake --preset windows >/dev/null
+cmake --build --preset windows
+ctest --test-dir build-windows --output-on-failure -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}"
