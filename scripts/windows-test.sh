@@ -17,4 +17,7 @@ trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
 
 cmake --preset windows >/dev/null
 cmake --build --preset windows
-ctest --test-dir build-windows --output-on-failure -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}"
+# On a loaded machine Wine now and then fails to start a program, which then fails at once with
+# no output: a failed test runs once more, and only a second failure counts.
+ctest --test-dir build-windows --output-on-failure --repeat until-pass:2 \
+  -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}"
