@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tresk {
@@ -54,6 +55,37 @@ TEST(CharsetTest, ChoiceBySettingThenLocaleThenDevice) {
     EXPECT_EQ(ChooseCharset(c.setting, c.locale, c.terminal), c.expected)
         << (c.setting ? *c.setting : "(unset)") << " / " << c.locale << " / " << c.terminal;
   }
+}
+
+TEST(ShownTextTest, Utf8ShowsEveryCharacterAsItself) {
+  EXPECT_EQ(ShownText("\xC9\xCD\xBB\xBA\xC8\xBC\xB3\xC4\xC5", Charset::Utf8),
+            "\u2554\u2550\u2557\u2551\u255A\u255D\u2502\u2500\u253C");
+  EXPECT_EQ(ShownText("\x80\x9B\xE1\xF8\xFF", Charset::Utf8), "\u00C7\u00A2\u00DF\u00B0\u00A0");
+  EXPECT_EQ(ShownText("plain text 123", Charset::Utf8), "plain text 123");
+  // Control bytes as their screen glyphs, never as controls.
+  EXPECT_EQ(ShownText("\x1b[2J\x07", Charset::Utf8), "\u2190[2J\u2022");
+}
+
+TEST(ShownTextTest, AsciiDrawsTheReportsBoxesWithPlusMinusBarAndEquals) {
+  // The four kinds of table line: top border, title or node row, rule, bottom border.
+  EXPECT_EQ(ShownText("\xC9\xCD\xCD\xD1\xCD\xBB", Charset::Ascii), "+==+=+");
+  EXPECT_EQ(ShownText("\xBA 12\xB3x\xBA", Charset::Ascii), "| 12|x|");
+  EXPECT_EQ(ShownText("\xC7\xC4\xC5\xC4\xB6", Charset::Ascii), "+-+-+");
+  EXPECT_EQ(ShownText("\xC8\xCD\xCF\xCD\xBC", Charset::Ascii), "+=+=+");
+  // Single-line corners and tees too; other characters above 127 as "?".
+  EXPECT_EQ(ShownText("\xDA\xBF\xC0\xD9\xC3\xB4\xC2\xC1", Charset::Ascii), "++++++++");
+  EXPECT_EQ(ShownText("\x81\xB0\xDB\xE1\xFF", Charset::Ascii), "?????");
+  EXPECT_EQ(ShownText(std::string("\x1b[2J\x7F\0", 6), Charset::Ascii), ".[2J. ");
+}
+
+TEST(ShownTextTest, Cp437KeepsTheBytesButNoControls) {
+  EXPECT_EQ(ShownText("\xC9\xCD\xBA\xE1\xFF ok", Charset::Cp437), "\xC9\xCD\xBA\xE1\xFF ok");
+  EXPECT_EQ(ShownText(std::string("\x1b[2J\0", 5), Charset::Cp437), ".[2J ");
+  // 0x80 to 0x9F are letters here but C1 controls (0x9B opens a control sequence) elsewhere.
+  EXPECT_EQ(ShownText("\x9B"
+                      "2J\x80\x9F\xA0",
+                      Charset::Cp437),
+            ".2J..\xA0");
 }
 
 }  // namespace

@@ -132,7 +132,8 @@ void PlayRun(Screen& screen, int reportLines) {
 TEST(PlainRenderer, WritesCompleteLinesOnceWithoutEscapes) {
   std::string out;
   Screen screen;
-  screen.SetRenderer(MakePlainRenderer([&out](std::string_view bytes) { out += bytes; }, false));
+  screen.SetRenderer(
+      MakePlainRenderer([&out](std::string_view bytes) { out += bytes; }, Charset::Cp437));
   PlayRun(screen, 2);
   const std::string banner = "ODAX Network Log Analyser 5.60.00\n" + std::string(33, '=') + "\n\n" +
                              "Attribution\n\n\n\n\n\n";
@@ -148,7 +149,8 @@ TEST(PlainRenderer, WritesCompleteLinesOnceWithoutEscapes) {
 TEST(PlainRenderer, ShowsWhatFollowsARepeatedStart) {
   std::string out;
   Screen screen;
-  screen.SetRenderer(MakePlainRenderer([&out](std::string_view bytes) { out += bytes; }, false));
+  screen.SetRenderer(
+      MakePlainRenderer([&out](std::string_view bytes) { out += bytes; }, Charset::Cp437));
   screen.ClearViewPort();
   screen.PrintLine("title");
   screen.PrintLine("first");
@@ -163,60 +165,16 @@ TEST(PlainRenderer, ShowsWhatFollowsARepeatedStart) {
   EXPECT_EQ(out, "title\nfirst\nother\nmessage\n*** Fatal Error - stop ***\n");
 }
 
-TEST(ScreenBytesOut, ConvertsCodePage437) {
-  EXPECT_EQ(ScreenBytesOut("\xC9\xCD\xBB\xBA\xC8\xBC\xB3\xC4\xC5", true),
-            "\u2554\u2550\u2557\u2551\u255A\u255D\u2502\u2500\u253C");
-  EXPECT_EQ(ScreenBytesOut("\x80\x9B\xE1\xF8\xFF", true), "\u00C7\u00A2\u00DF\u00B0\u00A0");
-  EXPECT_EQ(ScreenBytesOut("plain text 123", true), "plain text 123");
-  EXPECT_EQ(ScreenBytesOut("\xC9\xCD", false), "\xC9\xCD");
-  // Control bytes never reach the output as controls.
-  EXPECT_EQ(ScreenBytesOut("\x1b[2J\x07", true), "\u2190[2J\u2022");
-  EXPECT_EQ(ScreenBytesOut(std::string("\x1b[2J\0", 5), false), ".[2J ");
-  // Outside UTF-8, 0x9B is a control sequence introducer of its own.
-  EXPECT_EQ(ScreenBytesOut("\x9B"
-                           "2J\x80\x9F\xA0\xFF",
-                           false),
-            ".2J..\xA0\xFF");
-}
-
-TEST(PlainRenderer, WritesUtf8WhenAsked) {
-  std::string out;
-  Screen screen;
-  screen.SetRenderer(MakePlainRenderer([&out](std::string_view bytes) { out += bytes; }, true));
-  screen.PrintLine("\xC9\xCD\xBB");
-  EXPECT_EQ(out, "\u2554\u2550\u2557\n");
-}
-
-TEST(LocaleWantsUtf8, ReadsTheLocaleVariablesInOrder) {
-  struct Case {
-    const char* all;
-    const char* ctype;
-    const char* lang;
-    bool utf8;
-  };
-  const Case cases[] = {
-      {nullptr, nullptr, "en_GB.UTF-8", true},
-      {nullptr, nullptr, "C", false},
-      {nullptr, "de_DE.utf8", "C", true},
-      {"C", "de_DE.UTF-8", "en_GB.UTF-8", false},
-      {"", "", "C.UTF-8", true},
-      {nullptr, nullptr, nullptr, false},
-      {nullptr, "en_US.ISO-8859-1", "en_US.UTF-8", false},
-  };
-  auto set = [](const char* name, const char* value) {
-    if (value == nullptr) {
-      unsetenv(name);
-    } else {
-      setenv(name, value, 1);
-    }
-  };
-  for (const Case& c : cases) {
-    set("LC_ALL", c.all);
-    set("LC_CTYPE", c.ctype);
-    set("LANG", c.lang);
-    EXPECT_EQ(LocaleWantsUtf8(), c.utf8)
-        << (c.all ? c.all : "-") << " " << (c.ctype ? c.ctype : "-") << " "
-        << (c.lang ? c.lang : "-");
+TEST(PlainRenderer, WritesTheCharsetAsked) {
+  for (const auto& [charset, expected] :
+       {std::pair{Charset::Utf8, "\u2554\u2550\u2557\n"}, std::pair{Charset::Ascii, "+=+\n"},
+        std::pair{Charset::Cp437, "\xC9\xCD\xBB\n"}}) {
+    std::string out;
+    Screen screen;
+    screen.SetRenderer(
+        MakePlainRenderer([&out](std::string_view bytes) { out += bytes; }, charset));
+    screen.PrintLine("\xC9\xCD\xBB");
+    EXPECT_EQ(out, expected);
   }
 }
 
@@ -226,8 +184,8 @@ TEST_P(TerminalRendererTest, ScrolledReportStaysInOrderAndThePromptComesBelowIt)
   const int rows = GetParam();
   FakeTerminal terminal(rows);
   Screen screen;
-  screen.SetRenderer(
-      MakeTerminalRenderer([&](std::string_view bytes) { terminal.Feed(bytes); }, false, rows));
+  screen.SetRenderer(MakeTerminalRenderer([&](std::string_view bytes) { terminal.Feed(bytes); },
+                                          Charset::Cp437, rows));
   PlayRun(screen, 40);
 
   const std::vector<std::string> lines = terminal.AllLines();
@@ -257,7 +215,7 @@ TEST_P(TerminalRendererTest, ProgressUpdatesRow10InPlace) {
         writes.emplace_back(bytes);
         terminal.Feed(bytes);
       },
-      true, rows));
+      Charset::Utf8, rows));
   screen.ClearViewPort();
   EXPECT_EQ(writes.front().substr(0, 7), "\x1b[H\x1b[2J");
   for (int line = 1; line <= 9; ++line) screen.PrintLine("banner " + std::to_string(line));
@@ -276,13 +234,19 @@ TEST_P(TerminalRendererTest, ProgressUpdatesRow10InPlace) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TerminalRendererTest, ::testing::Values(25, 40));
 
-TEST(TerminalRenderer, DrawsBoxCharactersAsUtf8) {
+TEST(TerminalRenderer, DrawsBoxCharactersInTheCharset) {
   std::string out;
   Screen screen;
   screen.SetRenderer(
-      MakeTerminalRenderer([&out](std::string_view bytes) { out += bytes; }, true, 25));
+      MakeTerminalRenderer([&out](std::string_view bytes) { out += bytes; }, Charset::Utf8, 25));
   screen.PrintLine("\xC9\xCD\xBB");
   EXPECT_NE(out.find("\u2554\u2550\u2557"), std::string::npos);
+  std::string ascii;
+  Screen other;
+  other.SetRenderer(MakeTerminalRenderer([&ascii](std::string_view bytes) { ascii += bytes; },
+                                         Charset::Ascii, 25));
+  other.PrintLine("\xC9\xCD\xBB");
+  EXPECT_NE(ascii.find("+=+"), std::string::npos);
 }
 
 }  // namespace

@@ -123,5 +123,35 @@ TEST(NumberValue, CorrectlyRoundedAndHuge) {
   EXPECT_EQ(NumberValue("1E-999"), 0.0);
 }
 
+TEST(ReadNumberPrefix, SaysHowFarTheNumberReaches) {
+  struct Case {
+    std::string text;
+    double value;
+    std::size_t length;  // characters up to the number's last one
+  };
+  const Case cases[] = {
+      {"14 NETWORKID=1", 14, 2},
+      {" 1 2x", 12, 4},
+      {"3x", 3, 1},
+      {"", 0, 0},
+      {"X", 0, 0},
+      {"-", 0, 0},
+      {"&h", 0, 0},
+      {"&H1fz", 31, 4},
+      {"&17 ", 15, 3},
+      {"1E", 1, 1},
+      {"1E+3y", 1000, 4},
+      {"1.2.3", 1.2, 3},
+      {"  ", 0, 0},
+      {"2.5 NETWORKID", 2.5, 3},
+  };
+  for (const Case& c : cases) {
+    const NumberPrefix prefix = ReadNumberPrefix(c.text);
+    EXPECT_EQ(prefix.value, c.value) << c.text;
+    EXPECT_EQ(prefix.length, c.length) << c.text;
+    EXPECT_EQ(NumberValue(c.text), c.value) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace tresk

@@ -3,6 +3,7 @@
 // whatever is shown; this decides only how its characters reach a terminal, a pipe or a file.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tresk {
@@ -26,5 +27,11 @@ bool LocaleNamesUtf8(std::string_view locale);
 // LC_ALL, LC_CTYPE and LANG that is set, or empty.
 Charset ChooseCharset(std::optional<std::string_view> setting, std::string_view locale,
                       bool terminal);
+
+// Code page 437 text as it is shown in the charset. In every charset control bytes come out as
+// visible characters, so text from a file never reaches a terminal as a control sequence: in
+// UTF-8 as their screen glyphs, otherwise as "." (NUL as a blank); as they are, that includes
+// 0x80 to 0x9F, which are C1 controls on a terminal set for an ISO 8859 character set.
+std::string ShownText(std::string_view cp437, Charset charset);
 
 }  // namespace tresk

@@ -10,8 +10,8 @@ std::string Compose(const std::string& what, const std::string& subject) {
 }
 }  // namespace
 
-RunError::RunError(const std::string& what, const std::string& subject)
-    : std::runtime_error(Compose(what, subject)), failure_(what) {}
+RunError::RunError(const std::string& what, const std::string& subject, const std::string& detail)
+    : std::runtime_error(Compose(what, subject)), failure_(what), detail_(detail) {}
 
 void NoteDeferredFailure() {
   deferredFailure = true;

@@ -85,9 +85,11 @@ class NumberCursor {
   bool AtEnd() const { return pos_ >= text_.size(); }
   char Peek() const { return AtEnd() ? '\0' : text_[pos_]; }
   void Advance() {
-    ++pos_;
+    end_ = ++pos_;
     Skip();
   }
+  // Just after the last character taken, before the blanks that follow it.
+  std::size_t End() const { return end_; }
 
  private:
   void Skip() {
@@ -95,6 +97,7 @@ class NumberCursor {
   }
   std::string_view text_;
   std::size_t pos_ = 0;
+  std::size_t end_ = 0;
 };
 
 double RadixValue(NumberCursor& cursor, int radix) {
@@ -118,17 +121,17 @@ double RadixValue(NumberCursor& cursor, int radix) {
 
 }  // namespace
 
-double NumberValue(std::string_view text) {
+NumberPrefix ReadNumberPrefix(std::string_view text) {
   NumberCursor cursor(text);
   if (cursor.Peek() == '&') {
     cursor.Advance();
     const char marker = FoldCase(cursor.Peek());
-    if (marker == 'H') {
-      cursor.Advance();
-      return RadixValue(cursor, 16);
-    }
+    if (marker == 'H') cursor.Advance();
     if (marker == 'O') cursor.Advance();
-    return RadixValue(cursor, 8);
+    const std::size_t digitsFrom = cursor.End();
+    const double value = RadixValue(cursor, marker == 'H' ? 16 : 8);
+    if (cursor.End() == digitsFrom) return {};
+    return {value, cursor.End()};
   }
 
   // Collect the significant characters and let strtod give the correctly rounded double.
@@ -152,7 +155,8 @@ double NumberValue(std::string_view text) {
       cursor.Advance();
     }
   }
-  if (!digits) return 0.0;
+  if (!digits) return {};
+  std::size_t length = cursor.End();
   const char e = FoldCase(cursor.Peek());
   if (e == 'E' || e == 'D') {
     std::string exponent = "e";
@@ -167,10 +171,17 @@ double NumberValue(std::string_view text) {
       exponentDigits = true;
       cursor.Advance();
     }
-    if (exponentDigits) number += exponent;
+    if (exponentDigits) {
+      number += exponent;
+      length = cursor.End();
+    }
   }
   // The program never changes LC_NUMERIC, so strtod reads the point as the decimal point.
-  return std::strtod(number.c_str(), nullptr);
+  return {std::strtod(number.c_str(), nullptr), length};
+}
+
+double NumberValue(std::string_view text) {
+  return ReadNumberPrefix(text).value;
 }
 
 }  // namespace tresk

@@ -44,4 +44,12 @@ std::string ZeroPad(int16_t value, int16_t width);
 // line break. Accepts sign, digits, point, exponent with E or D, &octal, &O octal and &H hex.
 double NumberValue(std::string_view text);
 
+// NumberValue's number and how many characters of the text it was read from, up to its last
+// character (blanks after it not counted); length 0 when the text does not begin with a number.
+struct NumberPrefix {
+  double value = 0.0;
+  std::size_t length = 0;
+};
+NumberPrefix ReadNumberPrefix(std::string_view text);
+
 }  // namespace tresk

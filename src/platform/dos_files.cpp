@@ -16,6 +16,7 @@
 
 #include "base/run_error.h"
 #include "base/text.h"
+#include "platform/file_failure_detail.h"
 #include "platform/line_reader.h"
 
 namespace tresk::platform {
@@ -31,6 +32,8 @@ struct OpenEntry {
   OpenMode mode = OpenMode::Input;
   Access access = Access::ReadWrite;  // what was granted, after any fall-back
   std::string dosName;
+  std::string dosDirectory;  // where the name stood when it was opened, as messages name it
+  fs::path path;
   dev_t device = 0;
   ino_t inode = 0;
   std::unique_ptr<LineReader> reader;  // Input
@@ -153,7 +156,7 @@ Resolved Resolve(const Layer& layer, std::string_view dosName) {
     r.drive = layer.currentDrive;
   }
   const std::optional<fs::path> root = RootOf(layer, r.drive);
-  if (!root) throw RunError("Path not found", subject);
+  if (!root) throw RunError("Path not found", subject, UnmappedDriveDetail(r.drive));
   r.root = *root;
   if (rest.empty() || !IsSeparator(rest.front())) r.parts = CurrentParts(layer, r.drive);
   std::size_t firstMissing = std::string::npos;
@@ -184,9 +187,51 @@ bool IsDirectory(const fs::path& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// The current directory in DOS form (for example C:\ODAX), as "cd" shows it.
+std::string CurrentDirectoryIn(const Layer& layer) {
+  const char drive = layer.currentDrive;
+  const std::vector<std::string> parts = CurrentParts(layer, drive);
+  if (drive == 0) return Join(*RootOf(layer, 0), parts).string();
+  std::string text = std::string(1, drive) + ":\\";
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) text += '\\';
+    text += parts[i];
+  }
+  return text;
+}
+
+// The DOS directory a name stands in: the name up to its last separator, or the current
+// directory for a bare name.
+std::string DosDirectoryOf(const Layer& layer, std::string_view dosName) {
+  const std::size_t separator = dosName.find_last_of("\\/");
+  if (separator == std::string_view::npos) {
+    return DriveLetterOf(dosName) != 0 ? std::string(dosName.substr(0, 2))
+                                       : CurrentDirectoryIn(layer);
+  }
+  std::string directory(dosName.substr(0, separator));
+  if (directory.empty() || (directory.size() == 2 && directory[1] == ':')) directory += '\\';
+  return directory;
+}
+
+// What the line after "File not found" or "Path not found" says about a name that leads nowhere.
+std::string MissingDetail(const Layer& layer, const fs::path& path, std::string_view dosName) {
+  fs::path existing = path.parent_path();
+  if (IsDirectory(existing)) return MissingFileDetail(path);
+  while (existing.has_relative_path() && !IsDirectory(existing)) existing = existing.parent_path();
+  return MissingDirectoryDetail(DosDirectoryOf(layer, dosName), path.parent_path(), existing);
+}
+
 // A name that does not exist: its file is missing, or a directory on the way to it is.
-[[noreturn]] void FailMissing(const fs::path& path, const std::string& subject) {
-  throw RunError(IsDirectory(path.parent_path()) ? "File not found" : "Path not found", subject);
+[[noreturn]] void FailMissing(const Layer& layer, const fs::path& path,
+                              const std::string& subject) {
+  throw RunError(IsDirectory(path.parent_path()) ? "File not found" : "Path not found", subject,
+                 MissingDetail(layer, path, subject));
+}
+
+[[noreturn]] void FailAccess(const char* failure, FileAccess access, const OpenEntry& entry,
+                             int error) {
+  throw RunError(failure, entry.dosName,
+                 FileAccessDetail(access, entry.dosName, entry.dosDirectory, entry.path, error));
 }
 
 const char* OpenErrorText(int error) {
@@ -246,15 +291,16 @@ OpenEntry& EntryOf(const Layer& layer, int16_t number) {
 void WriteAt(OpenEntry& entry, std::string_view bytes) {
   if (entry.cutAt >= 0) {
     // The end-of-text mark and anything after it give way to the appended text.
-    if (::ftruncate(entry.fd, entry.cutAt) != 0)
-      throw RunError(WriteErrorText(errno), entry.dosName);
+    if (::ftruncate(entry.fd, entry.cutAt) != 0) {
+      FailAccess(WriteErrorText(errno), FileAccess::Writing, entry, errno);
+    }
     entry.cutAt = -1;
   }
   while (!bytes.empty()) {
     const ssize_t put = ::pwrite(entry.fd, bytes.data(), bytes.size(), entry.writeAt);
     if (put < 0 && errno == EINTR) continue;
-    if (put < 0) throw RunError(WriteErrorText(errno), entry.dosName);
-    if (put == 0) throw RunError("Disk full", entry.dosName);
+    if (put < 0) FailAccess(WriteErrorText(errno), FileAccess::Writing, entry, errno);
+    if (put == 0) FailAccess("Disk full", FileAccess::Writing, entry, ENOSPC);
     entry.writeAt += put;
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
@@ -270,7 +316,7 @@ void FindAppendPoint(OpenEntry& entry, int64_t size, bool canRead) {
   do {
     got = ::pread(entry.fd, tail, static_cast<std::size_t>(size - start), start);
   } while (got < 0 && errno == EINTR);
-  if (got < 0) throw RunError("Device I/O error", entry.dosName);
+  if (got < 0) FailAccess("Device I/O error", FileAccess::Reading, entry, errno);
   const char* const begin = tail;
   const char* const end = tail + got;
   const char* mark = std::find(begin, end, kEndOfText);
@@ -324,6 +370,8 @@ DosFile DosFileSystem::Open(std::string_view dosName, const OpenWay& way, int16_
   auto entry = std::make_unique<OpenEntry>();
   entry->mode = way.mode;
   entry->dosName = subject;
+  entry->dosDirectory = DosDirectoryOf(layer, dosName);
+  entry->path = path;
   entry->recordLength = recordLength;
 
   if (way.mode == OpenMode::Output || way.mode == OpenMode::Append) {
@@ -338,7 +386,7 @@ DosFile DosFileSystem::Open(std::string_view dosName, const OpenWay& way, int16_
     case OpenMode::Input:
       entry->access = Access::Read;
       fd = OpenNative(path, O_RDONLY);
-      if (fd < 0 && errno == ENOENT) FailMissing(path, subject);
+      if (fd < 0 && errno == ENOENT) FailMissing(*state_, path, subject);
       break;
     case OpenMode::Output:
       entry->access = Access::Write;
@@ -369,7 +417,20 @@ DosFile DosFileSystem::Open(std::string_view dosName, const OpenWay& way, int16_
       break;
     }
   }
-  if (fd < 0) throw RunError(OpenErrorText(errno), subject);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) {
+      throw RunError(OpenErrorText(error), subject, MissingDetail(*state_, path, subject));
+    }
+    FileAccess access = FileAccess::ReadingOrWriting;
+    if (entry->access == Access::Read) access = FileAccess::Reading;
+    if (entry->access == Access::Write) access = FileAccess::Writing;
+    struct stat info {};
+    if (way.mode != OpenMode::Input && ::stat(path.c_str(), &info) != 0 && errno == ENOENT) {
+      access = FileAccess::Creating;
+    }
+    FailAccess(OpenErrorText(error), access, *entry, error);
+  }
   entry->fd = fd;
 
   struct stat info {};
@@ -437,7 +498,7 @@ void DosFile::Close() {
   std::unique_ptr<OpenEntry> entry = std::move(files_->state_->files[number_]);
   files_ = nullptr;
   if (entry && ::close(entry->fd) != 0 && errno != EINTR && entry->access != Access::Read) {
-    throw RunError(WriteErrorText(errno), entry->dosName);
+    FailAccess(WriteErrorText(errno), FileAccess::Writing, *entry, errno);
   }
 }
 
@@ -528,7 +589,7 @@ std::string DosFile::ReadBytes(int64_t position, std::size_t count) {
     const ssize_t got =
         ::pread(entry.fd, bytes.data() + have, count - have, position + static_cast<int64_t>(have));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw RunError("Device I/O error", entry.dosName);
+    if (got < 0) FailAccess("Device I/O error", FileAccess::Reading, entry, errno);
     if (got == 0) break;
     have += static_cast<std::size_t>(got);
   }
@@ -553,14 +614,18 @@ void DosFileSystem::Delete(std::string_view dosName) {
   const fs::path path = Resolve(*state_, dosName).Path();
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) {
-    if (errno == ENOENT) FailMissing(path, subject);
-    throw RunError(OpenErrorText(errno), subject);
+    if (errno == ENOENT) FailMissing(*state_, path, subject);
+    throw RunError(OpenErrorText(errno), subject,
+                   FileAccessDetail(FileAccess::Deleting, subject, DosDirectoryOf(*state_, subject),
+                                    path, errno));
   }
   if (S_ISDIR(info.st_mode)) throw RunError("Path/File access error", subject);
   if (HeldOpen(*state_, info.st_dev, info.st_ino)) throw RunError("File already open", subject);
   if (::unlink(path.c_str()) != 0) {
-    if (errno == ENOENT) FailMissing(path, subject);
-    throw RunError(OpenErrorText(errno), subject);
+    if (errno == ENOENT) FailMissing(*state_, path, subject);
+    throw RunError(OpenErrorText(errno), subject,
+                   FileAccessDetail(FileAccess::Deleting, subject, DosDirectoryOf(*state_, subject),
+                                    path, errno));
   }
 }
 
@@ -571,10 +636,14 @@ bool DosFileSystem::IsPresent(std::string_view dosName) {
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0) return true;
   if (errno == ENOENT) {
-    if (!IsDirectory(path.parent_path())) throw RunError("Path not found", subject);
+    if (!IsDirectory(path.parent_path())) {
+      throw RunError("Path not found", subject, MissingDetail(*state_, path, subject));
+    }
     return false;
   }
-  throw RunError(OpenErrorText(errno), subject);
+  throw RunError(OpenErrorText(errno), subject,
+                 FileAccessDetail(FileAccess::Reading, subject, DosDirectoryOf(*state_, subject),
+                                  path, errno));
 }
 
 bool DosFileSystem::ChangeDrive(char letter) {
@@ -599,15 +668,7 @@ bool DosFileSystem::ChangeDirectory(std::string_view dosPath) {
 }
 
 std::string DosFileSystem::CurrentDirectoryText() {
-  const char drive = state_->currentDrive;
-  const std::vector<std::string> parts = CurrentParts(*state_, drive);
-  if (drive == 0) return Join(*RootOf(*state_, 0), parts).string();
-  std::string text = std::string(1, drive) + ":\\";
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) text += '\\';
-    text += parts[i];
-  }
-  return text;
+  return CurrentDirectoryIn(*state_);
 }
 
 void DosFileSystem::MapDrive(char letter, const fs::path& root) {

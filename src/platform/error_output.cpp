@@ -4,12 +4,13 @@
 
 #include <cerrno>
 
-#include "platform/terminal_renderer.h"
+#include "base/charset.h"
+#include "platform/standard_streams.h"
 
 namespace tresk::platform {
 
 std::string VisibleText(std::string_view bytes) {
-  return ScreenBytesOut(bytes, LocaleWantsUtf8());
+  return ShownText(bytes, ErrorCharset());
 }
 
 void WriteErrorLine(std::string_view line) {

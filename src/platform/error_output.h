@@ -8,8 +8,8 @@
 
 namespace tresk::platform {
 
-// The bytes as the screen shows them in the locale's character set: code page 437 converted to
-// UTF-8, or the bytes as they are; control bytes visible either way.
+// The bytes as the screen shows them, in standard error's character set (ErrorCharset);
+// control bytes visible in every one.
 std::string VisibleText(std::string_view bytes);
 
 // Writes the line, made visible, and a line end to standard error. A standard error that

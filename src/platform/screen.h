@@ -92,8 +92,8 @@ class Screen {
 // The one screen of the program.
 Screen& TheScreen();
 
-// Picks the renderer for standard output: ANSI drawing when it is a terminal of at least 80x25,
-// plain text otherwise. Text goes out as UTF-8 when the locale asks for it, else as it is.
+// Picks the renderer for standard output: ANSI drawing when it is a terminal of at least 80x25
+// with cursor control, plain text otherwise; text in the output's character set.
 std::unique_ptr<ScreenRenderer> RendererForStandardOutput();
 
 }  // namespace tresk::platform

@@ -1,10 +1,35 @@
 #pragma once
-// What the program's standard streams are connected to.
+// What the program's standard streams are connected to, and how text reaches them.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/charset.h"
 
 namespace tresk::platform {
 
-// True when standard output and standard error are both a terminal, so that a message shown on
-// the screen is already in front of the user and need not be written to standard error again.
+// True when standard output and standard error are the same terminal, so that a message shown
+// on the screen is already in front of the user and need not be written to standard error again.
 bool ScreenShowsOnStandardError();
+
+// The rows of the terminal that standard output is, when the screen can be drawn there in place:
+// a terminal of at least 80x25 whose TERM names one with cursor control (set, and not "dumb").
+// Nothing otherwise: the screen then goes out as plain lines.
+std::optional<int> DrawingTerminalRows();
+
+// The character set of what goes to standard output and to standard error: the one that
+// TRESK_CHARSET names, else UTF-8 when the locale (LC_ALL, else LC_CTYPE, else LANG) names it,
+// else ASCII on a terminal and code page 437 bytes elsewhere (ChooseCharset).
+Charset OutputCharset();
+Charset ErrorCharset();
+// TRESK_CHARSET's value when it is set but names no character set, to warn about.
+std::optional<std::string> IgnoredCharsetSetting();
+
+// Writes the bytes to standard output. Once a write has failed nothing more is tried, and the
+// run goes on: its file work does not depend on anyone reading the screen.
+void WriteStandardOutput(std::string_view bytes);
+// Why writing to standard output failed ("No space left on device"), once it has.
+std::optional<std::string> StandardOutputFailure();
 
 }  // namespace tresk::platform

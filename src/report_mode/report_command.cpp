@@ -6,7 +6,7 @@
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/read_only_files.h"
-#include "platform/terminal_renderer.h"
+#include "platform/standard_streams.h"
 #include "report_mode/format_writers.h"
 #include "report_mode/host_sources.h"
 #include "report_mode/period.h"
@@ -59,7 +59,7 @@ int RunReportCommand(const std::vector<std::string>& arguments) {
 
     TextStyle style;
     style.boxed = !options.output && platform::StandardOutputIsTerminal();
-    style.charset = platform::LocaleWantsUtf8() ? Charset::Utf8 : Charset::Ascii;
+    style.charset = platform::OutputCharset();
     output = FindFormat(options.format)->write(results, options.request, style);
     if (options.output) {
       platform::ReplaceFileWith(*options.output, output);

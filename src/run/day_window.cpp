@@ -4,6 +4,7 @@
 
 #include "base/dates.h"
 #include "base/numeric.h"
+#include "base/run_error.h"
 #include "base/text.h"
 
 namespace tresk {
@@ -21,7 +22,12 @@ int16_t DaysOption(std::string_view commandTail) {
   if (FindText(commandTail, "DAYS=") == 0) return 7;
   const std::string_view rest = TextAfter(commandTail, "DAYS=");
   const std::string_view shown = rest.substr(0, rest.find(' '));
-  return RoundToInt16(NumberValue(rest), "DAYS=" + std::string(shown));
+  try {
+    return RoundToInt16(NumberValue(rest), "DAYS=" + std::string(shown));
+  } catch (const RunError& error) {
+    throw RunError(error.failure(), "DAYS=" + std::string(shown),
+                   "DAYS= takes a number of days from -32768 to 32767");
+  }
 }
 
 DayWindow ComputeDayWindow(std::string_view todayText, int16_t days) {

@@ -1,6 +1,8 @@
 #include "run/run_analyser.h"
 
-#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "analysis/day_scan.h"
 #include "base/run_error.h"
@@ -12,7 +14,9 @@
 #include "platform/standard_streams.h"
 #include "report/write_report.h"
 #include "run/archive_logs.h"
+#include "run/command_line_warnings.h"
 #include "run/day_window.h"
+#include "run/error_messages.h"
 #include "run/startup_config.h"
 #include "session/identity.h"
 #include "session/screen_layout.h"
@@ -68,6 +72,17 @@ void RunAnalyser(HostSession& session, std::string_view commandTail) {
 }
 
 int MainProgram(std::string_view commandTail) {
+  SetIdentityStrings();
+  const std::string prefix = ProgramShortName + ": ";
+  ErrorMessages messages;
+  for (const std::string& warning : CommandLineWarnings(commandTail)) {
+    messages.Write(prefix + "warning: " + warning);
+  }
+  if (const std::optional<std::string> setting = platform::IgnoredCharsetSetting()) {
+    messages.Write(prefix + "warning: TRESK_CHARSET=" + *setting +
+                   " is not utf8, cp437 or ascii and is ignored");
+  }
+
   int status = 0;
   platform::DosFileSystem files;
   HostSession session(files);
@@ -76,20 +91,35 @@ int MainProgram(std::string_view commandTail) {
     if (session.HadDeferredFailure()) status = 2;
   } catch (const ProgramEnd& end) {
     status = end.status();
+    if (!end.line().empty() && !platform::ScreenShowsOnStandardError()) messages.Write(end.line());
+    for (const std::string& line : end.advice()) messages.Write(line);
   } catch (const RunError& error) {
-    const std::string message = ProgramShortName + ": " + error.what();
     platform::Screen& screen = platform::TheScreen();
     // Not behind the progress line or another half-written row.
     if (screen.CursorColumn() > 1) screen.PrintLine("");
-    screen.PrintLine(message);
-    if (!platform::ScreenShowsOnStandardError()) std::cerr << message << '\n';
+    for (const std::string& line : FailureLines(error)) {
+      screen.PrintLine(line);
+      if (!platform::ScreenShowsOnStandardError()) messages.Write(line);
+    }
     status = 1;
   }
   platform::TheScreen().Finish();
+  messages.WriteHeld();
   // Warnings written while the screen was drawn may have been drawn over; say it once more.
   if (status == 2) {
-    std::cerr << ProgramShortName << ": the run finished, but some day files could not be written"
-              << " (see the warnings above)\n";
+    messages.Write(prefix + "the run finished, but some day files could not be written (see the " +
+                   "warnings above)");
+  }
+  if (const std::optional<std::string> failure = platform::StandardOutputFailure()) {
+    std::string line =
+        prefix + "the output could not be written to standard output (" + *failure + ")";
+    if (status == 0 || status == 2) {
+      const std::string report = TrimPath(SystemPaths.mainDir) + "\\tresk.txt";
+      line += "; the run finished, and " + report + " (" + files.ResolvePath(report).string() +
+              ") holds the report";
+      status = 2;
+    }
+    messages.Write(line);
   }
   return status;
 }

@@ -17,8 +17,9 @@ std::string CommandTail(const std::vector<std::string>& arguments);
 void RunAnalyser(HostSession& session, std::string_view commandTail);
 
 // RunAnalyser with the program's one catch: a failure is shown on standard error (and on the
-// screen) and gives exit status 1; a ProgramEnd gives its own status; a finished run whose
-// deferred failures were noted gives 2; otherwise 0.
+// screen) and gives exit status 1; a ProgramEnd gives its own status (3 for the start-up stops);
+// a finished run whose deferred failures were noted, or whose output could not be written,
+// gives 2; otherwise 0. Warnings about the command line go to standard error first.
 int MainProgram(std::string_view commandTail);
 
 }  // namespace tresk

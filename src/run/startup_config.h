@@ -13,8 +13,13 @@ inline constexpr std::string_view kNetworkIdMissing =
 inline constexpr std::string_view kNotInMainDirectory =
     "*** Fatal Error - Not being run from main ODAX directory ***";
 
+// The exit status of a run that a start-up check stopped.
+constexpr int kStartupStopStatus = 3;
+
 // Checks NETWORKID= and syspaths.cfg, fills SystemPaths and loads the network list. A failed
-// check shows its line and ends the program with status 0 (ProgramEnd).
+// check shows its line and ends the program with kStartupStopStatus (ProgramEnd, which carries
+// the line and what to do about it). A syspaths.cfg that cannot be the host's path record stops
+// the run with "Not a path record" (RunError).
 void LoadStartupConfig(HostSession& session, std::string_view commandTail);
 
 }  // namespace tresk

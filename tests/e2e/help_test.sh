@@ -25,22 +25,32 @@ CASES
 check "--version is one line" [ "$("$TRESK" --version | wc -l)" -eq 1 ]
 usage=$("$TRESK" --help)
 for topic in NETWORKID= DAYS= syspaths.cfg tresk.txt 'netlog<yy>.<ddd>' zemla.net \
-  'TRESK<digits>.LOG' TRESK_DRIVE_ 'Path not found' 'Exit status'; do
+  'TRESK<digits>.LOG' TRESK_DRIVE_ 'Path not found' 'Exit status' TRESK_CHARSET 'offsets 0, 40'; do
   check "usage mentions $topic" grep -qF -- "$topic" <<<"$usage"
 done
 check "usage fits 80 columns" [ -z "$(awk 'length > 79' <<<"$usage")" ]
+# The exit statuses it lists are those of the README's table and the manual page.
+statuses() { grep -o "$1" | tr -d '|. B' | sort -u | tr '\n' ' '; }
+readme_statuses=$(sed -n '/^### Exit statuses/,/^###/p' "$TRESK_SOURCE_DIR/README.md" | statuses '^| [0-9] |')
+usage_statuses=$(sed -n '/^Exit status:/,/^$/p' <<<"$usage" | statuses '^  [0-9]  ')
+manual_statuses=$(sed -n '/^\.SH EXIT STATUS/,/^\.SH [A-Z]/p' "$TRESK_SOURCE_DIR/docs/tresk.1" | grep -A1 '^\.TP' | statuses '^\.B [0-9]$')
+check "exit statuses: --help ($usage_statuses) = README ($readme_statuses)" [ "$usage_statuses" = "$readme_statuses" ]
+check "exit statuses: manual ($manual_statuses) = README ($readme_statuses)" [ "$manual_statuses" = "$readme_statuses" ]
+check "exit statuses: 0 to 3" [ "$readme_statuses" = "0 1 2 3 " ]
 
 # The same words among others, in another case, or with a blank around them: a run as before.
-# In a directory without syspaths.cfg that is a start-up stop, which leaves its trace.
+# In a directory without syspaths.cfg that is a start-up stop, which leaves its trace. (A stop for
+# NETWORKID= shows the usage line on standard error, never the usage text on the screen.)
 # arguments (as one shell word list) | the start-up line expected
 while IFS='|' read -r arguments expected; do
   dir=$(mktemp -d "$WORK/near.XXXXXX")
   status=0
   # shellcheck disable=SC2086
-  (cd "$dir" && eval "\"\$TRESK\" $arguments") >"$WORK/out.txt" 2>&1 </dev/null || status=$?
-  check "[$arguments]: a run (status $status)" [ "$status" -eq 0 ]
+  (cd "$dir" && eval "\"\$TRESK\" $arguments") >"$WORK/out.txt" 2>"$WORK/err.txt" </dev/null ||
+    status=$?
+  check "[$arguments]: a run, stopped at start-up (status $status)" [ "$status" -eq 3 ]
   check "[$arguments]: start-up line" grep -qxF "$expected" "$WORK/out.txt"
-  check "[$arguments]: no usage" bash -c "! grep -q '^Usage:' '$WORK/out.txt'"
+  check "[$arguments]: no usage text" bash -c "! grep -q '^Usage:' '$WORK/out.txt'"
   check "[$arguments]: the run's trace is there" [ -n "$(trace_files "$dir")" ]
 done <<'CASES'
 --help NETWORKID=1|*** Fatal Error - Not being run from main ODAX directory ***

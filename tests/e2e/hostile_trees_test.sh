@@ -46,8 +46,8 @@ expect_empty_syspaths() {
   no_report "$1"
 }
 tree_one_byte_syspaths() { printf 'C' >"$1/syspaths.cfg"; }
-expect_one_byte_syspaths() {  # main directory "C", data directory blank
-  says "$1" "Path not found: C\\tresk.txt"
+expect_one_byte_syspaths() {  # too short to hold the paths
+  says "$1" "Not a path record: syspaths.cfg"
   no_report "$1"
 }
 tree_syspaths_359() {
@@ -284,7 +284,7 @@ expect_missing_data_dir() { says "$1" "Path not found: C:\\ODAX\\DATA\\net.0"; n
 
 # The table: case, expected exit status ("nonzero" for any failing status).
 cases=(
-  "empty_syspaths 0" "one_byte_syspaths 1" "syspaths_359 0"
+  "empty_syspaths 3" "one_byte_syspaths 1" "syspaths_359 0"
   "empty_net0 0" "one_byte_net0 0" "net0_17 0" "empty_define 0" "one_byte_define 0"
   "empty_net1 0" "one_byte_net1 0" "empty_logs 0" "one_byte_logs 0" "empty_day_file 0"
   "one_byte_day_file 0"

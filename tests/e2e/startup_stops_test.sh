@@ -2,10 +2,10 @@
 # The two start-up stops, and a data directory that does not exist.
 source "$(dirname "$0")/lib.sh"
 
-# Without NETWORKID=: the line, status 0, and a trace file holding no request.
+# Without NETWORKID=: the line, status 3, and a trace file holding no request.
 main=$(make_host no-id)
 run_at "1993-03-20 12:00:00" "$main" DAYS=3
-check "NETWORKID stop: status 0" [ "$status" -eq 0 ]
+check "NETWORKID stop: status 3" [ "$status" -eq 3 ]
 check "NETWORKID stop: message" grep -qx '\*\*\* Fatal Error - NETWORKID= statement missing \*\*\*' "$main/../out.txt"
 trace=$(trace_files "$main")
 check "NETWORKID stop: one trace file left" [ "$(echo "$trace" | grep -c .)" -eq 1 ]
@@ -17,11 +17,11 @@ main=$(make_host lower-id)
 run_at "1993-03-20 12:00:00" "$main" networkid=
 check "networkid= in lower case passes" [ -f "$main/tresk.txt" ]
 
-# Without syspaths.cfg: the second line, status 0, the trace holding the one existence test.
+# Without syspaths.cfg: the second line, status 3, the trace holding the one existence test.
 main=$(make_host no-paths)
 rm "$main/syspaths.cfg"
 run_at "1993-03-20 12:00:00" "$main" NETWORKID=1
-check "syspaths stop: status 0" [ "$status" -eq 0 ]
+check "syspaths stop: status 3" [ "$status" -eq 3 ]
 check "syspaths stop: message" grep -qx '\*\*\* Fatal Error - Not being run from main ODAX directory \*\*\*' "$main/../out.txt"
 check "syspaths stop: no syspaths.cfg left behind" [ ! -e "$main/syspaths.cfg" ]
 expected=$(printf 'File=syspaths.cfg\r\n    Mode=BINARY\r\n    Access=READ\r\n    Number=1\r\n    Length=0\r\n')
@@ -31,7 +31,7 @@ check "syspaths stop: trace holds the existence test" [ "$(cat "$(trace_files "$
 main=$(make_host empty-paths)
 : >"$main/syspaths.cfg"
 run_at "1993-03-20 12:00:00" "$main" NETWORKID=1
-check "empty syspaths: status 0" [ "$status" -eq 0 ]
+check "empty syspaths: status 3" [ "$status" -eq 3 ]
 check "empty syspaths: message" grep -q 'Not being run from main ODAX directory' "$main/../out.txt"
 check "empty syspaths: deleted" [ ! -e "$main/syspaths.cfg" ]
 

@@ -1,0 +1,69 @@
+#include "platform/file_failure_detail.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace tresk::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string_view Doing(FileAccess access) {
+  switch (access) {
+    case FileAccess::Reading:
+      return "reading";
+    case FileAccess::Writing:
+      return "writing";
+    case FileAccess::ReadingOrWriting:
+      return "reading or writing";
+    case FileAccess::Creating:
+      return "writing";
+    case FileAccess::Deleting:
+      return "deleting";
+  }
+  return "using";
+}
+
+bool IsRefusal(int error) {
+  return error == EACCES || error == EPERM || error == EROFS;
+}
+
+// The last component of a DOS name.
+std::string_view NamePart(std::string_view dosName) {
+  const std::size_t separator = dosName.find_last_of("\\/:");
+  return separator == std::string_view::npos ? dosName : dosName.substr(separator + 1);
+}
+
+}  // namespace
+
+std::string UnmappedDriveDetail(char letter) {
+  const std::string drive(1, letter);
+  return "drive " + drive + ": is not mapped to a directory; set TRESK_DRIVE_" + drive +
+         "=/path (the Linux directory that stands for " + drive + ":\\)";
+}
+
+std::string MissingDirectoryDetail(std::string_view dosDirectory, const fs::path& looked,
+                                   const fs::path& existing) {
+  std::string text = "the directory " + std::string(dosDirectory) + " was looked for as " +
+                     looked.string() + ", and ";
+  const fs::path relative = looked.lexically_relative(existing);
+  const std::string missing = relative.empty() || relative.begin() == relative.end()
+                                  ? looked.filename().string()
+                                  : relative.begin()->string();
+  return text + existing.string() + " holds no " + missing;
+}
+
+std::string MissingFileDetail(const fs::path& looked) {
+  return "looked for as " + looked.string();
+}
+
+std::string FileAccessDetail(FileAccess access, std::string_view dosName,
+                             std::string_view dosDirectory, const fs::path& path, int error) {
+  return std::string(Doing(access)) + " " + std::string(NamePart(dosName)) +
+         (access == FileAccess::Creating ? ", a new file," : "") + " in " +
+         std::string(dosDirectory) + " (" + path.parent_path().string() + ") " +
+         (IsRefusal(error) ? "was refused: " : "failed: ") + std::strerror(error);
+}
+
+}  // namespace tresk::platform
