@@ -170,7 +170,7 @@ TEST(HtmlWriterTest, ChartsAndTablesShowTheResults) {
       (std::vector<std::string>{"7", "12", "45", "118", "300", "301", "302", "500", "Total"}));
   EXPECT_NE(nodes.find("<tr><th scope=\"row\">45</th><td>2026-12-15</td><td>2026-12-20</td>"
                        "<td>3</td><td>1</td><td data-v=\"33.33333333333333\">33.3%</td>"
-                       "<td data-v=\"4\">4.0</td><td data-v=\"16.6\">16.6</td>"
+                       "<td>4.0</td><td>16.6</td>"
                        "<td data-v=\"110\">0:01:50</td><td data-v=\"0\">0:00:00</td>"
                        "<td data-v=\"0\">0.0%</td><td data-v=\"191.76727272727274\">191.8</td>"),
             std::string::npos);
@@ -190,6 +190,41 @@ TEST(HtmlWriterTest, APeriodWithoutCallsStillMakesAPage) {
   page = PageOf(results);
   EXPECT_NE(page.find("The period has no days."), std::string::npos);
   EXPECT_NE(page.find("<dt>Files read</dt><dd>none</dd>"), std::string::npos);
+}
+
+TEST(HtmlWriterTest, ALargeHostsChartsShowTheWorstAndTheBusiest) {
+  // Node n calls n times; every third node fails once.
+  std::vector<testing::FixtureCall> calls;
+  for (int node = 1; node <= 45; ++node) {
+    for (int call = 0; call < node; ++call) {
+      const bool failed = call == 0 && node % 3 == 0;
+      calls.push_back({15, node, call % 24, 1.0, 1.0, 10, false,
+                       failed ? testing::Failure::kNoSendOk : testing::Failure::kNone});
+    }
+  }
+  const std::string page = PageOf(testing::FixtureResults(calls, 15, 15, {}));
+
+  const std::string failures = Between(page, "<section id=\"failures\">", "</section>");
+  const std::vector<std::string> bars = Values(failures, "<span class=\"who\">node ", "</span>");
+  ASSERT_EQ(bars.size(), 40u);
+  EXPECT_EQ(bars.front(), "3");  // 1 of 3 failed
+  EXPECT_EQ(bars[14], "45");     // the last of the fifteen that failed
+  EXPECT_EQ(bars.back(), "37");  // then 25 of the others by node: 1, 2, 4, 5, 7, ...
+  EXPECT_NE(failures.find("The 40 worst of 45 nodes"), std::string::npos);
+  EXPECT_EQ(Count(Between(failures, "<table", "</table>"), "<tr><th scope=\"row\">"), 15u);
+
+  const std::string hours = Between(page, "<section id=\"hours\">", "</section>");
+  const std::vector<std::string> rows = Values(hours, "<tr><th scope=\"row\">", "</th>");
+  ASSERT_EQ(rows.size(), 40u);
+  EXPECT_EQ(rows.front(), "6");  // nodes 1 to 5 have the fewest calls
+  EXPECT_EQ(rows.back(), "45");
+  // The others' 15 calls: hours 0 to 4 hold 5, 4, 3, 2 and 1 of them, past the busiest named
+  // cell (2 calls) from hour 0 to 2.
+  EXPECT_NE(hours.find("<tr class=\"others\"><th scope=\"row\">5 others</th><td class=\"q5\">5"
+                       "</td><td class=\"q5\">4</td><td class=\"q5\">3</td><td class=\"q5\">2"
+                       "</td><td class=\"q3\">1</td><td></td>"),
+            std::string::npos);
+  EXPECT_EQ(Count(Between(page, "<section id=\"nodes\">", "</section>"), "<tr><th scope"), 46u);
 }
 
 TEST(HtmlWriterTest, AYearOfABusyHostStaysSmall) {

@@ -9,6 +9,10 @@
 namespace tresk::report_mode::html {
 namespace {
 
+// More bars than this are past reading at a glance (and would make a large host's page heavy):
+// the worst stand in the chart and its table, every node in the nodes table.
+constexpr std::size_t kMostBars = 40;
+
 // Worst first: by failure rate, then by failed calls, then by node; nodes without calls last.
 std::vector<const FailureRow*> WorstFirst(const std::vector<FailureRow>& rows) {
   std::vector<const FailureRow*> order;
@@ -97,8 +101,16 @@ void WriteFailureChart(const ReportResults& results, std::ostream& out) {
          "width is 100%. Point at a node for its failed calls by kind; the nodes with failed calls "
          "are listed beneath."
          "</p>\n";
+  std::vector<const FailureRow*> order = WorstFirst(rows);
+  if (order.size() > kMostBars) {
+    out << "<p class=\"note\">The " << kMostBars << " worst of " << order.size()
+        << " nodes; the nodes table below has them all, and <code>tresk report --view "
+           "failures</code> every node's failed calls by kind.</p>\n";
+    order.resize(kMostBars);
+  }
   out << "<ol class=\"rates\">\n";
-  for (const FailureRow* row : WorstFirst(rows)) {
+  std::vector<const FailureRow*> failed;
+  for (const FailureRow* row : order) {
     const std::optional<double> rate = FailureRateOf(*row);
     out << "<li title=\"" << Breakdown(*row) << "\"><span class=\"who\">node " << row->node
         << "</span><svg viewBox=\"0 0 100 1\" preserveAspectRatio=\"none\" aria-hidden=\"true\">"
@@ -106,12 +118,13 @@ void WriteFailureChart(const ReportResults& results, std::ostream& out) {
         << BarLength(rate) << "\" height=\"1\"/></svg><span class=\"n\">" << Percent(rate)
         << "</span><span class=\"of\">" << row->failures << " of " << row->calls
         << "</span></li>\n";
+    if (row->failures != 0) failed.push_back(row);
   }
   out << "</ol>\n";
-  if (results.failures.empty()) {
+  if (failed.empty()) {
     out << "<p class=\"note\">No call failed.</p>\n";
   } else {
-    WriteKindsTable(WorstFirst(results.failures), out);
+    WriteKindsTable(failed, out);
   }
   out << "</section>\n";
 }

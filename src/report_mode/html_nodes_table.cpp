@@ -15,8 +15,8 @@ void WriteFigures(const NodeRow& row, std::ostream& out) {
   Cell(out, row.failures);
   const std::optional<double> rate = FailureRate(row);
   Cell(out, Percent(rate), SortKey(rate));
-  Cell(out, Fixed(row.kbSent, 1), SortKey(row.kbSent));
-  Cell(out, Fixed(row.kbReceived, 1), SortKey(row.kbReceived));
+  Cell(out, Fixed(row.kbSent, 1));
+  Cell(out, Fixed(row.kbReceived, 1));
   Cell(out, Duration(row.connectSeconds), std::to_string(row.connectSeconds));
   Cell(out, Duration(row.outboundSeconds), std::to_string(row.outboundSeconds));
   const std::optional<double> share = ShareOfCost(row);
