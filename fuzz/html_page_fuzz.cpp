@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const bool wild = data.ConsumeBool();
   results.header.period = {wild ? AnyDate(data) : NearDate(data), NearDate(data)};
 
-  const int nodes = data.ConsumeIntegralInRange(0, 9);
+  const int nodes = data.ConsumeIntegralInRange(0, 48);  // past the charts' 40 rows
   for (int i = 0; i < nodes; ++i) {
     const int64_t node = data.ConsumeBool() ? data.ConsumeIntegral<int64_t>() : i + 1;
     NodeRow row;
