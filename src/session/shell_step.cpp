@@ -1,9 +1,10 @@
 #include "session/shell_step.h"
 
-#include <iostream>
 #include <string>
 
+#include "base/run_error.h"
 #include "base/text.h"
+#include "platform/error_output.h"
 #include "platform/screen.h"
 #include "session/identity.h"
 
@@ -15,8 +16,15 @@ constexpr int kScrollTop = 10;
 
 void WarnCopyFailed(HostSession& session, const platform::FailedCopy& failed) {
   const std::string name = ProgramShortName.empty() ? std::string("tresk") : ProgramShortName;
-  std::cerr << name << ": copy " << failed.source << " to " << failed.destination
-            << " failed: " << failed.reason << std::endl;
+  platform::WriteErrorLine(name + ": copy " + failed.source + " to " + failed.destination +
+                           " failed: " + failed.reason);
+  try {
+    platform::WriteErrorLine(name + ": " + failed.destination + " is " +
+                             session.files().ResolvePath(failed.destination).string() +
+                             "; the day file there stays as it was");
+  } catch (const RunError&) {
+    // A name that leads nowhere: its failure above says so.
+  }
   session.NoteDeferredFailure();
 }
 

@@ -120,6 +120,15 @@ check "missing directory: status 1 (was $status)" [ "$status" -eq 1 ]
 says_on_stderr "missing directory" "$main" 'Path not found: C:\ODAX\NODATA\net.0'
 says_on_stderr "missing directory" "$main" "$(cd "$main" && pwd -P)/NODATA"
 
+# A log that cannot be archived: the warning names the day file on Linux too.
+main=$(make_host blocked-day-file)
+call 12 03-01-1993 >"$main/DATA/network.log"  # day 059, outside the window that is scanned
+mkdir "$main/DATA/netlog93.059"
+run_at "$today" "$main" NETWORKID=1
+check "blocked day file: status 2 (was $status)" [ "$status" -eq 2 ]
+says_on_stderr "blocked day file" "$main" 'copy C:\ODAX\DATA\network.log to C:\ODAX\DATA\netlog93.059 failed'
+says_on_stderr "blocked day file" "$main" "$(cd "$main" && pwd -P)/DATA/netlog93.059"
+
 # --- Permission failures: which file, in which directory, reading or writing. ---
 
 # Root is not bound by permissions: the refused runs are made as nobody.
