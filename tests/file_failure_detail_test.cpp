@@ -40,6 +40,10 @@ TEST(FileFailureDetailTest, AccessSaysWhatWhichWhereAndWhy) {
                              "/srv/bbs/ODAX/DATA/define.net", EACCES),
             "writing define.net, a new file, in C:\\ODAX\\DATA (/srv/bbs/ODAX/DATA) was refused: "
             "Permission denied");
+  // Where the directory has no DOS name yet, its Linux name once.
+  EXPECT_EQ(FileAccessDetail(FileAccess::Reading, "syspaths.cfg", "/srv/bbs/ODAX",
+                             "/srv/bbs/ODAX/syspaths.cfg", EACCES),
+            "reading syspaths.cfg in /srv/bbs/ODAX was refused: Permission denied");
   EXPECT_EQ(FileAccessDetail(FileAccess::Deleting, "C:\\ODAX\\DATA\\zemla.net", "C:\\ODAX\\DATA",
                              "/srv/bbs/ODAX/DATA/zemla.net", EPERM),
             "deleting zemla.net in C:\\ODAX\\DATA (/srv/bbs/ODAX/DATA) was refused: Operation not "

@@ -60,9 +60,13 @@ std::string MissingFileDetail(const fs::path& looked) {
 
 std::string FileAccessDetail(FileAccess access, std::string_view dosName,
                              std::string_view dosDirectory, const fs::path& path, int error) {
+  const std::string linuxDirectory = path.parent_path().string();
+  // Before the host's paths are known a directory has no DOS name but its Linux one.
+  const std::string where = dosDirectory == linuxDirectory
+                                ? linuxDirectory
+                                : std::string(dosDirectory) + " (" + linuxDirectory + ")";
   return std::string(Doing(access)) + " " + std::string(NamePart(dosName)) +
-         (access == FileAccess::Creating ? ", a new file," : "") + " in " +
-         std::string(dosDirectory) + " (" + path.parent_path().string() + ") " +
+         (access == FileAccess::Creating ? ", a new file," : "") + " in " + where + " " +
          (IsRefusal(error) ? "was refused: " : "failed: ") + std::strerror(error);
 }
 
