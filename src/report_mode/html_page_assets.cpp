@@ -46,7 +46,10 @@ ul.files { columns: 12rem; margin: 0.3rem 0; padding-left: 1.2rem; }
 .sw.s3, .s3 { background: var(--s3); fill: var(--s3); }
 .sw.s4, .s4 { background: var(--s4); fill: var(--s4); }
 .sw.s5, .s5 { background: var(--s5); fill: var(--s5); }
-.sw.other, .other { background: var(--other); fill: var(--other); }
+.sw.other { background: repeating-linear-gradient(135deg, var(--other) 0 2px, var(--bg) 2px 4px); }
+.traffic path.series.other { fill: url(#other-hatch); }
+#other-hatch rect { fill: var(--bg); }
+#other-hatch path { stroke: var(--other); stroke-width: 1.6; }
 .sw.calls, .calls { background: var(--calls); fill: var(--calls); }
 .sw.fail, .fail { background: var(--fail); fill: var(--fail); }
 .sw.nofile, .nofile { background: var(--nofile); fill: var(--nofile); }

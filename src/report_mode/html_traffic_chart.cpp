@@ -281,6 +281,10 @@ void WriteTrafficChart(const ReportResults& results, std::ostream& out) {
   }
   if (!noFile.empty()) out << "<path class=\"nofile\" d=\"" << noFile << "\"/>\n";
   const std::string across = "H" + std::to_string(width);
+  // "other" is hatched, so it stays apart from every colour for any reader.
+  out << "<defs><pattern id=\"other-hatch\" patternUnits=\"userSpaceOnUse\" width=\"4\" "
+         "height=\"4\"><rect width=\"4\" height=\"4\"/><path d=\"M-1 1l2-2M0 4l4-4M3 5l2-2\"/>"
+         "</pattern></defs>\n";
   out << "<path class=\"grid\" d=\"M0 " << Coordinate(kTop) << across << "M0 "
       << Coordinate(kTop + kHalf / 2) << across << "M0 " << Coordinate(kBaseline + kHalf / 2)
       << across << "M0 " << Coordinate(kBaseline + kHalf) << across << "M0 "
