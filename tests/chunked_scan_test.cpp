@@ -139,8 +139,8 @@ TEST(ChunkedScanTest, GivesTheTableOfOneReader) {
     ASSERT_GT(expected.nodeCount(), 0u) << seed;
     // Tiny chunks start a worker's reading at nearly every byte; tiny read blocks cut every
     // line. Together they would take minutes, so each goes with ordinary sizes of the other.
-    // The last ones leave long lines and records to one reader, which takes over wherever a
-    // worker meets the first of them.
+    // The last ones leave long lines and records, or chunks of many calls, to one reader,
+    // which takes over wherever a worker meets the first of them.
     const ChunkPlan plans[] = {{1, 3, 4096},
                                {2, 1, 4096},
                                {3, 3, 4096},
@@ -152,14 +152,16 @@ TEST(ChunkedScanTest, GivesTheTableOfOneReader) {
                                {7, 3, 4096, 150},
                                {40, 3, 16, 60, 400},
                                {333, 2, 4096, 1 << 20, 300},
-                               {64, 3, 8, 100, 1 << 20}};
+                               {64, 3, 8, 100, 1 << 20},
+                               {40, 3, 4096, 1 << 20, 2 << 20, 1},
+                               {333, 2, 4096, 1 << 20, 2 << 20, 3}};
     for (const ChunkPlan& plan : plans) {
       NodeTableRows table;
       ASSERT_TRUE(ScanDayFileInChunks(file, table, plan));
       EXPECT_EQ(Differences(table, expected), "")
           << "seed " << seed << ", chunk " << plan.chunkSize << ", workers " << plan.workers
           << ", block " << plan.lineBlock << ", longest " << plan.maxLine << " / "
-          << plan.maxRecord;
+          << plan.maxRecord << ", calls " << plan.maxCalls;
     }
   }
   platform::UseClock(nullptr);

@@ -16,12 +16,12 @@
 #include "analysis/day_scan.h"
 #include "base/run_error.h"
 #include "platform/line_reader.h"
+#include "platform/processor_cores.h"
 
 namespace tresk {
 
 namespace {
 
-constexpr unsigned kMaxWorkers = 4;  // each holds a read block and a call record
 constexpr uint64_t kEndOfFile = std::numeric_limits<uint64_t>::max();
 
 // What a worker made of one chunk.
@@ -29,7 +29,7 @@ struct ChunkResult {
   bool ready = false;
   std::vector<CallFacts> facts;  // of the records that begin in the chunk, in file order
   bool endOfText = false;        // the text ended (Ctrl-Z) where the worker stopped
-  bool gaveUp = false;           // a line or record too long for a worker (ChunkPlan::maxLine)
+  bool gaveUp = false;           // a line, record or chunk too large for a worker (ChunkPlan)
   bool ownsRecords = false;      // a record began in the chunk
   uint64_t resume = kEndOfFile;  // where the next chunk's first record begins, if it owns one
   std::string readFailure;       // the reader's failure, for a RunError naming the file
@@ -84,7 +84,7 @@ void ReadChunk(const platform::DosFile& file, uint64_t begin, uint64_t end, cons
         result.ownsRecords = true;
       }
       assembler.AddReaderLine(line);
-      if (assembler.record().size() > plan.maxRecord) {
+      if (assembler.record().size() > plan.maxRecord || result.facts.size() > plan.maxCalls) {
         result.gaveUp = true;
         return;
       }
@@ -111,8 +111,10 @@ class ChunkWorkers {
         plan_(plan),
         results_((length + plan.chunkSize - 1) / plan.chunkSize),
         window_(static_cast<std::size_t>(plan.workers) + 1) {
+    // No more threads than chunks: a file of a few chunks starts only those.
+    const std::size_t workers = std::min<std::size_t>(plan.workers, results_.size());
     try {
-      for (unsigned i = 0; i < plan.workers; ++i) threads_.emplace_back([this] { Work(); });
+      for (std::size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
     } catch (...) {
       Stop();  // a thread could not be started: the ones that were go
       throw;
@@ -192,9 +194,13 @@ class ChunkWorkers {
 }  // namespace
 
 ChunkPlan MachineChunkPlan() {
+  return ChunkPlanFor(platform::UsableCores());
+}
+
+ChunkPlan ChunkPlanFor(unsigned cores) {
   ChunkPlan plan;
-  const unsigned cores = std::thread::hardware_concurrency();
-  plan.workers = cores > 1 ? std::min(cores - 1, kMaxWorkers) : 0;
+  // The calling thread only folds what the workers found, and waits for them most of the time.
+  plan.workers = cores > 1 ? cores : 0;
   return plan;
 }
 
