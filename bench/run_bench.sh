@@ -15,7 +15,9 @@ Usage: bench/run_bench.sh [options]
   --network-log S     network.log for the archive copy (default 256M; env NETWORK_LOG_SIZE)
   --seed N            corpus seed (default 1993; env SEED)
   --quick             smoke run: 64M corpus, 32M/8M records, 32M lines and log, 3 rounds
-  --only LIST         comma list of parts to run: scan,record,lines,archive,report (default all)
+  --only LIST         comma list of parts to run: scan,workers,onecore,small,record,lines,
+                      archive,report (default all)
+  --small-runs N      runs of the demo host per timed round (default 200; env SMALL_RUNS)
   --year-size S       a year of day files for the report mode (default 1G; env YEAR_SIZE)
   --tresk PATH        time this binary instead of building one
   --build-dir DIR     Release build directory (default build-release in the source tree)
@@ -33,7 +35,8 @@ LONG_LINES_SIZE=${LONG_LINES_SIZE:-256M}
 NETWORK_LOG_SIZE=${NETWORK_LOG_SIZE:-256M}
 YEAR_SIZE=${YEAR_SIZE:-1G}
 SEED=${SEED:-1993}
-ONLY=scan,record,lines,archive,report
+SMALL_RUNS=${SMALL_RUNS:-200}
+ONLY=scan,workers,onecore,small,record,lines,archive,report
 TRESK=""
 BUILD_DIR="$SOURCE_DIR/build-release"
 KEEP=0
@@ -48,9 +51,10 @@ while [[ $# -gt 0 ]]; do
     --network-log) NETWORK_LOG_SIZE=$2; shift 2 ;;
     --year-size) YEAR_SIZE=$2; shift 2 ;;
     --seed) SEED=$2; shift 2 ;;
+    --small-runs) SMALL_RUNS=$2; shift 2 ;;
     --quick)
       BENCH_SIZE=64M RECORD_SIZE=32M SMALL_RECORD_SIZE=8M LONG_LINES_SIZE=32M
-      NETWORK_LOG_SIZE=32M YEAR_SIZE=64M ROUNDS=3
+      NETWORK_LOG_SIZE=32M YEAR_SIZE=64M ROUNDS=3 SMALL_RUNS=20
       shift ;;
     --only) ONLY=$2; shift 2 ;;
     --tresk) TRESK=$(realpath "$2"); shift 2 ;;
@@ -61,19 +65,13 @@ while [[ $# -gt 0 ]]; do
   esac
 done
 [[ "$ROUNDS" =~ ^[1-9][0-9]*$ ]] || { echo "run_bench.sh: --rounds needs a positive number" >&2; exit 2; }
+[[ "$SMALL_RUNS" =~ ^[1-9][0-9]*$ ]] || { echo "run_bench.sh: --small-runs needs a positive number" >&2; exit 2; }
 
 wants() { [[ ",$ONLY," == *",$1,"* ]]; }
 
 # --- tools ------------------------------------------------------------------------------
 
-if [[ ! -x /usr/bin/time ]]; then
-  if [[ $(id -u) -eq 0 ]] && command -v apt-get >/dev/null; then
-    apt-get install -y -qq time >/dev/null
-  else
-    echo "run_bench.sh: /usr/bin/time is missing (Debian package 'time')" >&2
-    exit 1
-  fi
-fi
+"$SOURCE_DIR/bench/install-bench-deps.sh"
 
 if [[ -z "$TRESK" ]]; then
   echo "== building Release binary in $BUILD_DIR"
@@ -146,6 +144,22 @@ run_tresk() {
   local root=$1 out=$2
   (cd "$root/ODAX" && TRESK_DRIVE_C="$root" "$TRESK" NETWORKID=1 >"$out" 2>&1)
 }
+# The same on the processors of a taskset list.
+run_tresk_on() {
+  local cpus=$1 root=$2 out=$3
+  (cd "$root/ODAX" && TRESK_DRIVE_C="$root" taskset -c "$cpus" "$TRESK" NETWORKID=1 >"$out" 2>&1)
+}
+
+# The processors this script may run on, one number a line (from taskset's list, "0-3,8").
+usable_cpus() {
+  taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | awk -F- '{ last = NF > 1 ? $2 : $1; for (c = $1; c <= last; c++) print c }'
+}
+mapfile -t CPUS < <(usable_cpus)
+# The first N of them as a taskset list.
+first_cpus() { printf '%s\n' "${CPUS[@]:0:$1}" | paste -sd, -; }
+
+# The six filter keywords, as grep and rg take them.
+KEYWORDS=(-e 'Network Transfer' -e Remote -e Pending -e Send -e Receive -e Connect)
 
 # The same run under /usr/bin/time; prints tresk's peak memory in KiB.
 tresk_peak_kib() {
@@ -176,37 +190,137 @@ say() { echo "$*" | tee -a "$SUMMARY"; }
 echo "== $(nproc) cores, $(date '+%Y-%m-%d %H:%M'), $(grep -m1 'model name' /proc/cpuinfo 2>/dev/null | cut -d: -f2- | sed 's/^ *//')"
 echo "== $TRESK; $(grep --version | head -1); work dir $WORK"
 
-# --- 1. full run against grep and cat ---------------------------------------------------
+# --- 1. full run against grep, rg and cat, on all cores ------------------------------------
 
-if wants scan; then
-  root=$WORK/scan
+scan_root=$WORK/scan
+if wants scan || wants workers || wants onecore; then
   echo "== generating $BENCH_SIZE of day files"
-  mapfile -t files < <(make_tree "$root" --size "$BENCH_SIZE")
+  mapfile -t files < <(make_tree "$scan_root" --size "$BENCH_SIZE")
   bytes=$(bytes_of "${files[@]}")
   for f in "${files[@]}"; do cat "$f" >/dev/null; done # warm the page cache
+fi
+
+if wants scan; then
+  root=$scan_root
   tresk_kib=$(tresk_peak_kib "$root" "$WORK/tresk-scan.out")
   check_report "$root" "$WORK/tresk-scan.out"
-  grep_kib=$(peak_kib grep -c -i -F -e 'Network Transfer' -e Remote -e Pending -e Send -e Receive -e Connect "${files[@]}")
+  grep_kib=$(peak_kib grep -c -i -F "${KEYWORDS[@]}" "${files[@]}")
+  have_rg=0
+  command -v rg >/dev/null && have_rg=1
   echo "== timing $ROUNDS rounds over ${#files[@]} files, $(mib "$bytes") MiB"
   for ((i = 1; i <= ROUNDS; i++)); do
     timed "$WORK/tresk.times" run_tresk "$root" "$WORK/tresk-scan.out"
-    timed "$WORK/grep.times" grep -c -i -F -e 'Network Transfer' -e Remote -e Pending -e Send \
-      -e Receive -e Connect "${files[@]}" >"$WORK/grep.out"
+    # Output to a file: GNU grep stops at the first match when it writes to /dev/null.
+    timed "$WORK/grep.times" grep -c -i -F "${KEYWORDS[@]}" "${files[@]}" >"$WORK/grep.out"
+    if [[ $have_rg -eq 1 ]]; then
+      timed "$WORK/rg.times" rg -c -i -F "${KEYWORDS[@]}" "${files[@]}" >"$WORK/rg.out"
+    fi
     timed "$WORK/cat.times" cat "${files[@]}" >/dev/null
   done
   t_tresk=$(median "$WORK/tresk.times")
   t_grep=$(median "$WORK/grep.times")
   t_cat=$(median "$WORK/cat.times")
   say ""
-  say "Full run, ${#files[@]} day files, $(mib "$bytes") MiB, median of $ROUNDS:"
+  say "Full run on all ${#CPUS[@]} cores, ${#files[@]} day files, $(mib "$bytes") MiB, median of $ROUNDS:"
   say "  tresk  $(secs "$t_tresk")  $(rate "$bytes" "$t_tresk")  peak $(mib $((tresk_kib * 1024))) MiB"
   say "  grep   $(secs "$t_grep")  $(rate "$bytes" "$t_grep")  peak $(mib $((grep_kib * 1024))) MiB"
+  if [[ $have_rg -eq 1 ]]; then
+    t_rg=$(median "$WORK/rg.times")
+    say "  rg     $(secs "$t_rg")  $(rate "$bytes" "$t_rg")  ($(rg --version | head -1), all cores)"
+  fi
   say "  cat    $(secs "$t_cat")  $(rate "$bytes" "$t_cat")"
-  say "  tresk/grep $(ratio "$t_tresk" "$t_grep")   tresk/cat $(ratio "$t_tresk" "$t_cat")"
-  [[ $KEEP -eq 1 ]] || rm -rf "$root"
+  say "  tresk/grep $(ratio "$t_tresk" "$t_grep")   tresk/cat $(ratio "$t_tresk" "$t_cat") (goal: at most 2.5)"
+  if [[ $have_rg -eq 1 ]]; then
+    say "  tresk/rg $(ratio "$t_tresk" "$t_rg") (goal: at most 0.7)"
+  else
+    say "  (rg is not installed: no tresk/rg)"
+  fi
 fi
 
-# --- 2. one call record of 512 MiB against one of 128 MiB -------------------------------
+# --- 2. throughput against the number of cores, and so of workers ------------------------
+
+# The scan starts a worker for each core it may use (none on one core); taskset gives it the
+# first N of this script's cores.
+if wants workers; then
+  counts=()
+  for n in 1 2 4 8; do
+    [[ $n -lt ${#CPUS[@]} ]] && counts+=("$n")
+  done
+  counts+=("${#CPUS[@]}")
+  echo "== timing $ROUNDS rounds on ${counts[*]} cores"
+  for ((i = 1; i <= ROUNDS; i++)); do
+    for n in "${counts[@]}"; do
+      timed "$WORK/workers-$n.times" run_tresk_on "$(first_cpus "$n")" "$scan_root" "$WORK/tresk-workers.out"
+    done
+  done
+  t_one=$(median "$WORK/workers-1.times")
+  say ""
+  say "Throughput against workers, $(mib "$bytes") MiB, median of $ROUNDS:"
+  say "  cores  workers  time       throughput   speed-up"
+  for n in "${counts[@]}"; do
+    t=$(median "$WORK/workers-$n.times")
+    workers=$n
+    [[ $n -eq 1 ]] && workers="none"
+    say "$(printf '  %-5s  %-7s  %-9s  %-11s  %s' "$n" "$workers" "$(secs "$t")" "$(rate "$bytes" "$t")" "$(ratio "$t_one" "$t")")"
+  done
+fi
+
+# --- 3. one core: tresk against grep on the same core -------------------------------------
+
+if wants onecore; then
+  core=${CPUS[$((${#CPUS[@]} - 1))]}
+  echo "== timing $ROUNDS rounds on core $core"
+  for ((i = 1; i <= ROUNDS; i++)); do
+    timed "$WORK/onecore-tresk.times" run_tresk_on "$core" "$scan_root" "$WORK/tresk-onecore.out"
+    timed "$WORK/onecore-grep.times" taskset -c "$core" grep -c -i -F "${KEYWORDS[@]}" "${files[@]}" >"$WORK/grep.out"
+  done
+  t_tresk1=$(median "$WORK/onecore-tresk.times")
+  t_grep1=$(median "$WORK/onecore-grep.times")
+  say ""
+  say "One core (taskset -c $core for both), $(mib "$bytes") MiB, median of $ROUNDS:"
+  say "  tresk  $(secs "$t_tresk1")  $(rate "$bytes" "$t_tresk1")"
+  say "  grep   $(secs "$t_grep1")  $(rate "$bytes" "$t_grep1")"
+  say "  tresk/grep $(ratio "$t_tresk1" "$t_grep1") (goal: at most 0.6)"
+fi
+[[ $KEEP -eq 1 ]] || rm -rf "$scan_root"
+
+# --- 4. a small run: the demo host against a bare process start ---------------------------
+
+if wants small; then
+  libfaketime=$(find /usr/lib -path "*/$(uname -m)-*/faketime/libfaketime.so.1" 2>/dev/null | head -n 1)
+  if [[ -z "$libfaketime" ]]; then
+    echo "== small: skipped, libfaketime is not installed (Debian package faketime)" >&2
+  else
+    demo=$WORK/demo
+    cp -r "$SOURCE_DIR/examples/demo-host" "$demo"
+    # Every command at the date of the demo's logs, through the same preload, so the difference
+    # is the analyser's own work: archiving four logs, scanning eight days, writing the report.
+    at_demo_date() { env LD_PRELOAD="$libfaketime" FAKETIME="@2026-12-22 09:30:00" "$@"; }
+    demo_runs() { (cd "$demo/ODAX" && for ((r = 0; r < SMALL_RUNS; r++)); do at_demo_date "$TRESK" NETWORKID=1; done) >"$WORK/demo.out" 2>&1; }
+    version_runs() { for ((r = 0; r < SMALL_RUNS; r++)); do at_demo_date "$TRESK" --version; done >/dev/null; }
+    true_runs() { for ((r = 0; r < SMALL_RUNS; r++)); do at_demo_date /bin/true; done; }
+    demo_runs
+    grep -q 'Node' "$demo/ODAX/tresk.txt" || echo "   warning: the demo host's report has no table" >&2
+    echo "== timing $ROUNDS rounds of $SMALL_RUNS runs on the demo host"
+    for ((i = 1; i <= ROUNDS; i++)); do
+      timed "$WORK/small-demo.times" demo_runs
+      timed "$WORK/small-version.times" version_runs
+      timed "$WORK/small-true.times" true_runs
+    done
+    per_run() { awk -v t="$(median "$1")" -v n="$SMALL_RUNS" 'BEGIN { printf "%.2f", t / n * 1000 }'; }
+    ms_demo=$(per_run "$WORK/small-demo.times")
+    ms_version=$(per_run "$WORK/small-version.times")
+    ms_true=$(per_run "$WORK/small-true.times")
+    say ""
+    say "A small run, the demo host, per run (median of $ROUNDS rounds of $SMALL_RUNS runs):"
+    say "  tresk NETWORKID=1 on the demo host  $ms_demo ms"
+    say "  tresk --version                     $ms_version ms"
+    say "  /bin/true                           $ms_true ms"
+    say "  the run costs $(awk -v a="$ms_demo" -v b="$ms_true" 'BEGIN { printf "%.2f", a - b }') ms more than a bare process start"
+  fi
+fi
+
+# --- 5. one call record of 512 MiB against one of 128 MiB -------------------------------
 
 # Times the analyser on a tree; prints "<median seconds> <peak KiB> <bytes>".
 time_tree() {
@@ -238,7 +352,7 @@ if wants record; then
   say "  time per MiB, large/small $(ratio "$per_big" "$per_small")  (1.0 is linear)"
 fi
 
-# --- 3. lines of 10 MiB -----------------------------------------------------------------
+# --- 6. lines of 10 MiB -----------------------------------------------------------------
 
 if wants lines; then
   echo "== $LONG_LINES_SIZE of 10 MiB lines"
@@ -248,7 +362,7 @@ if wants lines; then
   say "  tresk  $(secs "$t_long")  $(rate "$b_long" "$t_long")  peak $(mib $((kib_long * 1024))) MiB"
 fi
 
-# --- 4. archive copy of network.log against cp ------------------------------------------
+# --- 7. archive copy of network.log against cp ------------------------------------------
 
 if wants archive; then
   root=$WORK/archive
@@ -275,7 +389,7 @@ if wants archive; then
   [[ $KEEP -eq 1 ]] || rm -rf "$root"
 fi
 
-# --- 5. the report mode's nodes view against the classic run, a year of day files --------
+# --- 8. the report mode's nodes view against the classic run, a year of day files --------
 
 if wants report; then
   # Both run on 31 December of last year (through faketime), so the classic window (DAYS=365)

@@ -160,8 +160,8 @@ TEST(ChunkedScanTest, GivesTheTableOfOneReader) {
       ASSERT_TRUE(ScanDayFileInChunks(file, table, plan));
       EXPECT_EQ(Differences(table, expected), "")
           << "seed " << seed << ", chunk " << plan.chunkSize << ", workers " << plan.workers
-          << ", block " << plan.lineBlock << ", longest " << plan.maxLine << " / "
-          << plan.maxRecord << ", calls " << plan.maxCalls;
+          << ", block " << plan.lineBlock << ", longest " << plan.maxLine << " / " << plan.maxRecord
+          << ", calls " << plan.maxCalls;
     }
   }
   platform::UseClock(nullptr);

@@ -60,6 +60,22 @@ TEST(LineReader, LongLineAcrossManyBlocks) {
   EXPECT_EQ(Lines(longLine + "\r\nshort\r\n" + longLine, 4096), (L{longLine, "short", longLine}));
 }
 
+// The reader's block is sized to the file when it opens it; a file that grows afterwards (a log
+// the host appends to) is still read to its end.
+TEST(LineReader, FileThatGrowsAfterOpening) {
+  testing::TempDir dir;
+  testing::WriteFile(dir / "f", "first\r\n");
+  const int fd = ::open((dir / "f").c_str(), O_RDONLY);
+  LineReader reader(fd);
+  const std::string more(20000, 'y');
+  testing::WriteFile(dir / "f", "first\r\n" + more + "\r\nlast\r\n");
+  L lines;
+  std::string_view line;
+  while (reader.Next(line)) lines.emplace_back(line);
+  ::close(fd);
+  EXPECT_EQ(lines, (L{"first", more, "last"}));
+}
+
 // Lines as DOS text input splits them, one byte at a time: the model the reader must match.
 L SplitLines(const std::string& bytes) {
   L lines;

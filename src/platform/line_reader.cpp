@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,13 +44,24 @@ void MarksAt(const char* text, uint64_t& ends, uint64_t& marks) {
 #endif
 }
 
+// A block no larger than what is left of a file (a page at least), so a small file does not
+// cost a megabyte of zeroed memory; a file that grows meanwhile takes more reads.
+std::size_t BlockSizeFor(int fd, std::size_t most) {
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return most;
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  const uint64_t left =
+      at >= 0 && status.st_size > at ? static_cast<uint64_t>(status.st_size - at) : 0;
+  return static_cast<std::size_t>(std::min<uint64_t>(std::max<uint64_t>(left + 1, 4096), most));
+}
+
 }  // namespace
 
 LineReader::LineReader(int fd, std::size_t blockSize)
     : fd_(fd),
-      blockSize_(blockSize),
-      block_(blockSize + kPadding),
-      endsMap_((blockSize + 63) / 64 + 2, 0) {
+      blockSize_(BlockSizeFor(fd, blockSize)),
+      block_(blockSize_ + kPadding),
+      endsMap_((blockSize_ + 63) / 64 + 2, 0) {
   const off_t at = ::lseek(fd, 0, SEEK_CUR);
   readOffset_ = at > 0 ? static_cast<uint64_t>(at) : 0;
   blockOffset_ = readOffset_;
