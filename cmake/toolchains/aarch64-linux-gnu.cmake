@@ -9,12 +9,15 @@ set(TRESK_TARGET_TRIPLET aarch64-linux-gnu)
 set(CMAKE_C_COMPILER ${TRESK_TARGET_TRIPLET}-gcc)
 set(CMAKE_CXX_COMPILER ${TRESK_TARGET_TRIPLET}-g++)
 
-# Libraries and headers of the target only; programs (gzip, dpkg-shlibdeps) of the build machine.
+# Libraries of the target only; programs (gzip, dpkg-shlibdeps) of the build machine. Headers
+# and package files also of the build machine, for the header-only packages (CLI11,
+# nlohmann-json): Debian's cross compiler reads /usr/include after its own tree, as multiarch
+# does, and libraries are never taken from there.
 set(CMAKE_FIND_ROOT_PATH /usr/${TRESK_TARGET_TRIPLET})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 
 set(CMAKE_CROSSCOMPILING_EMULATOR
     ${CMAKE_CURRENT_LIST_DIR}/../run-under-qemu.sh aarch64 ${TRESK_TARGET_TRIPLET})
