@@ -128,6 +128,9 @@ TEST(ReportOptionsTest, UsageErrorsGiveStatusTwoAndSayWhat) {
     EXPECT_NE(parsed.standardError.find("tresk report --help"), std::string::npos);
     EXPECT_TRUE(parsed.standardOutput.empty());
   }
+  EXPECT_EQ(Parse({"--node", "300,12", "--node", "45"}).options->request.nodes,
+            (std::vector<int64_t>{12, 45, 300}));
+  EXPECT_EQ(Parse({"--node", "12,x"}).status, 2);
   // With --node the days view has a node column to sort by.
   EXPECT_TRUE(Parse({"--view", "days", "--node", "5", "--sort", "node"}).options);
 }

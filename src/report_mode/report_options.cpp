@@ -122,8 +122,9 @@ ParsedCommandLine ParseReportCommandLine(const std::vector<std::string>& argumen
   auto* topOption = app.add_option("--top", top, "show the first N rows only")
                         ->type_name("N")
                         ->check(WholeNumber(1));
-  app.add_option("--node", nodes, "only this node (may be repeated)")
+  app.add_option("--node", nodes, "only this node (may be repeated, or N,N,...)")
       ->type_name("N")
+      ->delimiter(',')
       ->check(WholeNumber(1));
   auto* outputOption = app.add_option("--output", output,
                                       "write to FILE (replaced whole) instead of standard output")
