@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/screen.h"
+#include "report_mode/format_writers.h"
 #include "report_mode/period.h"
 #include "run/day_window.h"
 #include "test_support.h"
@@ -82,11 +83,12 @@ class ReportScanTest : public ::testing::Test {
     testing::WriteFile(data() / name, bytes);
   }
 
-  ReportResults Report(Date today, Period period, FoldOptions options = {}) {
+  ReportResults Report(Date today, Period period, FoldOptions options = {},
+                       unsigned readers = ReadingThreads()) {
     options.period = period;
     platform::DosFileSystem files;
     const HostSources sources = FindHostSources(files, main().string(), today, period);
-    return ScanHost(main().string(), sources, options);
+    return ScanHost(main().string(), sources, options, readers);
   }
 
   testing::TempDir dir_;
@@ -311,6 +313,44 @@ TEST_F(ReportScanTest, TheLatestCallGivesThePacketFigure) {
   const ReportResults results = Report(D("2026-12-22"), {D("2026-12-15"), D("2026-12-22")});
   EXPECT_EQ(results.nodes[0].maxPacket, 4096);
   EXPECT_FALSE(results.totals.maxPacket);
+}
+
+TEST_F(ReportScanTest, ReadersBesideTheFoldGiveTheResultsOfOneReader) {
+  // Many small files, shared among readers, and one too large to hold, read by the fold.
+  std::mt19937 random(7);
+  for (int day = 330; day <= 356; ++day) {
+    const Date date{std::chrono::sys_days{D("2026-01-01")} + std::chrono::days{day}};
+    std::string file;
+    const int calls = day == 340 ? 45000 : 30;
+    for (int i = 0; i < calls; ++i) {
+      CallShape shape;
+      shape.sendOk = random() % 7 != 0;
+      shape.connect = std::to_string(random() % 900) + (random() % 2 ? ".5" : "");
+      shape.time = (random() % 3 == 0) ? " 123 " : "1" + std::to_string(random() % 10) + ":30";
+      shape.packet = random() % 2 ? std::to_string(random() % 9000) : "";
+      shape.sent = random() % 100000;
+      file += Call(date, 1 + random() % 60, shape);
+    }
+    Write(DayFileNameOf(date), file);
+  }
+  ASSERT_GT(std::filesystem::file_size(data() / "netlog26.340"), 8u << 20);
+  const Period period{D("2026-11-20"), D("2026-12-22")};
+  FoldOptions perNode;
+  perNode.nodes = {3, 7};
+  perNode.daysByNode = true;
+  for (const FoldOptions& options : {FoldOptions{}, perNode}) {
+    const ReportResults one = Report(D("2026-12-22"), period, options, 0);
+    const ReportResults shared = Report(D("2026-12-22"), period, options, 3);
+    for (const char* view : {"nodes", "failures", "days", "hours"}) {
+      ViewRequest request;
+      request.view = view;
+      request.nodes = options.nodes;
+      EXPECT_EQ(WriteJson(one, request, {}), WriteJson(shared, request, {})) << view;
+    }
+    if (options.nodes.empty()) {
+      EXPECT_GT(one.totals.calls, 45000);
+    }
+  }
 }
 
 TEST_F(ReportScanTest, AHostThatCannotBeReadIsAnError) {

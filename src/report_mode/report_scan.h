@@ -10,9 +10,15 @@
 
 namespace tresk::report_mode {
 
+// How many threads read files beside the one that folds: as many as the classic scan shares a
+// day file among on this machine.
+unsigned ReadingThreads();
+
 // The files of `sources` in their order, folded by `options`; the header names the host as
-// `host` and lists what was read.
+// `host` and lists what was read. With readers, files up to a few megabytes (a day's log) are
+// read by them, a few at a time; the calls are folded in file order all the same, so the
+// results are those of one reader.
 ReportResults ScanHost(const std::string& host, const HostSources& sources,
-                       const FoldOptions& options);
+                       const FoldOptions& options, unsigned readers = ReadingThreads());
 
 }  // namespace tresk::report_mode

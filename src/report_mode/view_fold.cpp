@@ -37,13 +37,13 @@ int64_t Saturated(int64_t a, int64_t b) {
   return sum;
 }
 
-void AddFigures(DayFigures& into, const CallFacts& facts) {
+void AddFigures(DayFigures& into, const CallItem& call) {
   into.calls += 1;
-  if (facts.hasConnectTime)
-    into.connectSeconds = AddRounded(into.connectSeconds, facts.connectSeconds);
-  if (facts.transferred) {
-    into.kbSent += facts.sending / 1024.0;
-    into.kbReceived += facts.received / 1024.0;
+  if (call.hasConnectTime)
+    into.connectSeconds = AddRounded(into.connectSeconds, call.connectSeconds);
+  if (call.transferred) {
+    into.kbSent += call.sending / 1024.0;
+    into.kbReceived += call.received / 1024.0;
   } else {
     into.failures += 1;
   }
@@ -75,73 +75,98 @@ ViewFold::NodeFold& ViewFold::NodeOf(int64_t node) {
   return nodes_[*slot - 1];
 }
 
-void ViewFold::AddRecord(std::string_view record, const RecordKeys& keys,
-                         std::string_view dropped) {
+std::optional<CallItem> ViewFold::ReadRecord(std::string_view record, const RecordKeys& keys,
+                                             std::string_view dropped, RecordCounts& counts) const {
   const std::optional<Date> date = CallDateOf(record);
   if (!date) {
-    ++undated_;
-    return;
+    ++counts.undated;
+    return std::nullopt;
   }
-  if (*date < options_.period.from || *date > options_.period.to) return;
+  if (*date < options_.period.from || *date > options_.period.to) return std::nullopt;
   const CallFacts facts = ReadCallFacts(record, keys);
   // Nodes are numbered from 1; "@" followed by no such number names none.
   if (!(facts.nodeKey >= 1.0 && facts.nodeKey < kTwoTo63)) {
-    ++withoutNode_;
-    return;
+    ++counts.withoutNode;
+    return std::nullopt;
   }
-  const auto node = static_cast<int64_t>(facts.nodeKey);
+  CallItem call;
+  call.node = static_cast<int64_t>(facts.nodeKey);
   if (!options_.nodes.empty() &&
-      !std::binary_search(options_.nodes.begin(), options_.nodes.end(), node)) {
-    return;
+      !std::binary_search(options_.nodes.begin(), options_.nodes.end(), call.node)) {
+    return std::nullopt;
   }
+  call.date = *date;
+  call.hour = static_cast<int8_t>(HourOf(dropped));
+  call.hasConnectTime = facts.hasConnectTime;
+  call.answered = facts.answered;
+  call.transferred = facts.transferred;
+  call.sendOk = keys.position[RecordKeys::kSendOk] > 0;
+  call.receiveOk = keys.position[RecordKeys::kReceiveOk] > 0;
+  call.hasMaxPacket = facts.hasMaxPacket;
+  call.connectSeconds = facts.connectSeconds;
+  call.sending = facts.sending;
+  call.received = facts.received;
+  call.maxPacket = facts.maxPacket;
+  return call;
+}
 
-  NodeFold& fold = NodeOf(node);
+void ViewFold::AddRecord(std::string_view record, const RecordKeys& keys,
+                         std::string_view dropped) {
+  RecordCounts counts;
+  if (const std::optional<CallItem> call = ReadRecord(record, keys, dropped, counts)) Fold(*call);
+  AddCounts(counts);
+}
+
+void ViewFold::AddCounts(const RecordCounts& counts) {
+  undated_ += counts.undated;
+  withoutNode_ += counts.withoutNode;
+}
+
+void ViewFold::Fold(const CallItem& call) {
+  const Date date = call.date;
+  NodeFold& fold = NodeOf(call.node);
   NodeRow& row = fold.row;
-  if (row.calls == 0 || *date < row.firstCall) row.firstCall = *date;
-  if (row.calls == 0 || *date > row.lastCall) row.lastCall = *date;
+  if (row.calls == 0 || date < row.firstCall) row.firstCall = date;
+  if (row.calls == 0 || date > row.lastCall) row.lastCall = date;
   row.calls += 1;
-  if (facts.hasConnectTime) {
-    row.connectSeconds = AddRounded(row.connectSeconds, facts.connectSeconds);
-    if (!facts.answered)
-      row.outboundSeconds = AddRounded(row.outboundSeconds, facts.connectSeconds);
+  if (call.hasConnectTime) {
+    row.connectSeconds = AddRounded(row.connectSeconds, call.connectSeconds);
+    if (!call.answered) row.outboundSeconds = AddRounded(row.outboundSeconds, call.connectSeconds);
   }
   FailureRow& failures = fold.failures;
   failures.calls += 1;
-  if (facts.transferred) {
-    row.kbSent += facts.sending / 1024.0;
-    row.kbReceived += facts.received / 1024.0;
+  if (call.transferred) {
+    row.kbSent += call.sending / 1024.0;
+    row.kbReceived += call.received / 1024.0;
   } else {
     row.failures += 1;
     failures.failures += 1;
-    const bool sendOk = keys.position[RecordKeys::kSendOk] > 0;
-    const bool receiveOk = keys.position[RecordKeys::kReceiveOk] > 0;
-    if (!sendOk && !receiveOk) {
+    if (!call.sendOk && !call.receiveOk) {
       failures.neither += 1;
-    } else if (!sendOk) {
+    } else if (!call.sendOk) {
       failures.noSendOk += 1;
     } else {
       failures.noReceiveOk += 1;
     }
-    if (!facts.hasConnectTime) failures.noConnectTime += 1;
-    if (!failures.lastFailure || *date > *failures.lastFailure) failures.lastFailure = *date;
+    if (!call.hasConnectTime) failures.noConnectTime += 1;
+    if (!failures.lastFailure || date > *failures.lastFailure) failures.lastFailure = date;
   }
   // Files are read oldest first, so of two calls of one date the later read is the later call.
-  if (facts.hasMaxPacket && (!row.maxPacket || *date >= fold.packetDate)) {
-    row.maxPacket = RoundedInt64(facts.maxPacket);
-    fold.packetDate = *date;
+  if (call.hasMaxPacket && (!row.maxPacket || date >= fold.packetDate)) {
+    row.maxPacket = RoundedInt64(call.maxPacket);
+    fold.packetDate = date;
   }
-  const int hour = HourOf(dropped);
-  if (hour >= 0) {
-    fold.hours.calls[static_cast<std::size_t>(hour)] += 1;
+  if (call.hour >= 0) {
+    fold.hours.calls[static_cast<std::size_t>(call.hour)] += 1;
   } else {
     fold.hours.noTime += 1;
   }
 
-  const auto offset = static_cast<std::size_t>((std::chrono::sys_days{*date} - from_).count());
+  const auto offset = static_cast<std::size_t>((std::chrono::sys_days{date} - from_).count());
   if (offset >= days_.size()) days_.resize(offset + 1);
   DayFold& day = days_[offset];
-  AddFigures(day.figures, facts);
-  if (options_.daysByNode) AddFigures(day.byNode[node], facts);
+  AddFigures(day.figures, call);
+  if (options_.daysByNode) AddFigures(day.byNode[call.node], call);
 }
 
 ReportResults ViewFold::Finish(ReportHeader header) const {

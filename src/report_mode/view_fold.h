@@ -22,6 +22,29 @@ struct FoldOptions {
   bool daysByNode = false;
 };
 
+// What the views take from one call of the period.
+struct CallItem {
+  Date date{};
+  int64_t node = 0;
+  double connectSeconds = 0.0;
+  double sending = 0.0;  // bytes, when transferred
+  double received = 0.0;
+  double maxPacket = 0.0;
+  int8_t hour = -1;  // of the call-start line's "HH:MM"; -1 when it has none
+  bool hasConnectTime = false;
+  bool answered = false;
+  bool transferred = false;  // both "Send OK" and "Receive OK"
+  bool sendOk = false;
+  bool receiveOk = false;
+  bool hasMaxPacket = false;
+};
+
+// Records that go into the header rather than a row.
+struct RecordCounts {
+  int64_t undated = 0;
+  int64_t withoutNode = 0;
+};
+
 class ViewFold {
  public:
   explicit ViewFold(FoldOptions options);
@@ -29,6 +52,14 @@ class ViewFold {
   // One call record as the assembler hands it over, with the columns it dropped from the
   // call-start line (where the host writes the call's time, "HH:MM").
   void AddRecord(std::string_view record, const RecordKeys& keys, std::string_view dropped);
+
+  // AddRecord in two steps, so records can be read on other threads and folded in file order.
+  // ReadRecord changes nothing in the fold; it gives the call when the record is one of the
+  // period (and of the nodes asked for), and counts it when it goes to the header.
+  std::optional<CallItem> ReadRecord(std::string_view record, const RecordKeys& keys,
+                                     std::string_view dropped, RecordCounts& counts) const;
+  void Fold(const CallItem& call);
+  void AddCounts(const RecordCounts& counts);
 
   // The rows, in ascending node (and date) order; the header's undated and node-less counts are
   // added to what header holds.
