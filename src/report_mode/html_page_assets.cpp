@@ -28,6 +28,8 @@ body {
 }
 h1 { font-size: 1.5rem; margin: 0.2rem 0 0.6rem; overflow-wrap: anywhere; }
 h2 { font-size: 1.15rem; margin: 2rem 0 0.3rem; }
+/* Below the first screen, drawn when scrolled to: a large host's page opens sooner. */
+#failures, #hours, #nodes { content-visibility: auto; contain-intrinsic-size: auto 900px; }
 p.note { margin: 0 0 0.6rem; color: var(--muted); font-size: 0.9rem; }
 nav { display: flex; flex-wrap: wrap; gap: 0.4rem 1.2rem; margin: 0.6rem 0; font-size: 0.95rem; }
 a { color: inherit; }
