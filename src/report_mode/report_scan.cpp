@@ -1,5 +1,6 @@
 #include "report_mode/report_scan.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -141,7 +142,10 @@ class FileReaders {
 }  // namespace
 
 unsigned ReadingThreads() {
-  return MachineChunkPlan().workers;
+  // Each reader holds a read block and the calls of a file or two; beyond four of them the one
+  // thread that folds is the bound, and more would only hold more memory.
+  constexpr unsigned kMostReaders = 4;
+  return std::min(MachineChunkPlan().workers, kMostReaders);
 }
 
 ReportResults ScanHost(const std::string& host, const HostSources& sources,

@@ -11,7 +11,7 @@
 namespace tresk::report_mode {
 
 // How many threads read files beside the one that folds: as many as the classic scan shares a
-// day file among on this machine.
+// day file among on this machine, up to four.
 unsigned ReadingThreads();
 
 // The files of `sources` in their order, folded by `options`; the header names the host as
