@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "analysis/keyword_set.h"
+#include "base/byte_vectors.h"
 #include "platform/line_reader.h"
 
 namespace tresk {
@@ -57,7 +58,7 @@ void ScanAnyLine(std::string_view text, uint32_t words, LineFinds& finds) {
                       });
 }
 
-#if defined(__SSE2__) && !defined(TRESK_SCALAR_SCAN)
+#if TRESK_VECTOR_SCAN
 
 // The short lines that make up nearly all of a day file, scanned with the keywords' patterns
 // built in: every position where the first three letters of a filter keyword, or of a record
@@ -195,21 +196,23 @@ struct WordFinder {
 // Where the opening of key K may stand among 16 positions (x, y, z: the bytes at each position
 // and the two after it, bit 5 set); nothing when it is a record keyword no longer wanted.
 template <std::size_t K>
-inline __m128i OpeningAt(__m128i x, __m128i y, __m128i z, uint32_t wanted) {
+inline bytes16::Vector OpeningAt(bytes16::Vector x, bytes16::Vector y, bytes16::Vector z,
+                                 uint32_t wanted) {
   constexpr ShortLineKey kKey = kShortLineKeys[K];
   if constexpr (!kKey.filter) {
-    if ((wanted & kKey.word) == 0) return _mm_setzero_si128();
+    if ((wanted & kKey.word) == 0) return bytes16::Vector{};
   }
-  const auto is = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
-  return _mm_and_si128(_mm_and_si128(is(x, kKey.opening[0]), is(y, kKey.opening[1])),
-                       is(z, kKey.opening[2]));
+  const auto is = [](bytes16::Vector v, char c) {
+    return bytes16::Equal(v, static_cast<uint8_t>(c));
+  };
+  return is(x, kKey.opening[0]) & is(y, kKey.opening[1]) & is(z, kKey.opening[2]);
 }
 
 template <std::size_t... K>
-inline __m128i OpeningsAt(__m128i x, __m128i y, __m128i z, uint32_t wanted,
-                          std::index_sequence<K...>) {
-  __m128i hit = _mm_setzero_si128();
-  ((hit = _mm_or_si128(hit, OpeningAt<K>(x, y, z, wanted))), ...);
+inline bytes16::Vector OpeningsAt(bytes16::Vector x, bytes16::Vector y, bytes16::Vector z,
+                                  uint32_t wanted, std::index_sequence<K...>) {
+  bytes16::Vector hit{};
+  ((hit |= OpeningAt<K>(x, y, z, wanted)), ...);
   return hit;
 }
 
@@ -247,19 +250,16 @@ void ScanShortLine(std::string_view text, bool readableAfter, uint32_t words, Li
   uint32_t wanted = words;
   const WordFinder finder{copy, n, wanted, finds};
   constexpr auto kKeys = std::make_index_sequence<kShortLineKeys.size()>();
-  const __m128i bit5 = _mm_set1_epi8(0x20);
+  const bytes16::Vector bit5 = bytes16::Splat(0x20);
   for (std::size_t i = 0; i + 1 < n; i += 16) {
-    const __m128i x =
-        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + i)), bit5);
-    const __m128i y =
-        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + i + 1)), bit5);
-    const __m128i z =
-        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + i + 2)), bit5);
+    const bytes16::Vector x = bytes16::Load(copy + i) | bit5;
+    const bytes16::Vector y = bytes16::Load(copy + i + 1) | bit5;
+    const bytes16::Vector z = bytes16::Load(copy + i + 2) | bit5;
     // Three characters of each opening: two would stop at most words of modem chatter.
-    auto bits = static_cast<uint32_t>(_mm_movemask_epi8(OpeningsAt(x, y, z, wanted, kKeys)));
-    if (n - 1 - i < 16) bits &= (uint32_t{1} << (n - 1 - i)) - 1;
+    uint64_t bits = bytes16::SpacedBits(OpeningsAt(x, y, z, wanted, kKeys));
+    if (n - 1 - i < 16) bits &= bytes16::SpacedBefore(n - 1 - i);
     for (; bits != 0; bits &= bits - 1) {
-      const std::size_t j = i + static_cast<std::size_t>(std::countr_zero(bits));
+      const std::size_t j = i + static_cast<std::size_t>(std::countr_zero(bits)) / 4;
       KeysAt(static_cast<char>(copy[j] | 0x20), j, finder, finds, kKeys);
     }
     if (finds.retained && wanted == 0) return;
@@ -269,7 +269,7 @@ void ScanShortLine(std::string_view text, bool readableAfter, uint32_t words, Li
 #endif
 
 void ScanLine(std::string_view text, bool readableAfter, uint32_t words, LineFinds& finds) {
-#if defined(__SSE2__) && !defined(TRESK_SCALAR_SCAN)
+#if TRESK_VECTOR_SCAN
   if (text.size() <= kShortLine) {
     ScanShortLine(text, readableAfter, words, finds);
     return;

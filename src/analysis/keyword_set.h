@@ -6,9 +6,9 @@
 // Each key is anchored on the pair of adjacent characters in it that is least common in log
 // text ("ND" of "Send", "AX" of "Max Packet: "); the pass tests every pair of bytes of the text
 // against all anchors at once with two table look-ups, and compares a key with the text only
-// where its anchor stands. Where the processor has 16-byte vector compares (every x86-64 does),
-// sixteen positions are tested against the anchor pairs at once and the tables are read only
-// where some anchor pair stands.
+// where its anchor stands. The vector path (base/byte_vectors.h) tests sixteen positions against
+// the anchor pairs at once and reads the tables only where some anchor pair stands; the byte-at-
+// a-time loop is its reference, and the whole scan of a build without vectors.
 
 #include <array>
 #include <bit>
@@ -20,9 +20,7 @@
 #include <string>
 #include <string_view>
 
-#if defined(__SSE2__) && !defined(TRESK_SCALAR_SCAN)
-#include <emmintrin.h>
-#endif
+#include "base/byte_vectors.h"
 
 namespace tresk {
 
@@ -135,27 +133,23 @@ void KeywordSet::Scan(std::string_view text, uint32_t wanted, OnMatch onMatch) c
   wanted &= all_;
   if (n == 0 || wanted == 0) return;
   std::size_t i = 0;
-#if defined(__SSE2__) && !defined(TRESK_SCALAR_SCAN)
+#if TRESK_VECTOR_SCAN
   if (pairCount_ != 0) {
-    const __m128i bit5 = _mm_set1_epi8(0x20);
-    // Bit j: an anchor pair may stand at position i + j.
+    const bytes16::Vector bit5 = bytes16::Splat(0x20);
+    // Bit 4j: an anchor pair may stand at position i + j.
     auto anchorsAt = [&](const unsigned char* at) {
-      const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), bit5);
-      const __m128i b =
-          _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1)), bit5);
-      __m128i hit = _mm_setzero_si128();
+      const bytes16::Vector a = bytes16::Load(at) | bit5;
+      const bytes16::Vector b = bytes16::Load(at + 1) | bit5;
+      bytes16::Vector hit{};
       for (std::size_t p = 0; p < pairCount_; ++p) {
-        const __m128i first =
-            _mm_load_si128(reinterpret_cast<const __m128i*>(pairFirst_[p].data()));
-        const __m128i second =
-            _mm_load_si128(reinterpret_cast<const __m128i*>(pairSecond_[p].data()));
-        hit = _mm_or_si128(hit, _mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second)));
+        hit |= bytes16::Equal(a, bytes16::Load(pairFirst_[p].data())) &
+               bytes16::Equal(b, bytes16::Load(pairSecond_[p].data()));
       }
-      return static_cast<unsigned>(_mm_movemask_epi8(hit));
+      return bytes16::SpacedBits(hit);
     };
-    auto tryBits = [&](unsigned bits, std::size_t base) {
+    auto tryBits = [&](uint64_t bits, std::size_t base) {
       while (bits != 0) {
-        const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(bits));
+        const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(bits)) / 4;
         bits &= bits - 1;
         const uint32_t candidates = first_[bytes[at]] & second_[bytes[at + 1]] & wanted;
         if (candidates != 0 && !Try(bytes, n, at, candidates, wanted, onMatch)) return false;
@@ -169,7 +163,7 @@ void KeywordSet::Scan(std::string_view text, uint32_t wanted, OnMatch onMatch) c
       if (i + 1 < n) {
         // The rest: the last 17 bytes, without the positions already tested.
         const std::size_t last = n - 17;
-        tryBits(anchorsAt(bytes + last) & ~((1u << (i - last)) - 1), last);
+        tryBits(anchorsAt(bytes + last) & bytes16::SpacedFrom(i - last), last);
       }
       return;
     }
@@ -177,7 +171,7 @@ void KeywordSet::Scan(std::string_view text, uint32_t wanted, OnMatch onMatch) c
       // A short text is tested in one step on a copy, so no byte beyond its end is read.
       alignas(16) unsigned char copy[32] = {};
       std::memcpy(copy, bytes, n);
-      tryBits(anchorsAt(copy) & ((1u << (n - 1)) - 1), 0);
+      tryBits(anchorsAt(copy) & bytes16::SpacedBefore(n - 1), 0);
       return;
     }
   }

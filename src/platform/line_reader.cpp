@@ -9,12 +9,9 @@
 #include <bit>
 #include <cstring>
 
+#include "base/byte_vectors.h"
 #include "base/run_error.h"
 #include "base/text.h"
-
-#if defined(__SSE2__) && !defined(TRESK_SCALAR_SCAN)
-#include <emmintrin.h>
-#endif
 
 namespace tresk::platform {
 
@@ -24,17 +21,15 @@ namespace {
 void MarksAt(const char* text, uint64_t& ends, uint64_t& marks) {
   ends = 0;
   marks = 0;
-#if defined(__SSE2__) && !defined(TRESK_SCALAR_SCAN)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i eot = _mm_set1_epi8(kEndOfText);
+#if TRESK_VECTOR_SCAN
   for (int part = 0; part < 4; ++part) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * part));
-    const auto endBits = static_cast<uint32_t>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf))));
-    const auto markBits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, eot)));
-    ends |= static_cast<uint64_t>(endBits) << (16 * part);
-    marks |= static_cast<uint64_t>(markBits) << (16 * part);
+    const bytes16::Vector bytes = bytes16::Load(text + 16 * part);
+    const uint64_t endBits =
+        bytes16::Bits(bytes16::Equal(bytes, '\r') | bytes16::Equal(bytes, '\n'));
+    ends |= endBits << (16 * part);
+    // The mark is rare: its bits are worked out only where it stands.
+    const bytes16::Vector mark = bytes16::Equal(bytes, static_cast<uint8_t>(kEndOfText));
+    if (bytes16::SpacedBits(mark) != 0) marks |= uint64_t{bytes16::Bits(mark)} << (16 * part);
   }
 #else
   for (std::size_t i = 0; i < 64; ++i) {
