@@ -11,7 +11,7 @@ data="$main/DATA"
 { printf '00:00 no call yet\r\n'; call 01-01-1996 1; call 01-02-1996 2; } >"$data/network.log"
 call 12-31-1996 3 >"$data/netlog.1"              # leap year: day 365
 { printf 'just chatter\r\n00:00 *12-31-1996 not a call line\r\n'; } >"$data/netlog.2"
-: >"$data/netlog.3"                             # empty: deleted by the existence test
+: >"$data/netlog.3"                             # empty: counts as missing
 before=$(snapshot "$data")
 
 run_at "1996-12-31 12:00:00" "$main" NETWORKID=1 DAYS=400
@@ -19,20 +19,29 @@ check "status 0 (was $status)" [ "$status" -eq 0 ]
 check "first call on 1 January gives netlog96.000" cmp -s "$data/netlog96.000" "$data/network.log"
 check "31 December of a leap year gives netlog96.365" cmp -s "$data/netlog96.365" "$data/netlog.1"
 check "a log without call lines is not copied" [ "$(ls "$data" | grep -c '^netlog96\.')" -eq 2 ]
-check "the empty log is deleted" [ ! -e "$data/netlog.3" ]
+check "the empty log is kept" [ -f "$data/netlog.3" ]
 check "the logs themselves are unchanged" \
-  [ "$(echo "$before" | grep -v netlog.3)" = "$(snapshot "$data" | grep -v -e 'netlog96\.' -e define.net)" ]
+  [ "$before" = "$(snapshot "$data" | grep -v -e 'netlog96\.' -e define.net)" ]
 # All calls of a log are found under its first day.
 check "nodes of both days of network.log reported" grep -q $'^\xba   2\xb3' "$main/tresk.txt"
 
-# Two logs beginning on the same day: the later one in the order wins.
+# Logs beginning on the same day all go into its day file, the oldest (the highest number)
+# first, each starting on a fresh line and cut at its end-of-text mark.
 main=$(make_host shared-day)
 data="$main/DATA"
 call 01-07-1993 10 >"$data/network.log"
-call 01-07-1993 20 >"$data/netlog.1"
-run_at "1993-01-07 12:00:00" "$main" NETWORKID=1
-check "shared day: netlog93.006 holds netlog.1" cmp -s "$data/netlog93.006" "$data/netlog.1"
-check "shared day: only netlog.1's node reported" [ "$(grep -c $'^\xba  [12]0\xb3' "$main/tresk.txt")" -eq 1 ]
+{ call 01-07-1993 20; printf '\032bytes after the mark'; } >"$data/netlog.1"
+{ call 01-07-1993 30; printf '00:00 no line end'; } >"$data/netlog.3"
+call 01-08-1993 40 >"$data/netlog.2"  # a day of its own
+{ call 01-07-1993 30; printf '00:00 no line end\r\n'; call 01-07-1993 20; call 01-07-1993 10; } \
+  >"$WORK/shared-day.expected"
+run_at "1993-01-08 12:00:00" "$main" NETWORKID=1
+check "shared day: status 0 (was $status)" [ "$status" -eq 0 ]
+check "shared day: netlog93.006 holds netlog.3, netlog.1 and network.log" \
+  cmp -s "$data/netlog93.006" "$WORK/shared-day.expected"
+check "shared day: netlog93.007 is netlog.2" cmp -s "$data/netlog93.007" "$data/netlog.2"
+check "shared day: every log's node reported" \
+  [ "$(grep -c $'^\xba  [1234]0\xb3' "$main/tresk.txt")" -eq 4 ]
 
 # A log of the previous year gets that year's day file, which the scan never reads.
 main=$(make_host previous-year)

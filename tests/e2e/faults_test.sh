@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Faults around the run: a disk that fills up, a host that appends to its log while the run
-# reads it, runs killed at random moments, limits of the process and standard streams that are
-# closed or go away. The host's files are never damaged and a day file is never half written.
+# reads it, runs killed at random moments, two runs at once, limits of the process and standard
+# streams that are closed or go away. The host's files are never damaged, and neither a day file
+# nor the report is ever half written.
 source "$(dirname "$0")/lib.sh"
 
 today="1993-03-20 12:00:00"
@@ -60,6 +61,7 @@ else
   run_at "$today" "$main" NETWORKID=1
   check "report on a full disk: status 1 (was $status)" [ "$status" -eq 1 ]
   check "report on a full disk: says so" grep -qF 'Disk full: C:\ODAX\tresk.txt' "$main/../err.txt"
+  check "report on a full disk: no report" [ ! -e "$main/tresk.txt" ]
   nothing_lost "report on a full disk" "$WORK/report-disk-full" "$before"
 fi
 
@@ -104,6 +106,10 @@ for ((run = 1; run <= 30; run++)); do
   sleep "0.$(printf '%03d' $((RANDOM % 250)))"
   kill -KILL -- "-$victim" 2>/dev/null || true
   wait "$victim" 2>/dev/null || true
+  report="$main/tresk.txt"
+  if [ -e "$report" ] && ! tail -n 1 "$report" | grep -q $'^\xc8\xcd'; then
+    fail "killed run $run: half-written report ($(wc -l <"$report") lines)"
+  fi
   day="$data/netlog93.076"
   if [ ! -e "$day" ]; then
     outcomes+="absent "
@@ -126,7 +132,76 @@ rm -f "$main"/TRESK*.LOG
   fail "the run after the killed ones failed"
 check "the run after the killed ones copies the log" cmp -s "$data/netlog93.076" "$data/network.log"
 check "the run after the killed ones removes their temporaries" \
-  [ -z "$(find "$data" -name '*.tmp')" ]
+  [ -z "$(find "$main" -name '*.tmp')" ]
+
+# Temporaries whose process is gone are removed, whatever day file or report they were for; one
+# whose process still runs is left alone.
+main=$(make_host stale-temporaries)
+calls 12 3 0 >"$main/DATA/network.log"
+dead=999999999  # above every process number
+for name in "DATA/.netlog93.070.$dead-1.tmp" "DATA/.netlog93.076.$dead-2.tmp" ".tresk.txt.$dead-1.tmp"; do
+  echo partial >"$main/$name"
+done
+echo partial >"$main/DATA/.netlog93.070.$$-1.tmp"  # this test's own process: alive
+run_at "$today" "$main" NETWORKID=1
+check "stale temporaries: status 0 (was $status)" [ "$status" -eq 0 ]
+check "stale temporaries: those of gone processes removed" \
+  [ "$(cd "$main" && find . -name '*.tmp' | sort)" = "./DATA/.netlog93.070.$$-1.tmp" ]
+
+# --- The report is replaced whole: a run that stops leaves the previous one as it was. ---
+main=$(make_host report-kept)
+calls 12 3 0 >"$main/DATA/network.log"
+run_at "$today" "$main" NETWORKID=1
+cp "$main/tresk.txt" "$WORK/good-report"
+mkdir "$main/DATA/netlog93.078"  # today's day file cannot be read: the next run stops
+run_at "$today" "$main" NETWORKID=1
+check "report kept: the run stopped (status $status)" [ "$status" -eq 1 ]
+check "report kept: the previous report is as it was" cmp -s "$main/tresk.txt" "$WORK/good-report"
+check "report kept: no temporary left" [ -z "$(find "$main" -name '*.tmp')" ]
+
+# --- One run at a time in a tree. ---
+# Runs started together with different windows: each waits for the one before it, and the
+# report is one whole report, never a splice of two.
+main=$(make_host together)
+calls 1 400 >"$main/DATA/network.log"
+DAY=03-10-1993 calls 500 400 >"$main/DATA/netlog93.068"  # only in the wider window
+for days in 2 14; do
+  run_at "$today" "$main" NETWORKID=1 DAYS=$days
+  cp "$main/tresk.txt" "$WORK/report-$days"
+done
+differ() { ! cmp -s "$1" "$2"; }
+check "together: the two windows give different reports" differ "$WORK/report-2" "$WORK/report-14"
+pids=()
+for ((i = 0; i < 8; i++)); do
+  (cd "$main" && exec faketime "$today" "$TRESK" NETWORKID=1 DAYS=$((i % 2 ? 14 : 2)) \
+    >"$WORK/together-$i.out" 2>"$WORK/together-$i.err" </dev/null) &
+  pids+=($!)
+done
+for ((i = 0; i < 8; i++)); do
+  wait "${pids[$i]}" || fail "together: run $i failed: $(head -n 1 "$WORK/together-$i.err")"
+done
+check "together: the report is one of the two whole reports" \
+  bash -c "cmp -s '$main/tresk.txt' '$WORK/report-2' || cmp -s '$main/tresk.txt' '$WORK/report-14'"
+
+# A run that finds the tree busy for longer than it waits stops, names the other run and changes
+# nothing.
+main=$(make_host busy)
+calls 12 3 0 >"$main/DATA/network.log"
+flock -o "$main" sleep 120 >/dev/null 2>&1 &  # holds the tree the way a run does
+holder=$!
+for ((i = 0; i < 100; i++)); do
+  grep -q "FLOCK.* $holder " /proc/locks 2>/dev/null && break
+  sleep 0.1
+done
+before=$(snapshot "$main")
+run_at "$today" "$main" NETWORKID=1
+check "busy: failing status (was $status)" [ "$status" -ne 0 ]
+check "busy: the message names the other run (process $holder)" grep -q "$holder" "$main/../err.txt"
+check "busy: nothing changed" [ "$(snapshot "$main")" = "$before" ]
+check "busy: no file created" [ "$(ls -A "$main")" = "$(printf 'DATA\nsyspaths.cfg')" ]
+sleeper=$(ps -o pid= --ppid "$holder" || true)
+kill "$holder" $sleeper 2>/dev/null || true
+wait "$holder" 2>/dev/null || true
 
 # --- Limits of the process. ---
 # Under a file-size limit the copy fails like any other write: a warning, the older day file
@@ -141,6 +216,24 @@ check "file-size limit: status 2 (was $status)" [ "$status" -eq 2 ]
 check "file-size limit: the warning names the day file" grep -q 'netlog93.076' "$main/../err.txt"
 check "file-size limit: no temporary left" [ -z "$(find "$main" -name '*.tmp')" ]
 check "file-size limit: the report written" grep -q $'^\xc8\xcd' "$main/tresk.txt"
+
+# Out of memory on one line of 3 GB (a sparse file, no line end): said with the file, status 1.
+# Skipped where the analyser cannot start under the limit at all (the sanitizers reserve more).
+memory_limit=1048576  # KiB
+if ! (ulimit -v "$memory_limit" && "$TRESK" --version) >/dev/null 2>&1; then
+  echo "SKIP: out of memory: the analyser does not start under a $memory_limit KiB limit" >&2
+else
+  main=$(make_host out-of-memory)
+  truncate -s 3G "$main/DATA/netlog93.078"
+  status=0
+  (cd "$main" && ulimit -v "$memory_limit" && exec faketime "$today" "$TRESK" NETWORKID=1) \
+    >"$main/../out.txt" 2>"$main/../err.txt" </dev/null || status=$?
+  last_err="$main/../err.txt"
+  check "out of memory: status 1 (was $status)" [ "$status" -eq 1 ]
+  check "out of memory: says what ran out, and where" \
+    grep -q 'Out of memory.*netlog93\.078' "$main/../err.txt"
+  rm -rf "$WORK/out-of-memory"
+fi
 
 # --- Standard streams. ---
 # Nobody reads the screen (a pipe whose reader has gone): the file work is done all the same.
@@ -186,5 +279,4 @@ for closed in "0" "1" "2" "1 2" "0 1 2"; do
   check "$name: the trace holds only its requests" \
     bash -c "! grep -q -a -v -E '^(File=|    (Mode|Access|Number|Length)=)' $trace"
 done
-finish
 finish

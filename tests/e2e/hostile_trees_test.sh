@@ -27,6 +27,10 @@ row_is() {  # row_is MAIN TEXT: the report holds this row (UTF-8)
 says() {  # says MAIN TEXT: the output (screen or standard error) holds TEXT
   check "$case: says '$2'" grep -qF -- "$2" "$1/../out.txt" "$1/../err.txt"
 }
+error_is() {  # error_is MAIN TEXT: the run's error message, as standard error has it, is TEXT
+  check "$case: error '$2' (was '$(tail -n 1 "$1/../err.txt")')" \
+    [ "$(tail -n 1 "$1/../err.txt")" = "TRESK: $2" ]
+}
 no_report() { check "$case: no report" [ ! -e "$1/tresk.txt" ]; }
 day_file_is() {  # day_file_is MAIN DAYFILE LOG: the day file is a byte-exact copy of the log
   check "$case: $2 is a copy of $3" cmp -s "$1/DATA/$2" "$1/DATA/$3"
@@ -34,7 +38,9 @@ day_file_is() {  # day_file_is MAIN DAYFILE LOG: the day file is a byte-exact co
 no_day_files() {
   check "$case: no day file" [ -z "$(find "$1/DATA" -name 'netlog[0-9][0-9].*')" ]
 }
-gone() { check "$case: $2 deleted" [ ! -e "$1/$2" ]; }
+kept() { check "$case: $2 kept" [ -e "$1/$2" ]; }
+no_bytes() { ! grep -q "[$1]" "${@:2}"; }  # no_bytes BYTES FILE...: none of the bytes in the files
+not_created() { check "$case: nothing created at $1" [ ! -e "$1" -a ! -L "$1" ]; }
 
 # --- The cases: tree_<case> MAIN builds the tree, expect_<case> MAIN checks the outcome. ---
 
@@ -42,7 +48,7 @@ gone() { check "$case: $2 deleted" [ ! -e "$1/$2" ]; }
 tree_empty_syspaths() { : >"$1/syspaths.cfg"; }
 expect_empty_syspaths() {
   says "$1" "*** Fatal Error - Not being run from main ODAX directory ***"
-  gone "$1" syspaths.cfg
+  kept "$1" syspaths.cfg
   no_report "$1"
 }
 tree_one_byte_syspaths() { printf 'C' >"$1/syspaths.cfg"; }
@@ -66,16 +72,20 @@ expect_empty_define() { row_is "$1" "$row_12"; }
 tree_one_byte_define() { printf 'Z' >"$1/DATA/DEFINE.NET"; call 12 >"$1/DATA/network.log"; }
 expect_one_byte_define() { row_is "$1" "$row_12"; }
 tree_empty_net1() { : >"$1/DATA/net.1"; call 12 >"$1/DATA/network.log"; }
-expect_empty_net1() { gone "$1" DATA/net.1; row_is "$1" "$row_12"; }
+expect_empty_net1() { kept "$1" DATA/net.1; row_is "$1" "$row_12"; }
 tree_one_byte_net1() { printf '=' >"$1/DATA/net.1"; call 12 >"$1/DATA/network.log"; }
 expect_one_byte_net1() { row_is "$1" "$row_12"; }
 tree_empty_logs() {
   local log
   for log in network.log netlog.1 netlog.2 netlog.3; do : >"$1/DATA/$log"; done
+  exec 7>>"$1/DATA/network.log"  # the host holds its log open and writes its next line later
 }
 expect_empty_logs() {
   local log
-  for log in network.log netlog.1 netlog.2 netlog.3; do gone "$1" "DATA/$log"; done
+  for log in network.log netlog.1 netlog.2 netlog.3; do kept "$1" "DATA/$log"; done
+  printf '12:05 the next line\r\n' >&7
+  exec 7>&-
+  check "$case: the host's next line is in its log" grep -q 'the next line' "$1/DATA/network.log"
   no_day_files "$1"
   rows_are "$1" ""
 }
@@ -85,7 +95,7 @@ tree_one_byte_logs() {
 }
 expect_one_byte_logs() { no_day_files "$1"; rows_are "$1" ""; }
 tree_empty_day_file() { : >"$1/DATA/netlog93.076"; }
-expect_empty_day_file() { gone "$1" DATA/netlog93.076; rows_are "$1" ""; }
+expect_empty_day_file() { kept "$1" DATA/netlog93.076; rows_are "$1" ""; }
 tree_one_byte_day_file() { printf '@' >"$1/DATA/netlog93.076"; }
 expect_one_byte_day_file() { rows_are "$1" ""; }  # a record of "@" alone: node 0, never printed
 
@@ -140,6 +150,70 @@ expect_bad_first_date() {  # the day index is whatever the date gives: a day no 
 tree_no_year_first_date() { call 12 '03-18-19\/' >"$1/DATA/network.log"; }
 expect_no_year_first_date() { says "$1" "no usable year"; no_day_files "$1"; }
 
+# Links and special files. A link at a name the run writes is replaced, never written through;
+# a FIFO or device in place of a host file is passed over with a warning and never read.
+tree_report_symlink() {
+  call 12 >"$1/DATA/network.log"
+  printf 'not the report\n' >"$1/../outside"
+  ln -s "$1/../outside" "$1/tresk.txt"
+}
+expect_report_symlink() {
+  check "$case: the link's target unchanged" [ "$(cat "$1/../outside")" = "not the report" ]
+  check "$case: tresk.txt is a file of its own" [ -f "$1/tresk.txt" -a ! -L "$1/tresk.txt" ]
+  row_is "$1" "$row_12"
+}
+tree_report_hard_link() { call 12 >"$1/DATA/network.log"; ln "$1/DATA/network.log" "$1/tresk.txt"; }
+expect_report_hard_link() {  # nothing_lost checks network.log byte for byte
+  day_file_is "$1" netlog93.076 network.log
+  row_is "$1" "$row_12"
+}
+# The trace's name at the frozen start time is TRESK200.LOG (43200 seconds after midnight).
+tree_trace_symlink() { call 12 >"$1/DATA/network.log"; ln -s "$1/../outside" "$1/TRESK200.LOG"; }
+expect_trace_symlink() {
+  not_created "$1/../outside"
+  check "$case: the link left as it was" [ -L "$1/TRESK200.LOG" ]
+  row_is "$1" "$row_12"
+}
+tree_trace_hard_link() {  # an empty host file that would be taken for a free trace name
+  call 12 >"$1/DATA/network.log"
+  : >"$1/DATA/hosts.lst"
+  ln "$1/DATA/hosts.lst" "$1/TRESK200.LOG"
+}
+expect_trace_hard_link() { row_is "$1" "$row_12"; }  # nothing_lost: hosts.lst still empty
+tree_net0_symlink() { rm "$1/DATA/net.0"; ln -s "$1/../outside" "$1/DATA/net.0"; }
+expect_net0_symlink() { not_created "$1/../outside"; says "$1" "net.0"; no_report "$1"; }
+tree_define_symlink() { call 12 >"$1/DATA/network.log"; ln -s "$1/../outside" "$1/DATA/DEFINE.NET"; }
+expect_define_symlink() { not_created "$1/../outside"; says "$1" "DEFINE.NET"; no_report "$1"; }
+tree_scratch_symlink() {
+  call 12 >"$1/DATA/network.log"
+  printf 'victim\n' >"$1/../victim"
+  ln -s "$1/../victim" "$1/DATA/zemla.net"
+}
+expect_scratch_symlink() {
+  check "$case: the link's target unchanged" [ "$(cat "$1/../victim")" = victim ]
+  row_is "$1" "$row_12"
+}
+tree_special_files() {
+  call 12 >"$1/DATA/network.log"
+  mkfifo "$1/DATA/netlog.1" "$1/DATA/netlog93.077" "$1/DATA/net.2"
+  ln -s /dev/zero "$1/DATA/netlog.2"
+}
+expect_special_files() {
+  local name
+  for name in netlog.1 netlog93.077 net.2; do
+    check "$case: FIFO $name left in place" [ -p "$1/DATA/$name" ]
+    says "$1" "$name"
+  done
+  check "$case: link to a device left in place" [ -L "$1/DATA/netlog.2" ]
+  says "$1" "netlog.2"
+  day_file_is "$1" netlog93.076 network.log
+  row_is "$1" "$row_12"
+}
+
+# Counts read from files at the ends of their range: net.0 of 32767 slots.
+tree_net0_32767() { head -c $((32767 * 16)) /dev/zero >"$1/DATA/net.0"; call 12 >"$1/DATA/network.log"; }
+expect_net0_32767() { row_is "$1" "$row_12"; }
+
 # Numbers beyond every integer and every report field.
 tree_huge_numbers() {
   local n
@@ -192,7 +266,7 @@ tree_trailing_backslashes() {
 }
 expect_trailing_backslashes() { day_file_is "$1" netlog93.076 network.log; row_is "$1" "$row_12"; }
 tree_unmapped_drive() { syspaths_record 'C:\ODAX' 'D:\X' >"$1/syspaths.cfg"; }
-expect_unmapped_drive() { says "$1" "Path not found: D:\\X\\net.0"; no_report "$1"; }
+expect_unmapped_drive() { error_is "$1" "Path not found: D:\\X"; no_report "$1"; }
 tree_dotdot_inside() {  # ".." at the drive's root stays there
   syspaths_record 'C:\ODAX' 'C:\..\..\..\ODAX\DATA' >"$1/syspaths.cfg"
   call 12 >"$1/DATA/network.log"
@@ -204,7 +278,7 @@ tree_dotdot_escape() {  # would reach the test's own directory if ".." left the 
   call 12 >"$1/DATA/network.log"
 }
 expect_dotdot_escape() {
-  says "$1" "Path not found: C:\\ODAX\\..\\..\\ESCAPE\\net.0"
+  error_is "$1" "Path not found: C:\\ODAX\\..\\..\\ESCAPE"
   check "$case: nothing written outside the drive" [ -z "$(ls -A "$WORK/ESCAPE")" ]
 }
 # No drive letter: the data directory names the test's own directory from the machine's root,
@@ -215,7 +289,7 @@ tree_letterless_paths() {
   syspaths_record '\ODAX' "$letterless_data" >"$1/syspaths.cfg"
 }
 expect_letterless_paths() {
-  says "$1" "Path not found: $letterless_data\\net.0"
+  error_is "$1" "Path not found: $letterless_data"
   check "$case: nothing written outside the tree" [ -z "$(ls -A "$WORK/ESCAPE")" ]
   no_report "$1"
 }
@@ -279,8 +353,24 @@ expect_read_only_day_file() {
   check "$case: old day file kept" cmp -s "$1/DATA/netlog93.076" "$1/../old-day-file"
   rows_are "$1" "5"
 }
+# A data directory that cannot be entered stops the run before anything is created anywhere
+# (nothing_lost: no net.0 or DEFINE.NET in the main directory or above it).
 tree_missing_data_dir() { rm -r "$1/DATA"; }
-expect_missing_data_dir() { says "$1" "Path not found: C:\\ODAX\\DATA\\net.0"; no_report "$1"; }
+expect_missing_data_dir() {
+  error_is "$1" "Path not found: C:\\ODAX\\DATA"
+  check "$case: no scratch list in the main directory" [ ! -e "$1/zemla.net" ]
+  no_report "$1"
+}
+tree_blank_data_dir() { syspaths_record 'C:\ODAX' '' >"$1/syspaths.cfg"; call 12 >"$1/DATA/network.log"; }
+expect_blank_data_dir() { error_is "$1" "Path not found: syspaths.cfg names no data directory"; no_report "$1"; }
+# Control bytes of syspaths.cfg reach neither stream as they are (a window title, a colour).
+tree_control_bytes() {
+  syspaths_record 'C:\ODAX' $'C:\\ODAX\\\e]0;PWNED\a\e[31m' >"$1/syspaths.cfg"
+}
+expect_control_bytes() {
+  says "$1" "Path not found: C:\\ODAX\\"
+  check "$case: no escape or bell byte written" no_bytes $'\e\a' "$1/../out.txt" "$1/../err.txt"
+}
 
 # The table: case, expected exit status ("nonzero" for any failing status).
 cases=(
@@ -291,13 +381,15 @@ cases=(
   "binary_garbage 0" "nul_bytes 0" "long_line 0" "huge_record 0" "lf_only 0" "cr_only 0"
   "ctrl_z 0" "ctrl_z_first 0"
   "bad_dates 0" "bad_first_date 0" "no_year_first_date nonzero"
+  "report_symlink 0" "report_hard_link 0" "trace_symlink 0" "trace_hard_link 0"
+  "net0_symlink 1" "define_symlink 1" "scratch_symlink 0" "special_files 2" "net0_32767 0"
   "huge_numbers 0" "huge_figures 0" "wide_node 0" "many_nodes 0"
   "blanks_in_path 0" "trailing_backslashes 0" "unmapped_drive 1" "dotdot_inside 0"
   "dotdot_escape 1" "letterless_paths 1" "shell_semicolon 0" "shell_dollar 0"
   "shell_backquote 0" "shell_rm 0" "shell_others 0" "shell_redirect 0"
   "shell_quote 0"
   "read_only_net0 1" "read_only_define 1" "read_only_data_dir 1" "read_only_day_file nonzero"
-  "missing_data_dir 1"
+  "missing_data_dir 1" "blank_data_dir 1" "control_bytes 1"
 )
 [ -z "${HOSTILE_TREES_ONLY:-}" ] || return 0  # sourced for its trees (parity.sh)
 also_on_exit 'chattr -R -i "$WORK" 2>/dev/null'
@@ -319,6 +411,7 @@ for entry in "${cases[@]}"; do
   if [ "$status" -eq 0 ] && [ -e "$main/tresk.txt" ]; then
     check "$case: no error output" [ ! -s "$main/../err.txt" ]
   fi
+  check "$case: no temporary left" [ -z "$(find "$WORK/$case" -name '*.tmp')" ]
   chattr -R -i "$WORK/$case" 2>/dev/null || true
   nothing_lost "$case" "$WORK/$case" "$before"
   rm -rf "$WORK/$case"  # the big trees do not wait for the end

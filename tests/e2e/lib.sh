@@ -71,14 +71,14 @@ make_host() {
 crlf() { sed 's/$/\r/'; }
 
 # run_at DATE MAIN ARGS...: runs the analyser in MAIN at DATE ("1993-03-20 12:00:00"), output to
-# MAIN/../out.txt, status to $status.
+# MAIN/../out.txt, status to $status. A run that hangs is stopped after five minutes (status 124).
 run_at() {
   local date=$1 main=$2
   shift 2
   status=0
   last_err="$main/../err.txt"
-  (cd "$main" && LC_ALL=C.UTF-8 faketime "$date" "$TRESK" "$@") >"$main/../out.txt" 2>"$main/../err.txt" </dev/null ||
-    status=$?
+  (cd "$main" && LC_ALL=C.UTF-8 timeout 300 faketime "$date" "$TRESK" "$@") >"$main/../out.txt" \
+    2>"$main/../err.txt" </dev/null || status=$?
 }
 
 # snapshot DIR: checksums of every file under DIR, for before/after comparisons.
@@ -98,24 +98,25 @@ also_on_exit() {
 
 # host_files DIR: checksum, size and name of every file under DIR that belongs to the host, that
 # is everything but what a run makes by definition: day files, the report, open traces, the
-# scratch list, the copy's temporaries and the test's own out.txt and err.txt.
+# scratch list, the temporaries of the copy and the report and the test's own out.txt and err.txt.
 host_files() {
   (cd "$1" && find . -type f ! -name 'netlog??.*' ! -name tresk.txt \
-    ! -name 'TRESK*.LOG' ! -name zemla.net ! -name '.netlog*.tmp' ! -name out.txt ! -name err.txt \
+    ! -name 'TRESK*.LOG' ! -name zemla.net ! -name '.netlog*.tmp' ! -name '.tresk.txt.*.tmp' ! -name out.txt ! -name err.txt \
     -printf '%s %p\0' | sort -z | while IFS=' ' read -r -d '' size name; do
     printf '%s %s %s\n' "$(sha1sum <"$name" | cut -c1-40)" "$size" "$name"
   done)
 }
 
-# nothing_lost WHAT DIR BEFORE: every non-empty host file listed in BEFORE (host_files) is still
-# under DIR, byte for byte (an empty file may be gone: the existence test deletes it), and the
-# only host files that are new are a net.0 or DEFINE.NET that the run creates empty.
+# nothing_lost WHAT DIR BEFORE: every host file listed in BEFORE (host_files) is still under DIR,
+# byte for byte (empty ones included), and the only host files that are new are a net.0 or
+# DEFINE.NET that the run creates empty in a directory below the main directory ODAX.
 nothing_lost() {
   local what=$1 dir=$2 before=$3 after lost added
   after=$(host_files "$dir")
-  lost=$(comm -23 <(echo "$before" | grep -v '^[0-9a-f]* 0 ' | sort) <(echo "$after" | sort))
+  lost=$(comm -23 <(echo "$before" | sort) <(echo "$after" | sort))
   added=$(comm -13 <(echo "$before" | sed 's/^[0-9a-f]* [0-9]* //' | sort) \
-    <(echo "$after" | sed 's/^[0-9a-f]* [0-9]* //' | sort) | grep -v -i -e '/net\.0$' -e '/define\.net$' || true)
+    <(echo "$after" | sed 's/^[0-9a-f]* [0-9]* //' | sort) |
+    grep -v -i -E '^\./ODAX/.+/(net\.0|define\.net)$' || true)
   [ -z "$lost" ] || fail "$what: host files changed or lost: $(echo $lost)"
   [ -z "$added" ] || fail "$what: files appeared: $(echo $added)"
 }

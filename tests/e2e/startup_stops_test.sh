@@ -27,22 +27,24 @@ check "syspaths stop: no syspaths.cfg left behind" [ ! -e "$main/syspaths.cfg" ]
 expected=$(printf 'File=syspaths.cfg\r\n    Mode=BINARY\r\n    Access=READ\r\n    Number=1\r\n    Length=0\r\n')
 check "syspaths stop: trace holds the existence test" [ "$(cat "$(trace_files "$main")")" = "$expected" ]
 
-# An empty syspaths.cfg counts as missing and is deleted by the test.
+# An empty syspaths.cfg counts as missing, and stays where it is.
 main=$(make_host empty-paths)
 : >"$main/syspaths.cfg"
 run_at "1993-03-20 12:00:00" "$main" NETWORKID=1
 check "empty syspaths: status 3" [ "$status" -eq 3 ]
 check "empty syspaths: message" grep -q 'Not being run from main ODAX directory' "$main/../out.txt"
-check "empty syspaths: deleted" [ ! -e "$main/syspaths.cfg" ]
+check "empty syspaths: kept" [ -f "$main/syspaths.cfg" ]
 
-# A data directory that does not exist: "Path not found" naming it, a failing status, and the
-# trace ending with the request that failed.
+# A data directory that does not exist: "Path not found" naming it, a failing status, nothing
+# created anywhere, and the trace ending with the last request made, the reading of syspaths.cfg.
 main=$(make_host no-data)
 syspaths_record 'C:\ODAX' 'C:\ODAX\NODATA' >"$main/syspaths.cfg"
 run_at "1993-03-20 12:00:00" "$main" NETWORKID=1
 check "missing data dir: failing status (was $status)" [ "$status" -ne 0 ]
-check "missing data dir: message names it" grep -q 'Path not found: C:\\ODAX\\NODATA\\net.0' "$main/../err.txt"
+check "missing data dir: message names it" grep -qx 'TRESK: Path not found: C:\\ODAX\\NODATA' "$main/../err.txt"
 trace=$(trace_files "$main")
-check "missing data dir: trace ends with the failing request" \
-  [ "$(tail -n 5 "$trace" | head -n 1)" = $'File=C:\\ODAX\\NODATA\\net.0\r' ]
+check "missing data dir: trace ends with the reading of syspaths.cfg" \
+  [ "$(tail -n 5 "$trace" | head -n 2 | tr -d '\r' | tr '\n' ' ')" = 'File=syspaths.cfg     Mode=RANDOM ' ]
+check "missing data dir: nothing created" \
+  [ "$(ls -A "$main" | grep -v '^TRESK.*\.LOG$' | tr '\n' ' ')" = 'DATA syspaths.cfg ' ]
 finish
