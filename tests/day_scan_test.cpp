@@ -150,7 +150,7 @@ TEST_F(DayScanTest, ReadsTheDayFilesOfTheWindowInDayOrder) {
   EXPECT_EQ(NodeTable[1].lastCall, "01-07-1993");
   EXPECT_EQ(NodeTable[2].node, 12);
   EXPECT_EQ(NodeTable[2].failures, 0);
-  EXPECT_FALSE(std::filesystem::exists(dir_ / "DATA" / "netlog93.003"));
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "DATA" / "netlog93.003"));  // empty: kept
   EXPECT_TRUE(std::filesystem::exists(dir_ / "DATA" / "netlog92.005"));
   EXPECT_EQ(printed_.size(), 8u);
   const std::string trace = Trace();

@@ -134,13 +134,106 @@ TEST_F(DosFilesTest, TextLinesInAndOut) {
   CloseFile(1);
 }
 
-TEST_F(DosFilesTest, OutputWritesReachTheFileAtOnce) {
+TEST_F(DosFilesTest, InPlaceOutputWritesReachTheFileAtOnce) {
   // Nothing is held back in the program: another reader sees each line as it is written.
-  OpenFile(Dos("live"), {OpenMode::Output}, 1);
+  OpenWay inPlace{OpenMode::Output};
+  inPlace.inPlace = true;
+  OpenFile(Dos("live"), inPlace, 1);
   WriteLine(1, "seen");
   EXPECT_EQ(ReadFile(Native("live")), "seen\r\n");
   EXPECT_EQ(FileLength(1), 6);
   CloseFile(1);
+  // Only a free name or an empty plain file of that one name is taken.
+  fs::create_hard_link(Native("live"), Native("second"));
+  WriteFile(Native("empty"), "");
+  fs::create_hard_link(Native("empty"), Native("empty2"));
+  fs::create_symlink(Native("elsewhere"), Native("link"));
+  for (const char* taken : {"live", "empty", "link"}) {
+    EXPECT_EQ(FailureOf([&] { OpenFile(Dos(taken), inPlace, 1); }), "File already exists") << taken;
+  }
+  EXPECT_FALSE(fs::exists(Native("elsewhere")));
+}
+
+TEST_F(DosFilesTest, OutputReplacesTheFileWholeWhenItIsClosed) {
+  WriteFile(Native("old"), "old text\r\n");
+  OpenFile(Dos("old"), {OpenMode::Output}, 1);
+  WriteLine(1, "new");
+  EXPECT_EQ(ReadFile(Native("old")), "old text\r\n");
+  CloseFile(1);
+  EXPECT_EQ(ReadFile(Native("old")), "new\r\n");
+  // Given up when not closed: the old file stays, nothing is left beside it.
+  {
+    DosFile dropped = files_->Open(Dos("old"), {OpenMode::Output}, 2);
+    dropped.WriteLine("half");
+  }
+  EXPECT_EQ(ReadFile(Native("old")), "new\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(DosFilesTest, WritingNeverGoesThroughALink) {
+  WriteFile(Native("target"), "host data");
+  fs::create_symlink(Native("target"), Native("report"));
+  fs::create_symlink(Native("nowhere"), Native("dangling"));
+  fs::create_hard_link(Native("target"), Native("second name"));
+
+  OpenFile(Dos("report"), {OpenMode::Output}, 1);
+  WriteLine(1, "report");
+  CloseFile(1);
+  EXPECT_FALSE(fs::is_symlink(Native("report")));
+  EXPECT_EQ(ReadFile(Native("report")), "report\r\n");
+  OpenFile(Dos("second name"), {OpenMode::Output}, 1);
+  CloseFile(1);
+  EXPECT_EQ(ReadFile(Native("target")), "host data");
+
+  // Opens that may write and create a missing file never create a link's target, and read
+  // (only) through a link.
+  for (const OpenWay way : {OpenWay{OpenMode::Binary, Access::ReadWrite},
+                            OpenWay{OpenMode::Random, Access::ReadWrite, false, 16},
+                            OpenWay{OpenMode::Binary, Access::Read}}) {
+    EXPECT_EQ(FailureOf([&] { OpenFile(Dos("dangling"), way, 1); }), "File not found");
+    EXPECT_FALSE(fs::exists(Native("nowhere")));
+  }
+  fs::create_symlink(Native("target"), Native("link"));
+  OpenFile(Dos("link"), {OpenMode::Binary, Access::ReadWrite}, 1);
+  EXPECT_EQ(ReadBytes(1, 0, 4), "host");
+  CloseFile(1);
+  EXPECT_EQ(FailureOf([&] {
+              OpenFile(Dos("link"), {OpenMode::Binary, Access::Write}, 1);
+            }),
+            "Path/File access error");
+  EXPECT_EQ(FailureOf([&] { OpenFile(Dos("link"), {OpenMode::Append}, 1); }),
+            "Path/File access error");
+  EXPECT_EQ(ReadFile(Native("target")), "host data");
+}
+
+TEST_F(DosFilesTest, AFifoOrADeviceIsNeverOpened) {
+  ASSERT_EQ(::mkfifo(Native("fifo").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", Native("device"));
+  for (const char* name : {"fifo", "device"}) {
+    for (const OpenMode mode : {OpenMode::Input, OpenMode::Binary, OpenMode::Output}) {
+      EXPECT_EQ(FailureOf([&] {
+                  OpenFile(Dos(name), {mode, Access::Read}, 1);
+                }),
+                "Path/File access error")
+          << name;
+    }
+  }
+  EXPECT_EQ(files_->KindOf(Dos("fifo")), FileKind::Fifo);
+  EXPECT_EQ(files_->KindOf(Dos("device")), FileKind::Device);
+  EXPECT_EQ(files_->KindOf(Dos("missing")), FileKind::Missing);
+}
+
+TEST_F(DosFilesTest, NamesNotFoundAsWrittenReadTheirDirectoryOncePerChange) {
+  for (int i = 0; i < 200; ++i) WriteFile(Native("file" + std::to_string(i)), "x");
+  const std::size_t before = files_->DirectoryReads();
+  for (int i = 0; i < 1000; ++i) EXPECT_FALSE(files_->IsPresent(Dos("net." + std::to_string(i))));
+  EXPECT_TRUE(files_->IsPresent(Dos("FILE7")));
+  EXPECT_EQ(files_->DirectoryReads(), before + 1);
+  // The run's own new file is found in any spelling at once.
+  OpenFile(Dos("New.Log"), {OpenMode::Binary, Access::ReadWrite}, 1);
+  CloseFile(1);
+  EXPECT_TRUE(files_->IsPresent(Dos("NEW.LOG")));
+  EXPECT_EQ(files_->DirectoryReads(), before + 2);
 }
 
 TEST_F(DosFilesTest, AppendWritesAtTheEndOrAtTheEndOfTextMark) {
@@ -231,8 +324,10 @@ TEST_F(DosFilesTest, FileNumbers) {
 }
 
 TEST_F(DosFilesTest, AHandleHoldsItsNumberUntilItGoes) {
+  OpenWay inPlace{OpenMode::Output};
+  inPlace.inPlace = true;
   {
-    DosFile file = files_->Open(Dos("a"), {OpenMode::Output}, 4);
+    DosFile file = files_->Open(Dos("a"), inPlace, 4);
     DosFile moved = std::move(file);
     EXPECT_FALSE(file.IsOpen());
     EXPECT_EQ(moved.number(), 4);

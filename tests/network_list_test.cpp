@@ -105,7 +105,7 @@ TEST_F(NetworkListTest, SlotsNamesAndDefinitionValues) {
   EXPECT_EQ(NetworkList[1].firstValue, "C:\\ODAX\\NET1" + std::string(68, ' '));
   EXPECT_EQ(NetworkList[2].firstValue, std::string(80, ' '));
   EXPECT_EQ(NetworkList[3].firstValue, "no equals sign" + std::string(66, ' '));
-  EXPECT_FALSE(fs::exists(Data("net.2")));
+  EXPECT_TRUE(fs::exists(Data("net.2")));  // empty: counts as missing, and is kept
   EXPECT_FALSE(fs::exists(Data("zemla.net")));
   EXPECT_TRUE(fs::exists(Data("define.net")));
   EXPECT_EQ(CurrentDirectoryText(), "C:\\ODAX");

@@ -234,8 +234,10 @@ TEST_F(ScreenLayoutTest, ChangeDirMakesDriveAndDirectoryCurrent) {
   EXPECT_EQ(CurrentDirectoryText(), "D:\\ODAX\\DATA");
   ChangeDir(session_, "\\ODAX");
   EXPECT_EQ(CurrentDirectoryText(), "D:\\ODAX");
-  // A directory that is not there leaves things as they were; the run goes on.
-  ChangeDir(session_, "D:\\MISSING");
+  // A directory or drive that is not there stops the run, naming it, and changes nothing.
+  EXPECT_EQ(testing::FailureOf([&] { ChangeDir(session_, "D:\\MISSING"); }), "Path not found");
+  EXPECT_EQ(CurrentDirectoryText(), "D:\\ODAX");
+  EXPECT_EQ(testing::FailureOf([&] { ChangeDir(session_, "E:\\ODAX"); }), "Path not found");
   EXPECT_EQ(CurrentDirectoryText(), "D:\\ODAX");
   ChangeDir(session_, "C:");
   EXPECT_EQ(CurrentDirectoryText(), "C:\\");

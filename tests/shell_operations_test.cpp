@@ -156,13 +156,16 @@ TEST_F(ShellOperationsTest, CopyRemovesTemporariesOfRunsThatAreGone) {
   WriteFile(host / "network.log", "new\r\n");
   const Lines kept = {"." + alive + ".netlog93.006.tmp",    // not a temporary's name
                       ".netlog93.006." + alive + "-1.tmp",  // its run still goes on
-                      ".netlog93.006." + dead + "-x.tmp",
-                      ".netlog93.007." + dead + "-1.tmp",
-                      ".netlog93.006.-1.tmp",
+                      ".netlog93.006." + dead + "-x.tmp",  ".netlog93.006.-1.tmp",
+                      ".hosts.lst." + dead + "-1.tmp",  // not a file this program writes
                       "netlog93.006." + dead + "-1.tmp"};
   for (const std::string& name : kept) WriteFile(host / name, "kept");
   WriteFile(host / (".netlog93.006." + dead + "-1.tmp"), "stale");
   WriteFile(host / (".netlog93.006." + dead + "-27.tmp"), "stale");
+  // Those of other day files, the report and the scratch list go as well.
+  WriteFile(host / (".netlog93.007." + dead + "-1.tmp"), "stale");
+  WriteFile(host / (".TRESK.TXT." + dead + "-3.tmp"), "stale");
+  WriteFile(host / (".zemla.net." + dead + "-2.tmp"), "stale");
 
   EXPECT_EQ(Run(Copy("C:\\HOST\\network.log", "C:\\HOST\\netlog93.006")), Lines{});
   EXPECT_FALSE(failed_);

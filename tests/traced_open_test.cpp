@@ -1,6 +1,7 @@
 #include "session/traced_open.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <set>
 #include <string>
@@ -175,7 +176,8 @@ TEST_F(TracedOpenTest, ModeAndAccessWordsSelectTheWay) {
     Keep(session_, "new", c.mode, c.access, 3, 8);
     EXPECT_EQ(Trace(), before + Block("new", c.mode, c.access, 3, 8));
     EXPECT_EQ(IsFileOpen(3), c.opens);
-    EXPECT_EQ(fs::exists(Main("new")), c.opens);
+    // OUTPUT replaces the file whole when it is closed.
+    EXPECT_EQ(fs::exists(Main("new")), c.opens && std::string(c.mode) != "OUTPUT");
     if (c.opens) {
       EXPECT_EQ(FailureOf([&] { ReadBytes(3, 0, 1); }).empty(), c.reads);
       EXPECT_EQ(FailureOf([&] { WriteLine(3, "x"); }).empty(), c.writes);
@@ -183,6 +185,7 @@ TEST_F(TracedOpenTest, ModeAndAccessWordsSelectTheWay) {
       EXPECT_EQ(FailureOf([&] { WriteLine(3, "x"); }), "Bad file name or number");
     }
     CloseFile(3);
+    EXPECT_EQ(fs::exists(Main("new")), c.opens);
     fs::remove(Main("new"));
   }
   Keep(session_, "data", "INPUT", "", 3, 0);
@@ -203,7 +206,7 @@ TEST_F(TracedOpenTest, FileExists) {
   };
   const Case cases[] = {
       {"C:\\ODAX\\DATA\\missing", "N", false},
-      {"C:\\ODAX\\DATA\\EMPTY", "N", false},  // an empty file is deleted
+      {"C:\\ODAX\\DATA\\EMPTY", "N", true},  // an empty file counts as missing, and stays
       {"data\\FULL", "Y", true},
   };
   for (const Case& c : cases) {
@@ -215,8 +218,15 @@ TEST_F(TracedOpenTest, FileExists) {
     EXPECT_FALSE(IsFileOpen(2));
   }
   EXPECT_FALSE(fs::exists(Main("DATA/missing")));
-  EXPECT_FALSE(fs::exists(Main("DATA/empty")));
+  EXPECT_TRUE(fs::exists(Main("DATA/empty")));
   EXPECT_EQ(ReadFile(Main("DATA/full")), "x");
+
+  // A FIFO is never opened (it could wait for a writer): passed over, and noted.
+  ASSERT_EQ(::mkfifo(Main("DATA/fifo").c_str(), 0600), 0);
+  EXPECT_FALSE(session_.HadDeferredFailure());
+  EXPECT_EQ(FileExists(session_, "C:\\ODAX\\DATA\\fifo"), "N");
+  EXPECT_TRUE(session_.HadDeferredFailure());
+  EXPECT_TRUE(fs::exists(Main("DATA/fifo")));
 
   const std::string lost = "C:\\ODAX\\NODIR\\net.1";
   EXPECT_EQ(FailureOf([&] { FileExists(session_, lost); }), "Path not found");

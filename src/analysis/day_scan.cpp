@@ -1,10 +1,12 @@
 #include "analysis/day_scan.h"
 
 #include <cmath>
+#include <new>
 
 #include "analysis/call_record.h"
 #include "analysis/chunked_scan.h"
 #include "analysis/node_table.h"
+#include "base/run_error.h"
 #include "base/text.h"
 #include "hostcfg/system_paths.h"
 #include "platform/clock.h"
@@ -51,9 +53,14 @@ void ScanDayFiles(HostSession& session, int16_t firstDay, int16_t lastDay) {
 
 void ScanDayFile(HostSession& session, std::string_view path) {
   platform::DosFile file = TracedOpen(session, path, "INPUT", "READ", kDayFileNumber, 0);
-  // A large file is shared out among worker threads, each reading it through the open file.
-  if (!ScanDayFileInChunks(file, NodeTable, MachineChunkPlan())) {
-    FoldDayFileLines(file.TextInput(), file.name(), NodeTable);
+  try {
+    // A large file is shared out among worker threads, each reading it through the open file.
+    if (!ScanDayFileInChunks(file, NodeTable, MachineChunkPlan())) {
+      FoldDayFileLines(file.TextInput(), file.name(), NodeTable);
+    }
+  } catch (const std::bad_alloc&) {
+    // A line or a call record too long for the memory there is.
+    throw RunError("Out of memory", std::string(path));
   }
   file.Close();
 }

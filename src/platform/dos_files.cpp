@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "base/text.h"
 #include "platform/file_failure_detail.h"
 #include "platform/line_reader.h"
+#include "platform/temporaries.h"
 
 namespace tresk::platform {
 
@@ -41,7 +43,14 @@ struct OpenEntry {
   int64_t cutAt = -1;                  // Append: the mark that the first write replaces
   int32_t recordLength = 0;            // Random
   int64_t readEnd = 0;                 // Binary and Random: where the last read stopped
+  // Output that replaces its file whole: written to `temporary`, renamed over `target` when it
+  // is closed, removed when it is not.
+  fs::path temporary;
+  fs::path target;
 };
+
+// A directory's names by their folded spelling, the first in byte order for each.
+using Listing = std::unordered_map<std::string, std::string>;
 
 struct Layer {
   std::array<std::unique_ptr<OpenEntry>, kHighestFileNumber + 1> files;
@@ -51,6 +60,10 @@ struct Layer {
   // Current directory of each drive as the names found on disk below its root. The letterless
   // drive follows the process's working directory until it is changed here.
   std::map<char, std::vector<std::string>> directories;
+  // Directories read to look up a name that is not there as written, kept for the run and
+  // dropped when the run itself adds or removes a name in them.
+  std::map<fs::path, Listing> listings;
+  std::size_t directoryReads = 0;
 };
 
 bool IsSeparator(char c) {
@@ -115,20 +128,42 @@ fs::path Join(const fs::path& root, const std::vector<std::string>& parts) {
   return path;
 }
 
-// The entry of dir whose name is component, exactly or else ignoring case; nothing when none.
-std::optional<std::string> FindEntry(const fs::path& dir, const std::string& component) {
-  struct stat info {};
-  if (::lstat((dir / component).c_str(), &info) == 0) return component;
+std::string Folded(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) c = FoldCase(c);
+  return folded;
+}
+
+const Listing* ListingOf(Layer& layer, const fs::path& dir) {
+  if (auto it = layer.listings.find(dir); it != layer.listings.end()) return &it->second;
   DIR* stream = ::opendir(dir.c_str());
-  if (stream == nullptr) return std::nullopt;
-  std::optional<std::string> best;
+  if (stream == nullptr) return nullptr;
+  ++layer.directoryReads;
+  Listing listing;
   while (const dirent* entry = ::readdir(stream)) {
     const std::string_view name = entry->d_name;
     // Several spellings of one name: take the first in byte order, so the choice is stable.
-    if (SameNameIgnoringCase(name, component) && (!best || name < *best)) best = std::string(name);
+    auto [it, added] = listing.try_emplace(Folded(name), name);
+    if (!added && name < it->second) it->second = std::string(name);
   }
   ::closedir(stream);
-  return best;
+  return &layer.listings.emplace(dir, std::move(listing)).first->second;
+}
+
+// The run added or removed a name in the directory.
+void ForgetListing(Layer& layer, const fs::path& dir) {
+  layer.listings.erase(dir);
+}
+
+// The entry of dir whose name is component, exactly or else ignoring case; nothing when none.
+std::optional<std::string> FindEntry(Layer& layer, const fs::path& dir,
+                                     const std::string& component) {
+  struct stat info {};
+  if (::lstat((dir / component).c_str(), &info) == 0) return component;
+  const Listing* listing = ListingOf(layer, dir);
+  if (listing == nullptr) return std::nullopt;
+  if (auto it = listing->find(Folded(component)); it != listing->end()) return it->second;
+  return std::nullopt;
 }
 
 struct Resolved {
@@ -139,7 +174,7 @@ struct Resolved {
   fs::path Path() const { return Join(root, parts); }
 };
 
-Resolved Resolve(const Layer& layer, std::string_view dosName) {
+Resolved Resolve(Layer& layer, std::string_view dosName) {
   if (dosName.find('\0') != std::string_view::npos) {
     // Shown with the NUL spelt out, so the message does not end where the NUL stands.
     std::string shown;
@@ -169,7 +204,7 @@ Resolved Resolve(const Layer& layer, std::string_view dosName) {
       continue;
     }
     if (firstMissing == std::string::npos) {
-      if (std::optional<std::string> found = FindEntry(r.Path(), component)) {
+      if (std::optional<std::string> found = FindEntry(layer, r.Path(), component)) {
         r.parts.push_back(std::move(*found));
         continue;
       }
@@ -333,6 +368,72 @@ bool HeldOpen(const Layer& layer, dev_t device, ino_t inode) {
   return false;
 }
 
+// Opens a file for a mode that may write, creating it when it is missing. A new file is made
+// afresh (an exclusive create, so nothing at the name is followed); an existing one is opened
+// without following a link at its name when the opening may write (ELOOP).
+int OpenWriting(const fs::path& path, bool present, int access) {
+  if (!present) {
+    const int fd = OpenNative(path, access | O_CREAT | O_EXCL | O_NOFOLLOW);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return OpenNative(path, access == O_RDONLY ? access : access | O_NOFOLLOW);
+}
+
+// Output written under its own name as it goes: into a new file, or into an empty plain file
+// that has no other name (a link, a file holding data or one reached by a second name is
+// "File already exists").
+int OpenInPlace(const fs::path& path, bool present, const struct stat& found,
+                const std::string& subject) {
+  if (!present) {
+    const int fd = OpenNative(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+    if (fd >= 0 || errno != EEXIST) return fd;
+    throw RunError("File already exists", subject);
+  }
+  if (!S_ISREG(found.st_mode) || found.st_size != 0 || found.st_nlink != 1) {
+    throw RunError("File already exists", subject);
+  }
+  const int fd = OpenNative(path, O_WRONLY | O_NOFOLLOW);
+  struct stat opened {};
+  if (fd >= 0 && (::fstat(fd, &opened) != 0 || opened.st_size != 0 || opened.st_nlink != 1)) {
+    ::close(fd);
+    throw RunError("File already exists", subject);
+  }
+  return fd;
+}
+
+// Output that replaces its file whole: written to a temporary beside it, which Close renames
+// over the name. An older plain file there passes its permissions on.
+int OpenReplacing(OpenEntry& entry, const fs::path& path, bool present, const struct stat& found,
+                  const std::string& subject) {
+  if (present && S_ISDIR(found.st_mode)) throw RunError("Path/File access error", subject);
+  // A file the host's tools could not overwrite is not replaced either.
+  if (present && S_ISREG(found.st_mode) &&
+      ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && AccessRefused(errno)) {
+    throw RunError("Path/File access error", subject);
+  }
+  const int fd = CreateTemporaryBeside(path, entry.temporary);
+  if (fd < 0) return fd;
+  if (present && S_ISREG(found.st_mode)) ::fchmod(fd, found.st_mode & 07777);
+  entry.target = path;
+  return fd;
+}
+
+// Closes the entry's file; one written to a temporary goes under its name when `keep`, and is
+// removed otherwise. False with errno set when a write the system held back fails, or the
+// rename does.
+bool CloseEntry(Layer& layer, OpenEntry& entry, bool keep) {
+  bool closed = ::close(entry.fd) == 0 || errno == EINTR;
+  if (entry.temporary.empty()) return closed;
+  if (closed && keep && ::rename(entry.temporary.c_str(), entry.target.c_str()) == 0) {
+    ForgetListing(layer, entry.target.parent_path());
+    return true;
+  }
+  const int error = errno;
+  ::unlink(entry.temporary.c_str());
+  errno = error;
+  return !keep;
+}
+
 int64_t LengthOf(const OpenEntry& entry) {
   struct stat info {};
   if (::fstat(entry.fd, &info) != 0) throw RunError("Device I/O error", entry.dosName);
@@ -347,7 +448,7 @@ DosFileSystem::DosFileSystem() : state_(std::make_unique<State>()) {}
 
 DosFileSystem::~DosFileSystem() {
   for (auto& entry : state_->files) {
-    if (entry) ::close(entry->fd);
+    if (entry) CloseEntry(*state_, *entry, false);
   }
 }
 
@@ -380,6 +481,15 @@ DosFile DosFileSystem::Open(std::string_view dosName, const OpenWay& way, int16_
       throw RunError("File already open", subject);
     }
   }
+  // A FIFO, device or socket under a file's name is never opened: opening alone can wait for a
+  // writer or act on a device.
+  struct stat found {};
+  const bool present = ::lstat(path.c_str(), &found) == 0;
+  struct stat target {};
+  if (present && ::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) &&
+      !S_ISDIR(target.st_mode)) {
+    throw RunError("Path/File access error", subject);
+  }
 
   int fd = -1;
   switch (way.mode) {
@@ -390,33 +500,44 @@ DosFile DosFileSystem::Open(std::string_view dosName, const OpenWay& way, int16_
       break;
     case OpenMode::Output:
       entry->access = Access::Write;
-      fd = OpenNative(path, O_WRONLY | O_CREAT | O_TRUNC);
+      fd = way.inPlace ? OpenInPlace(path, present, found, subject)
+                       : OpenReplacing(*entry, path, present, found, subject);
       break;
     case OpenMode::Append:
       entry->access = Access::ReadWrite;
-      fd = OpenNative(path, O_RDWR | O_CREAT);
+      fd = OpenWriting(path, present, O_RDWR);
       if (fd < 0 && AccessRefused(errno)) {
         // A file we may only write: append at its end, without looking for a mark.
         entry->access = Access::Write;
-        fd = OpenNative(path, O_WRONLY | O_CREAT);
+        fd = OpenWriting(path, present, O_WRONLY);
       }
       break;
     case OpenMode::Binary:
     case OpenMode::Random: {
       static constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
       entry->access = way.access;
-      fd = OpenNative(path, kFlags[static_cast<int>(way.access)] | O_CREAT);
+      fd = OpenWriting(path, present, kFlags[static_cast<int>(way.access)]);
+      if (fd < 0 && errno == ELOOP && way.access == Access::ReadWrite) {
+        // A link: never opened for writing through it. Nothing is written through these opens,
+        // so the file it leads to is read.
+        entry->access = Access::Read;
+        fd = OpenNative(path, O_RDONLY);
+        if (fd < 0 && errno == ENOENT) FailMissing(*state_, path, subject);
+      }
       if (fd < 0 && way.access == Access::ReadWrite && way.fallBack && AccessRefused(errno)) {
         entry->access = Access::Write;
-        fd = OpenNative(path, O_WRONLY | O_CREAT);
+        fd = OpenWriting(path, present, O_WRONLY);
         if (fd < 0 && AccessRefused(errno)) {
           entry->access = Access::Read;
-          fd = OpenNative(path, O_RDONLY | O_CREAT);
+          fd = OpenWriting(path, present, O_RDONLY);
         }
       }
       break;
     }
   }
+  if (fd < 0 && errno == ELOOP) throw RunError("Path/File access error", subject);
+  if (fd < 0 && errno == ENOENT && present) FailMissing(layer, path, subject);  // a link to nothing
+  if (!present && fd >= 0) ForgetListing(layer, path.parent_path());
   if (fd < 0) {
     const int error = errno;
     if (error == ENOENT || error == ENOTDIR) {
@@ -489,15 +610,18 @@ DosFile::~DosFile() {
 void DosFile::Release() noexcept {
   if (files_ == nullptr) return;
   std::unique_ptr<OpenEntry> entry = std::move(files_->state_->files[number_]);
+  Layer& layer = *files_->state_;
   files_ = nullptr;
-  if (entry) ::close(entry->fd);
+  // Not closed on purpose: a file that was to replace another is given up, the other kept.
+  if (entry) CloseEntry(layer, *entry, false);
 }
 
 void DosFile::Close() {
   if (files_ == nullptr) return;
   std::unique_ptr<OpenEntry> entry = std::move(files_->state_->files[number_]);
+  Layer& layer = *files_->state_;
   files_ = nullptr;
-  if (entry && ::close(entry->fd) != 0 && errno != EINTR && entry->access != Access::Read) {
+  if (entry && !CloseEntry(layer, *entry, true) && entry->access != Access::Read) {
     FailAccess(WriteErrorText(errno), FileAccess::Writing, *entry, errno);
   }
 }
@@ -627,6 +751,7 @@ void DosFileSystem::Delete(std::string_view dosName) {
                    FileAccessDetail(FileAccess::Deleting, subject, DosDirectoryOf(*state_, subject),
                                     path, errno));
   }
+  ForgetListing(*state_, path.parent_path());
 }
 
 bool DosFileSystem::IsPresent(std::string_view dosName) {
@@ -644,6 +769,31 @@ bool DosFileSystem::IsPresent(std::string_view dosName) {
   throw RunError(OpenErrorText(errno), subject,
                  FileAccessDetail(FileAccess::Reading, subject, DosDirectoryOf(*state_, subject),
                                   path, errno));
+}
+
+FileKind DosFileSystem::KindOf(std::string_view dosName) {
+  if (!IsPresent(dosName)) return FileKind::Missing;
+  struct stat info {};
+  if (::stat(Resolve(*state_, dosName).Path().c_str(), &info) != 0) return FileKind::Missing;
+  if (S_ISREG(info.st_mode)) return FileKind::File;
+  if (S_ISDIR(info.st_mode)) return FileKind::Directory;
+  if (S_ISFIFO(info.st_mode)) return FileKind::Fifo;
+  if (S_ISSOCK(info.st_mode)) return FileKind::Socket;
+  return FileKind::Device;
+}
+
+bool DosFileSystem::IsFreeForNewFile(std::string_view dosName) {
+  struct stat info {};
+  if (::lstat(ResolvePath(dosName).c_str(), &info) != 0) return errno == ENOENT;
+  return S_ISREG(info.st_mode) && info.st_size == 0 && info.st_nlink == 1;
+}
+
+void DosFileSystem::NoteNamesChanged(const fs::path& directory) {
+  ForgetListing(*state_, directory);
+}
+
+std::size_t DosFileSystem::DirectoryReads() const {
+  return state_->directoryReads;
 }
 
 bool DosFileSystem::ChangeDrive(char letter) {

@@ -3,6 +3,10 @@
 // files (1 to 255), DOS paths with drive letters resolved case-insensitively, shared opening
 // without locks, text lines ending in CR LF. Every failure throws RunError with the DOS error
 // text ("File not found", "Path not found", ...) and the file's name.
+//
+// What it writes it never writes through a link: a file it creates is made afresh, a file it
+// replaces is written beside its name and renamed over it, and an existing file is opened for
+// writing only under its own name. A FIFO, device or socket under a file's name is never opened.
 
 #include <cstdint>
 #include <filesystem>
@@ -26,7 +30,15 @@ struct OpenWay {
   bool fallBack = false;
   // Random only: the record length in bytes (1 to 32767); 0 or less is "Illegal function call".
   int32_t recordLength = 0;
+  // Output only. Normally the file is replaced whole: written to a temporary beside its name and
+  // renamed over it when closed, given up when it is not, so the name holds the old file or the
+  // whole new one. In place, it is written under its own name as it goes (the open trace),
+  // which must then be free or an empty plain file with no other name ("File already exists").
+  bool inPlace = false;
 };
+
+// What is found under a name, following links.
+enum class FileKind { Missing, File, Directory, Fifo, Device, Socket };
 
 constexpr int16_t kHighestFileNumber = 255;
 
@@ -118,6 +130,18 @@ class DosFileSystem {
   // True when the named file is there; false when it is missing from a directory that exists.
   // A missing directory is "Path not found". Creates nothing.
   bool IsPresent(std::string_view dosName);
+  // What the name holds, a link followed ("Path not found" as for IsPresent).
+  FileKind KindOf(std::string_view dosName);
+  // True when an in-place Output may take the name: nothing is there, or an empty plain file
+  // with no other name.
+  bool IsFreeForNewFile(std::string_view dosName);
+
+  // Names not found as written are looked up in a listing of their directory, read once and
+  // kept for the run; the run's own changes drop it. Changes made outside the file system
+  // object (a copy renamed into place) are told here.
+  void NoteNamesChanged(const std::filesystem::path& directory);
+  // How many directory listings were read (for tests and benchmarks).
+  std::size_t DirectoryReads() const;
 
   // The current drive and directory, used for names without a drive or a leading backslash.
   // Before any drive is mapped, the current directory is the process's working directory on a

@@ -1,7 +1,6 @@
 #include "platform/shell_operations.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,12 +12,14 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/run_error.h"
 #include "base/text.h"
 #include "platform/dos_files.h"
 #include "platform/screen.h"
+#include "platform/temporaries.h"
 
 namespace tresk::platform {
 
@@ -72,11 +73,15 @@ class FileDescriptor {
   }
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  void Own(int fd) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
   }
+  int get() const { return fd_; }
   // Closes now and tells whether the close went well (a late write error shows here).
   bool Close() {
     const int fd = fd_;
@@ -97,74 +102,6 @@ struct CopyFailure {
 CopyFailure FromErrno() {
   const int error = errno;
   return CopyFailure{WriteFailureText(error), Reason(error)};
-}
-
-// The process number in the name of a copy's temporary, ".<destination>.<pid>-<n>.tmp"; 0 when
-// the name is not one of this destination's temporaries.
-pid_t TemporaryOwner(std::string_view name, std::string_view destination) {
-  std::string prefix = ".";
-  prefix += destination;
-  prefix += '.';
-  if (name.size() <= prefix.size() + 4 || name.substr(0, prefix.size()) != prefix ||
-      name.substr(name.size() - 4) != ".tmp") {
-    return 0;
-  }
-  const std::string_view middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);
-  const std::size_t dash = middle.find('-');
-  if (dash == 0 || dash == std::string_view::npos || dash > 9 || dash + 1 == middle.size())
-    return 0;
-  auto digits = [](std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-  };
-  if (!digits(middle.substr(0, dash)) || !digits(middle.substr(dash + 1))) return 0;
-  return static_cast<pid_t>(std::stol(std::string(middle.substr(0, dash))));
-}
-
-// A run killed while copying leaves its temporary behind, as big as the log. Those of runs that
-// no longer exist are removed; one whose process still runs (another run copying now, or a
-// process that took over the number) is left alone.
-void RemoveStaleTemporaries(const fs::path& directory, const fs::path& destination) {
-  const std::string name = destination.filename().string();
-  std::error_code error;
-  for (fs::directory_iterator entry(directory, error), end; !error && entry != end;
-       entry.increment(error)) {
-    const pid_t owner = TemporaryOwner(entry->path().filename().string(), name);
-    if (owner <= 0 || owner == getpid()) continue;
-    if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
-    std::error_code ignored;
-    if (entry->is_regular_file(ignored)) fs::remove(entry->path(), ignored);
-  }
-}
-
-// Creates a file beside the destination under a name no other file has.
-std::optional<CopyFailure> CreateTemporary(const fs::path& destination, fs::path& temporary,
-                                           FileDescriptor& fd) {
-  static unsigned counter = 0;
-  const fs::path directory = destination.has_parent_path() ? destination.parent_path() : ".";
-  RemoveStaleTemporaries(directory, destination);
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    std::string name = ".";
-    name += destination.filename().string();
-    name += '.';
-    name += std::to_string(getpid());
-    name += '-';
-    name += std::to_string(++counter);
-    name += ".tmp";
-    temporary = directory / name;
-    const int created = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (created >= 0) {
-      fd.Own(created);
-      return std::nullopt;
-    }
-    if (errno != EEXIST) {
-      const int error = errno;
-      temporary.clear();
-      return CopyFailure{WriteFailureText(error),
-                         "cannot create a file in " + directory.string() + ": " + Reason(error)};
-    }
-  }
-  temporary.clear();
-  return CopyFailure{"File creation error", "no free temporary name in " + directory.string()};
 }
 
 // Copies what remains of `from` into `to`, through the kernel where it can.
@@ -204,9 +141,10 @@ std::optional<CopyFailure> CopyBytes(int from, int to) {
   }
 }
 
-std::optional<CopyFailure> CopyResolved(std::string_view source, const fs::path& from,
-                                        const fs::path& to) {
-  FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+// Opens a source of a copy for reading: a plain file, a link to one included.
+std::optional<CopyFailure> OpenSource(std::string_view source, const fs::path& from,
+                                      FileDescriptor& in, off_t& size) {
+  in = FileDescriptor(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (in.get() < 0) {
     const int error = errno;
     if (error == ENOENT || error == ENOTDIR) {
@@ -218,21 +156,37 @@ std::optional<CopyFailure> CopyResolved(std::string_view source, const fs::path&
   if (::fstat(in.get(), &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode)) {
     return CopyFailure{"File not found - " + std::string(source), "not a regular file"};
   }
+  const int flags = ::fcntl(in.get(), F_GETFL);
+  if (flags >= 0) ::fcntl(in.get(), F_SETFL, flags & ~O_NONBLOCK);
+  size = sourceInfo.st_size;
+  return std::nullopt;
+}
+
+// Writes the destination afresh: `fill` writes `expected` bytes or so into a temporary beside
+// it, which then replaces it by one rename, so a run killed at any moment leaves either the old
+// destination or the whole new one, never part of it. A link at the destination's name is
+// replaced, never written through; an older plain file there passes its permissions on.
+template <typename Fill>
+std::optional<CopyFailure> Replace(const fs::path& to, off_t expected, Fill fill) {
   struct stat destinationInfo {};
-  const bool replacing = ::stat(to.c_str(), &destinationInfo) == 0;
+  const bool replacing = ::lstat(to.c_str(), &destinationInfo) == 0;
   if (replacing && S_ISDIR(destinationInfo.st_mode)) {
     return CopyFailure{"File creation error", "the destination is a directory"};
   }
 
   fs::path temporary;
-  FileDescriptor out;
-  if (std::optional<CopyFailure> failure = CreateTemporary(to, temporary, out)) return failure;
+  FileDescriptor out(CreateTemporaryBeside(to, temporary));
+  if (out.get() < 0) {
+    const int error = errno;
+    const fs::path directory = to.has_parent_path() ? to.parent_path() : ".";
+    return CopyFailure{WriteFailureText(error),
+                       "cannot create a file in " + directory.string() + ": " + Reason(error)};
+  }
   std::optional<CopyFailure> failure;
   // The copy's blocks are reserved up front, so the file holds no blocks whose allocation is
   // still delayed: a rename over an existing file makes the file system write such a file out
   // at once, which costs several times the copy itself. A disk too small fails here, before
   // anything is written; a file system without preallocation just copies.
-  const off_t expected = sourceInfo.st_size;
   bool reserved = false;
   if (expected > 0) {
     if (::fallocate(out.get(), FALLOC_FL_KEEP_SIZE, 0, expected) == 0) {
@@ -241,7 +195,7 @@ std::optional<CopyFailure> CopyResolved(std::string_view source, const fs::path&
       failure = FromErrno();
     }
   }
-  if (!failure) failure = CopyBytes(in.get(), out.get());
+  if (!failure) failure = fill(out.get());
   // A source that shrank meanwhile leaves reserved blocks beyond the copy's end: given back.
   if (!failure && reserved) {
     const off_t written = ::lseek(out.get(), 0, SEEK_CUR);
@@ -249,14 +203,14 @@ std::optional<CopyFailure> CopyResolved(std::string_view source, const fs::path&
       failure = FromErrno();
     }
   }
-  if (!failure && replacing) ::fchmod(out.get(), destinationInfo.st_mode & 07777);
-  // The copy goes in under its name by one rename, so a run killed at any moment leaves either
-  // the old destination or the whole new one, never part of it. It is not synced to the disk:
-  // that would write the whole file out while the run waits, several times the copy itself, and
-  // guards only against the machine going down, when the source (the host's log, which the run
-  // never changes) is still there and the next run copies it again. Where the file system
-  // orders a replacing rename after the file's data (ext4 does by default) the old file
-  // survives even that.
+  if (!failure && replacing && S_ISREG(destinationInfo.st_mode)) {
+    ::fchmod(out.get(), destinationInfo.st_mode & 07777);
+  }
+  // Not synced to the disk: that would write the whole file out while the run waits, several
+  // times the copy itself, and guards only against the machine going down, when the source
+  // (the host's log, which the run never changes) is still there and the next run copies it
+  // again. Where the file system orders a replacing rename after the file's data (ext4 does by
+  // default) the old file survives even that.
   if (!out.Close() && !failure) failure = FromErrno();
   if (!failure && ::rename(temporary.c_str(), to.c_str()) != 0) failure = FromErrno();
   if (failure) {
@@ -264,6 +218,72 @@ std::optional<CopyFailure> CopyResolved(std::string_view source, const fs::path&
     return failure;
   }
   return std::nullopt;
+}
+
+std::optional<CopyFailure> CopyResolved(std::string_view source, const fs::path& from,
+                                        const fs::path& to) {
+  FileDescriptor in;
+  off_t size = 0;
+  if (std::optional<CopyFailure> failure = OpenSource(source, from, in, size)) return failure;
+  return Replace(to, size, [&](int out) { return CopyBytes(in.get(), out); });
+}
+
+std::optional<CopyFailure> WriteAll(int to, const char* bytes, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t put = ::write(to, bytes + done, count - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return FromErrno();
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return std::nullopt;
+}
+
+// Copies `from` up to its first end-of-text mark; `last` is the last byte written, if any.
+std::optional<CopyFailure> CopyText(int from, int to, std::optional<char>& last) {
+  std::vector<char> buffer(kBlockSize);
+  for (;;) {
+    const ssize_t got = ::read(from, buffer.data(), buffer.size());
+    if (got == 0) return std::nullopt;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return CopyFailure{"Read fault", Reason(errno)};
+    }
+    const char* const begin = buffer.data();
+    const char* const end = begin + got;
+    const char* const mark = std::find(begin, end, kEndOfText);
+    const std::size_t count = static_cast<std::size_t>(mark - begin);
+    if (std::optional<CopyFailure> failure = WriteAll(to, begin, count)) return failure;
+    if (count > 0) last = buffer[count - 1];
+    if (mark != end) return std::nullopt;
+  }
+}
+
+std::optional<CopyFailure> JoinResolved(const FileJoin& join) {
+  std::vector<FileDescriptor> inputs(join.from.size());
+  off_t total = 0;
+  for (std::size_t i = 0; i < join.from.size(); ++i) {
+    off_t size = 0;
+    if (std::optional<CopyFailure> failure =
+            OpenSource(join.sourceNames[i], join.from[i], inputs[i], size)) {
+      return failure;
+    }
+    total += size + 2;
+  }
+  return Replace(join.to, total, [&](int out) -> std::optional<CopyFailure> {
+    std::optional<char> last;
+    for (FileDescriptor& in : inputs) {
+      // Each source on a fresh line.
+      if (last && *last != '\r' && *last != '\n') {
+        if (std::optional<CopyFailure> failure = WriteAll(out, "\r\n", 2)) return failure;
+        last = '\n';
+      }
+      if (std::optional<CopyFailure> failure = CopyText(in.get(), out, last)) return failure;
+    }
+    return std::nullopt;
+  });
 }
 
 // Prints one line of a typed file, its tabs taken to the next multiple of eight columns.
@@ -294,7 +314,9 @@ ShellOutcome Perform(DosFileSystem& files, const DriveChange& change) {
     changed = false;
   }
   if (!changed) output.Line("Invalid drive");
-  return {};
+  ShellOutcome outcome;
+  outcome.changeRefused = !changed;
+  return outcome;
 }
 
 ShellOutcome Perform(DosFileSystem& files, const DirectoryChange& change) {
@@ -310,7 +332,9 @@ ShellOutcome Perform(DosFileSystem& files, const DirectoryChange& change) {
     changed = false;
   }
   if (!changed) output.Line("Invalid directory");
-  return {};
+  ShellOutcome outcome;
+  outcome.changeRefused = !changed;
+  return outcome;
 }
 
 FileCopy CopyBetween(DosFileSystem& files, std::string_view source, std::string_view destination) {
@@ -326,18 +350,53 @@ FileCopy CopyBetween(DosFileSystem& files, std::string_view source, std::string_
   return copy;
 }
 
-ShellOutcome Perform(DosFileSystem& /*files*/, const FileCopy& copy) {
+ShellOutcome Perform(DosFileSystem& files, const FileCopy& copy) {
   const Output output(copy.shown);
   std::optional<CopyFailure> failure;
   if (copy.unresolved) {
     failure = CopyFailure{copy.unresolved->failure, copy.unresolved->reason};
   } else {
     failure = CopyResolved(copy.sourceName, copy.from, copy.to);
+    files.NoteNamesChanged(copy.to.has_parent_path() ? copy.to.parent_path() : ".");
   }
   if (failure) {
     output.Line(failure->screenText);
     output.Line("        0 file(s) copied");
     return ShellOutcome{FailedCopy{copy.sourceName, copy.destinationName, failure->reason}};
+  }
+  output.Line("        1 file(s) copied");
+  return {};
+}
+
+FileJoin JoinBetween(DosFileSystem& files, const std::vector<std::string>& sources,
+                     std::string_view destination) {
+  FileJoin join;
+  join.sourceNames = sources;
+  join.destinationName = destination;
+  try {
+    for (const std::string& source : sources) join.from.push_back(files.ResolvePath(source));
+    join.to = files.ResolvePath(destination);
+  } catch (const RunError& error) {
+    join.unresolved = FileCopy::Unresolved{error.failure(), error.what()};
+  }
+  return join;
+}
+
+ShellOutcome Perform(DosFileSystem& files, const FileJoin& join) {
+  const Output output(join.shown);
+  std::optional<CopyFailure> failure;
+  if (join.unresolved) {
+    failure = CopyFailure{join.unresolved->failure, join.unresolved->reason};
+  } else {
+    failure = JoinResolved(join);
+    files.NoteNamesChanged(join.to.has_parent_path() ? join.to.parent_path() : ".");
+  }
+  std::string sources;
+  for (const std::string& name : join.sourceNames) sources += (sources.empty() ? "" : "+") + name;
+  if (failure) {
+    output.Line(failure->screenText);
+    output.Line("        0 file(s) copied");
+    return ShellOutcome{FailedCopy{sources, join.destinationName, failure->reason}};
   }
   output.Line("        1 file(s) copied");
   return {};

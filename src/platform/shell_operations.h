@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "platform/dos_files.h"
 
@@ -48,13 +49,29 @@ struct FileCopy {
 // The copy of one DOS name onto another, both resolved here.
 FileCopy CopyBetween(DosFileSystem& files, std::string_view source, std::string_view destination);
 
+// Joins text files into one destination, as a copy of several sources joined by "+" does:
+// each source up to its end-of-text mark (Ctrl-Z), each starting on a fresh line (a CR LF goes
+// between when the one before does not end with a line end), the destination replaced whole or
+// not at all, as by FileCopy.
+struct FileJoin {
+  std::vector<std::filesystem::path> from;
+  std::filesystem::path to;
+  std::vector<std::string> sourceNames;
+  std::string destinationName;
+  bool shown = false;
+  std::optional<FileCopy::Unresolved> unresolved;
+};
+
+FileJoin JoinBetween(DosFileSystem& files, const std::vector<std::string>& sources,
+                     std::string_view destination);
+
 // Shows the lines of a text file, up to a Ctrl-Z, tabs taken to the next multiple of eight.
 struct FileShow {
   std::string name;
   bool shown = true;
 };
 
-using ShellOperation = std::variant<DriveChange, DirectoryChange, FileCopy, FileShow>;
+using ShellOperation = std::variant<DriveChange, DirectoryChange, FileCopy, FileJoin, FileShow>;
 
 // A copy that did not happen: the names as given and why, for the caller's warning.
 struct FailedCopy {
@@ -67,12 +84,15 @@ struct FailedCopy {
 // decide.
 struct ShellOutcome {
   std::optional<FailedCopy> failedCopy;
+  // A drive or directory change that could not be made: nothing changed.
+  bool changeRefused = false;
 };
 
 ShellOutcome Perform(DosFileSystem& files, const ShellOperation& operation);
 ShellOutcome Perform(DosFileSystem& files, const DriveChange& change);
 ShellOutcome Perform(DosFileSystem& files, const DirectoryChange& change);
 ShellOutcome Perform(DosFileSystem& files, const FileCopy& copy);
+ShellOutcome Perform(DosFileSystem& files, const FileJoin& join);
 ShellOutcome Perform(DosFileSystem& files, const FileShow& show);
 
 }  // namespace tresk::platform

@@ -8,7 +8,8 @@
 namespace tresk {
 
 // Copies each log that has a call line onto the day file of its first call, in the data
-// directory.
+// directory. Logs whose first calls fall on the same day all go into its day file, the oldest
+// (the highest number) first, joined as text; a log alone is copied byte for byte.
 void ArchiveLogs(HostSession& session);
 
 }  // namespace tresk

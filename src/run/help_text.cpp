@@ -66,7 +66,7 @@ std::string UsageText() {
          "  1  the run stopped on an error: the message is on standard error, and the\n"
          "     open trace is left behind\n"
          "  2  the run finished, but a day file or the output itself could not be\n"
-         "     written (standard error says which)\n"
+         "     written, or a file was passed over (standard error says which)\n"
          "  3  a start-up check stopped the run: NETWORKID= is missing, or there is no\n"
          "     syspaths.cfg where it started (the \"*** Fatal Error - ... ***\" line is\n"
          "     shown and written to standard error; the open trace is left behind)\n"

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "base/numeric.h"
+#include "base/run_error.h"
 #include "base/text.h"
 #include "hostcfg/network_list.h"
 #include "hostcfg/system_paths.h"
@@ -70,6 +71,10 @@ void ReadNetDefinitions(platform::DosFileSystem& files) {
 
 void DecodeNetworkList(HostSession& session) {
   ShowStatus("Decoding Network Configuration");
+  // A blank data directory would leave the network files to the directory the run is in.
+  if (TrimPath(SystemPaths.dataDir).empty()) {
+    throw RunError("Path not found", "syspaths.cfg names no data directory");
+  }
   ChangeDir(session, SystemPaths.dataDir);
 
   platform::DosFile net0 = TracedOpen(session, "net.0", "BINARY", "READ", 1, 0);
@@ -81,7 +86,8 @@ void DecodeNetworkList(HostSession& session) {
   ReadNetDefinitions(session.files());
 
   platform::DosFile scratch = TracedOpen(session, "zemla.net", "OUTPUT", "WRITE", 1, 0);
-  for (int16_t i = 1; i <= NetworkCount; ++i) {
+  // Counters wider than the count, which may be the largest 16-bit value.
+  for (int32_t i = 1; i <= NetworkCount; ++i) {
     scratch.WriteLine(IntText(NetTypes[i]) + "=" + NetNames[i]);
   }
   scratch.Close();
@@ -101,7 +107,7 @@ void LoadNetworkList(HostSession& session) {
   NetworkList.assign(static_cast<std::size_t>(NetworkCount) + 1, NetworkEntry{});
   const std::string scratch = DataDirFile("zemla.net");
   platform::DosFile list = TracedOpen(session, scratch, "INPUT", "READ", 2, 0);
-  for (int16_t k = 1; k <= NetworkCount; ++k) {
+  for (int32_t k = 1; k <= NetworkCount; ++k) {
     // A decoded name may hold a line-end or end-of-text byte, which splits or ends the scratch
     // list early; slots without a line of their own stay empty instead of stopping the run.
     const std::string line = NextLineOrEmpty(list);
@@ -110,7 +116,7 @@ void LoadNetworkList(HostSession& session) {
     const auto type = RoundedWithin(NumberValue(TextBefore(line, "=")), INT16_MIN, INT16_MAX);
     entry.netType = static_cast<int16_t>(type.value_or(0));
 
-    const std::string definition = DataDirFile("net." + IntText(k));
+    const std::string definition = DataDirFile("net." + LongText(k));
     std::string value;
     if (FileExists(session, definition) == "Y") {
       platform::DosFile file = TracedOpen(session, definition, "INPUT", "", 1, 0);

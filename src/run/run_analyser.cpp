@@ -1,5 +1,8 @@
 #include "run/run_analyser.h"
 
+#include <chrono>
+#include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,8 +13,10 @@
 #include "hostcfg/system_paths.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
+#include "platform/error_output.h"
 #include "platform/screen.h"
 #include "platform/standard_streams.h"
+#include "platform/tree_lock.h"
 #include "report/write_report.h"
 #include "run/archive_logs.h"
 #include "run/command_line_warnings.h"
@@ -27,7 +32,9 @@ namespace tresk {
 
 namespace {
 constexpr int16_t kReportFile = 1;
-}
+// How long a run waits for another one in the same tree to end before it gives up.
+constexpr std::chrono::seconds kOtherRunWait{10};
+}  // namespace
 
 std::string CommandTail(const std::vector<std::string>& arguments) {
   std::string tail;
@@ -48,6 +55,9 @@ std::string_view Trimmed(std::string_view text) {
 
 void RunAnalyser(HostSession& session, std::string_view commandTail) {
   SetIdentityStrings();
+  // One run at a time in a tree, taken before anything in it is touched.
+  const platform::TreeLock lock =
+      platform::TreeLock::Take(std::filesystem::current_path(), kOtherRunWait);
   std::string traceName;
   OpenTrace(session, traceName, "OPEN");
   ShowBanner();
@@ -102,13 +112,19 @@ int MainProgram(std::string_view commandTail) {
       if (!platform::ScreenShowsOnStandardError()) messages.Write(line);
     }
     status = 1;
+  } catch (const std::bad_alloc&) {
+    // Where a file was being read the step says which; this is what is left.
+    const std::string line = prefix + "Out of memory";
+    platform::TheScreen().PrintLine(line);
+    if (!platform::ScreenShowsOnStandardError()) messages.Write(line);
+    status = 1;
   }
   platform::TheScreen().Finish();
   messages.WriteHeld();
   // Warnings written while the screen was drawn may have been drawn over; say it once more.
   if (status == 2) {
-    messages.Write(prefix + "the run finished, but some day files could not be written (see the " +
-                   "warnings above)");
+    messages.Write(prefix + "the run finished, but some files could not be written or were " +
+                   "passed over (see the warnings above)");
   }
   if (const std::optional<std::string> failure = platform::StandardOutputFailure()) {
     std::string line =

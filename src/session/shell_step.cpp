@@ -34,22 +34,35 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-}  // namespace
-
-void RunShell(HostSession& session, const platform::ShellOperation& operation) {
+platform::ShellOutcome RunShellStep(HostSession& session,
+                                    const platform::ShellOperation& operation) {
   platform::Screen& screen = platform::TheScreen();
   const int row = screen.CursorRow();
   if (row > kScrollTop) screen.Locate(row - 1, 1);
-  if (const auto failed = session.RunOperation(operation).failedCopy) {
-    WarnCopyFailed(session, *failed);
-  }
+  platform::ShellOutcome outcome = session.RunOperation(operation);
+  if (outcome.failedCopy) WarnCopyFailed(session, *outcome.failedCopy);
   screen.Locate(row, 1);
+  return outcome;
+}
+
+}  // namespace
+
+void RunShell(HostSession& session, const platform::ShellOperation& operation) {
+  RunShellStep(session, operation);
 }
 
 void ChangeDir(HostSession& session, std::string_view path) {
   const std::string p = TrimPath(path);
-  if (p.size() >= 2 && p[1] == ':') RunShell(session, platform::DriveChange{p[0]});
-  RunShell(session, platform::DirectoryChange{std::string(Trimmed(DirSpec(p)))});
+  // A change that cannot be made stops the run: the files after it would be looked for, and
+  // created, wherever the run happens to be.
+  if (p.size() >= 2 && p[1] == ':' &&
+      RunShellStep(session, platform::DriveChange{p[0]}).changeRefused) {
+    throw RunError("Path not found", p);
+  }
+  if (RunShellStep(session, platform::DirectoryChange{std::string(Trimmed(DirSpec(p)))})
+          .changeRefused) {
+    throw RunError("Path not found", p);
+  }
 }
 
 }  // namespace tresk

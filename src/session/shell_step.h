@@ -15,7 +15,8 @@ void RunShell(HostSession& session, const platform::ShellOperation& operation);
 
 // Makes the drive of a DOS path current (when it names one), then the path itself, as two
 // shell steps. Trailing blanks and one trailing backslash are dropped; a bare drive means its
-// root; an empty path shows the current directory.
+// root; an empty path shows the current directory. A drive or directory that cannot be made
+// current is "Path not found" naming the path: nothing after it may be created elsewhere.
 void ChangeDir(HostSession& session, std::string_view path);
 
 }  // namespace tresk

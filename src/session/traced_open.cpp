@@ -11,6 +11,7 @@
 #include "hostcfg/system_paths.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
+#include "platform/error_output.h"
 #include "session/identity.h"
 #include "session/shell_step.h"
 
@@ -77,48 +78,58 @@ std::string TraceNameNow() {
   return TraceNameFor(RoundToInt32(platform::TheClock().SecondsOfDay(), "time of day"));
 }
 
-// A trace file that holds data is left from an earlier run and must not be touched.
-bool HoldsData(platform::DosFileSystem& files, const std::string& name) {
-  if (!files.IsPresent(name)) return false;
-  const OpenWay look{OpenMode::Binary, Access::Read, false, 0};
-  platform::DosFile file = files.Open(name, look, kTraceFileNumber);
-  const int64_t length = file.Length();
-  file.Close();
-  return length > 0;
+// A trace file that holds data is left from an earlier run and must not be touched; nor is
+// anything else under the name but an empty plain file of that one name.
+bool IsTaken(platform::DosFileSystem& files, const std::string& name) {
+  return !files.IsFreeForNewFile(name);
 }
 
-bool EveryNameHoldsData(platform::DosFileSystem& files) {
+bool EveryNameIsTaken(platform::DosFileSystem& files) {
   std::set<std::string> names;
   for (int32_t seconds = 0; seconds <= 86400; ++seconds) names.insert(TraceNameFor(seconds));
   for (const std::string& name : names) {
-    if (!HoldsData(files, name)) return false;
+    if (!IsTaken(files, name)) return false;
   }
   return true;
+}
+
+// The trace, written under its own name as it goes; nothing when the name was taken meanwhile.
+platform::DosFile OpenInPlace(platform::DosFileSystem& files, const std::string& name) {
+  OpenWay way{OpenMode::Output, Access::Write, false, 0};
+  way.inPlace = true;
+  try {
+    return files.Open(name, way, kTraceFileNumber);
+  } catch (const RunError& error) {
+    if (error.failure() != "File already exists") throw;
+    return {};
+  }
 }
 
 void OpenTraceFile(HostSession& session, std::string& traceName) {
   platform::DosFileSystem& files = session.files();
   OpenTraceState& trace = session.trace();
   std::string name = TraceNameNow();
-  if (HoldsData(files, name)) {
-    if (EveryNameHoldsData(files)) {
+  platform::DosFile file;
+  if (!IsTaken(files, name)) file = OpenInPlace(files, name);
+  if (!file.IsOpen()) {
+    if (EveryNameIsTaken(files)) {
       throw RunError("Every open-trace name is taken by an old trace; remove old trace files",
                      ProgramShortName + "*.LOG");
     }
     // Wait for the clock to give a free name; a clock that does not move (or traces left at
     // every second for a while) must not keep the run waiting for ever.
     const auto deadline = std::chrono::steady_clock::now() + trace.nameWait;
-    while (HoldsData(files, name)) {
+    while (!file.IsOpen()) {
       if (std::chrono::steady_clock::now() >= deadline) {
         throw RunError("No free open-trace name; old trace files hold the names", name);
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       name = TraceNameNow();
+      if (!IsTaken(files, name)) file = OpenInPlace(files, name);
     }
   }
   const fs::path path = files.ResolvePath(name);
-  trace.file =
-      files.Open(name, OpenWay{OpenMode::Output, Access::Write, false, 0}, kTraceFileNumber);
+  trace.file = std::move(file);
   trace.name = name;
   trace.path = path;
   traceName = name;
@@ -144,6 +155,14 @@ void CloseTraceFile(HostSession& session, const std::string& traceName) {
   trace.path.clear();
 }
 
+// A name that holds no file to read: warned about, counted as missing.
+std::string PassOver(HostSession& session, std::string_view fileName, std::string_view what) {
+  platform::WriteErrorLine(ProgramShortName + ": " + std::string(fileName) + " is " +
+                           std::string(what) + ", not a file; passed over");
+  session.NoteDeferredFailure();
+  return "N";
+}
+
 }  // namespace
 
 platform::DosFile TracedOpen(HostSession& session, std::string_view fileName,
@@ -160,15 +179,26 @@ std::string FileExists(HostSession& session, std::string_view fileName) {
   platform::DosFileSystem& files = session.files();
   const int16_t number = files.FreeNumber();
   WriteTraceBlock(session, fileName, "BINARY", "READ", number, 0);
-  // Looked for before opening, so a missing file is never created only to be deleted again.
-  if (!files.IsPresent(fileName)) return "N";
+  // Looked for before opening, so a missing file is never created. A FIFO or a device is never
+  // opened (it could wait for a writer); nothing is deleted, so an empty file stays.
+  switch (files.KindOf(fileName)) {
+    case platform::FileKind::Missing:
+      return "N";
+    case platform::FileKind::File:
+    case platform::FileKind::Directory:
+      break;
+    case platform::FileKind::Fifo:
+      return PassOver(session, fileName, "a FIFO");
+    case platform::FileKind::Device:
+      return PassOver(session, fileName, "a device");
+    case platform::FileKind::Socket:
+      return PassOver(session, fileName, "a socket");
+  }
   platform::DosFile file =
       files.Open(fileName, OpenWay{OpenMode::Binary, Access::Read, false, 0}, number);
   const int64_t length = file.Length();
   file.Close();
-  if (length > 0) return "Y";
-  files.Delete(fileName);
-  return "N";
+  return length > 0 ? "Y" : "N";
 }
 
 void OpenTrace(HostSession& session, std::string& traceName, std::string_view requestWord) {

@@ -59,5 +59,5 @@ mkdir "$data/netlog93.006"
 run_at "1993-01-07 12:00:00" "$main" NETWORKID=1
 check "copy fails: non-zero status (was $status)" [ "$status" -ne 0 ]
 check "copy fails: warned" grep -q 'netlog93.006' "$main/../err.txt"
-check "copy fails: report still written" [ -s "$main/tresk.txt" ]
+check "copy fails: the stopped run leaves no report" [ ! -e "$main/tresk.txt" ]
 finish

@@ -86,6 +86,7 @@ expect_empty_logs() {
   printf '12:05 the next line\r\n' >&7
   exec 7>&-
   check "$case: the host's next line is in its log" grep -q 'the next line' "$1/DATA/network.log"
+  : >"$1/DATA/network.log"  # as it was, for the comparison of the host's files
   no_day_files "$1"
   rows_are "$1" ""
 }
@@ -183,7 +184,7 @@ expect_trace_hard_link() { row_is "$1" "$row_12"; }  # nothing_lost: hosts.lst s
 tree_net0_symlink() { rm "$1/DATA/net.0"; ln -s "$1/../outside" "$1/DATA/net.0"; }
 expect_net0_symlink() { not_created "$1/../outside"; says "$1" "net.0"; no_report "$1"; }
 tree_define_symlink() { call 12 >"$1/DATA/network.log"; ln -s "$1/../outside" "$1/DATA/DEFINE.NET"; }
-expect_define_symlink() { not_created "$1/../outside"; says "$1" "DEFINE.NET"; no_report "$1"; }
+expect_define_symlink() { not_created "$1/../outside"; says "$1" "define.net"; no_report "$1"; }
 tree_scratch_symlink() {
   call 12 >"$1/DATA/network.log"
   printf 'victim\n' >"$1/../victim"

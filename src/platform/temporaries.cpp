@@ -1,0 +1,89 @@
+#include "platform/temporaries.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "base/text.h"
+
+namespace tresk::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsDigits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The files this program writes by way of a temporary.
+bool WrittenByWayOfTemporary(std::string_view name) {
+  return UpperCase(name.substr(0, 6)) == "NETLOG" || UpperCase(name) == "TRESK.TXT" ||
+         UpperCase(name) == "ZEMLA.NET";
+}
+
+// The process number in a temporary's name ".<name>.<pid>-<n>.tmp"; 0 for any other name.
+pid_t TemporaryOwner(std::string_view name) {
+  if (name.size() < 9 || name.front() != '.' || name.substr(name.size() - 4) != ".tmp") return 0;
+  const std::string_view stem = name.substr(1, name.size() - 5);  // <name>.<pid>-<n>
+  const std::size_t dot = stem.rfind('.');
+  if (dot == std::string_view::npos || !WrittenByWayOfTemporary(stem.substr(0, dot))) return 0;
+  const std::string_view owner = stem.substr(dot + 1);
+  const std::size_t dash = owner.find('-');
+  if (dash == std::string_view::npos || dash > 9 || !IsDigits(owner.substr(0, dash)) ||
+      !IsDigits(owner.substr(dash + 1))) {
+    return 0;
+  }
+  return static_cast<pid_t>(std::stol(std::string(owner.substr(0, dash))));
+}
+
+}  // namespace
+
+void RemoveStaleTemporaries(const fs::path& directory) {
+  std::error_code error;
+  for (fs::directory_iterator entry(directory, error), end; !error && entry != end;
+       entry.increment(error)) {
+    const pid_t owner = TemporaryOwner(entry->path().filename().string());
+    if (owner <= 0 || owner == ::getpid()) continue;
+    if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
+    struct stat info {};
+    if (::lstat(entry->path().c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+      ::unlink(entry->path().c_str());
+    }
+  }
+}
+
+int CreateTemporaryBeside(const fs::path& target, fs::path& temporary) {
+  static unsigned counter = 0;
+  const fs::path directory = target.has_parent_path() ? target.parent_path() : ".";
+  RemoveStaleTemporaries(directory);
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    std::string name = ".";
+    name += target.filename().string();
+    name += '.';
+    name += std::to_string(::getpid());
+    name += '-';
+    name += std::to_string(++counter);
+    name += ".tmp";
+    temporary = directory / name;
+    const int fd = ::open(temporary.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0 || errno != EEXIST) {
+      if (fd < 0) temporary.clear();
+      return fd;
+    }
+  }
+  temporary.clear();
+  errno = EEXIST;
+  return -1;
+}
+
+}  // namespace tresk::platform

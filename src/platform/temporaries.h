@@ -1,0 +1,21 @@
+#pragma once
+// The temporaries a file is written to before it is renamed over its final name, so that the
+// name holds the old file or the whole new one, never part of one, and a link at the name is
+// replaced rather than written through.
+
+#include <filesystem>
+
+namespace tresk::platform {
+
+// Creates a file afresh beside target, under a name no other file has
+// (".<target's name>.<process>-<n>.tmp"), open for writing; -1 with errno set when none can be
+// made. First removes the directory's stale temporaries.
+int CreateTemporaryBeside(const std::filesystem::path& target, std::filesystem::path& temporary);
+
+// A run that is killed leaves its temporaries behind (of day files, the report, the scratch
+// list), each as big as what it was writing. Those whose process is gone are removed; one whose
+// process still runs (another run writing now, or a process that took over the number) is left
+// alone, and so is everything else in the directory.
+void RemoveStaleTemporaries(const std::filesystem::path& directory);
+
+}  // namespace tresk::platform
