@@ -771,6 +771,19 @@ bool DosFileSystem::IsPresent(std::string_view dosName) {
                                   path, errno));
 }
 
+RunError DosFileSystem::DirectoryNotFound(std::string_view dosPath) {
+  const std::string subject(dosPath);
+  fs::path path;
+  try {
+    path = Resolve(*state_, dosPath).Path();
+  } catch (const RunError& error) {
+    return RunError("Path not found", subject, error.detail());
+  }
+  fs::path existing = path;
+  while (existing.has_relative_path() && !IsDirectory(existing)) existing = existing.parent_path();
+  return RunError("Path not found", subject, MissingDirectoryDetail(subject, path, existing));
+}
+
 FileKind DosFileSystem::KindOf(std::string_view dosName) {
   if (!IsPresent(dosName)) return FileKind::Missing;
   struct stat info {};

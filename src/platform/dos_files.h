@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/run_error.h"
 #include "platform/line_reader.h"
 
 namespace tresk::platform {
@@ -146,9 +147,11 @@ class DosFileSystem {
   // The current drive and directory, used for names without a drive or a leading backslash.
   // Before any drive is mapped, the current directory is the process's working directory on a
   // drive with no letter, whose root is "/".
-  // Changing to a directory that does not exist leaves things as they were and returns false.
+  // Changing to a directory that does not exist leaves things as they were and returns false;
+  // DirectoryNotFound is then the failure that names it and where it led.
   bool ChangeDrive(char letter);
   bool ChangeDirectory(std::string_view dosPath);
+  RunError DirectoryNotFound(std::string_view dosPath);
   // The current directory in DOS form (for example C:\ODAX), as "cd" shows it.
   std::string CurrentDirectoryText();
 

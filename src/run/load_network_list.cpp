@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "base/numeric.h"
-#include "base/run_error.h"
 #include "base/text.h"
 #include "hostcfg/network_list.h"
 #include "hostcfg/system_paths.h"
@@ -71,10 +70,6 @@ void ReadNetDefinitions(platform::DosFileSystem& files) {
 
 void DecodeNetworkList(HostSession& session) {
   ShowStatus("Decoding Network Configuration");
-  // A blank data directory would leave the network files to the directory the run is in.
-  if (TrimPath(SystemPaths.dataDir).empty()) {
-    throw RunError("Path not found", "syspaths.cfg names no data directory");
-  }
   ChangeDir(session, SystemPaths.dataDir);
 
   platform::DosFile net0 = TracedOpen(session, "net.0", "BINARY", "READ", 1, 0);

@@ -57,11 +57,11 @@ void ChangeDir(HostSession& session, std::string_view path) {
   // created, wherever the run happens to be.
   if (p.size() >= 2 && p[1] == ':' &&
       RunShellStep(session, platform::DriveChange{p[0]}).changeRefused) {
-    throw RunError("Path not found", p);
+    throw session.files().DirectoryNotFound(p);
   }
   if (RunShellStep(session, platform::DirectoryChange{std::string(Trimmed(DirSpec(p)))})
           .changeRefused) {
-    throw RunError("Path not found", p);
+    throw session.files().DirectoryNotFound(p);
   }
 }
 

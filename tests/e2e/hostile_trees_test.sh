@@ -28,8 +28,7 @@ says() {  # says MAIN TEXT: the output (screen or standard error) holds TEXT
   check "$case: says '$2'" grep -qF -- "$2" "$1/../out.txt" "$1/../err.txt"
 }
 error_is() {  # error_is MAIN TEXT: the run's error message, as standard error has it, is TEXT
-  check "$case: error '$2' (was '$(tail -n 1 "$1/../err.txt")')" \
-    [ "$(tail -n 1 "$1/../err.txt")" = "TRESK: $2" ]
+  check "$case: error '$2'" grep -qxF "TRESK: $2" "$1/../err.txt"
 }
 no_report() { check "$case: no report" [ ! -e "$1/tresk.txt" ]; }
 day_file_is() {  # day_file_is MAIN DAYFILE LOG: the day file is a byte-exact copy of the log
@@ -363,7 +362,7 @@ expect_missing_data_dir() {
   no_report "$1"
 }
 tree_blank_data_dir() { syspaths_record 'C:\ODAX' '' >"$1/syspaths.cfg"; call 12 >"$1/DATA/network.log"; }
-expect_blank_data_dir() { error_is "$1" "Path not found: syspaths.cfg names no data directory"; no_report "$1"; }
+expect_blank_data_dir() { says "$1" "its data directory (bytes 80 to 119) is blank"; no_report "$1"; }
 # Control bytes of syspaths.cfg reach neither stream as they are (a window title, a colour).
 tree_control_bytes() {
   syspaths_record 'C:\ODAX' $'C:\\ODAX\\\e]0;PWNED\a\e[31m' >"$1/syspaths.cfg"

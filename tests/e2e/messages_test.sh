@@ -102,7 +102,7 @@ main=$(make_host unmapped)
 syspaths_record 'C:\ODAX' 'D:\SPOOL\DATA' >"$main/syspaths.cfg"
 run_at "$today" "$main" NETWORKID=1
 check "unmapped drive: status 1 (was $status)" [ "$status" -eq 1 ]
-says_on_stderr "unmapped drive" "$main" 'Path not found: D:\SPOOL\DATA\net.0'
+says_on_stderr "unmapped drive" "$main" 'Path not found: D:\SPOOL\DATA'
 says_on_stderr "unmapped drive" "$main" 'drive D:'
 says_on_stderr "unmapped drive" "$main" 'TRESK_DRIVE_D=/path'
 
@@ -117,7 +117,7 @@ main=$(make_host missing-dir)
 syspaths_record 'C:\ODAX' 'C:\ODAX\NODATA' >"$main/syspaths.cfg"
 run_at "$today" "$main" NETWORKID=1
 check "missing directory: status 1 (was $status)" [ "$status" -eq 1 ]
-says_on_stderr "missing directory" "$main" 'Path not found: C:\ODAX\NODATA\net.0'
+says_on_stderr "missing directory" "$main" 'Path not found: C:\ODAX\NODATA'
 says_on_stderr "missing directory" "$main" "$(cd "$main" && pwd -P)/NODATA"
 
 # A log that cannot be archived: the warning names the day file on Linux too.
