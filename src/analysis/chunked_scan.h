@@ -10,7 +10,7 @@
 // block, and one record of at most maxRecord + maxLine bytes; and at most workers + 1 chunks'
 // facts wait to be folded, at most maxCalls each (CallFacts are 56 bytes). A worker that would
 // need more leaves the rest of the file to one reader, which holds one block and the longest
-// record. With the machine's plan that is about 4.3 MiB per worker and 3.6 MiB per chunk in the
+// record. With the machine's plan that is about 4.3 MiB per worker and 3.5 MiB per chunk in the
 // worst case, a few hundred KiB per worker on ordinary day files.
 
 #include <cstddef>
