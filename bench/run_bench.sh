@@ -16,7 +16,9 @@ Usage: bench/run_bench.sh [options]
   --seed N            corpus seed (default 1993; env SEED)
   --quick             smoke run: 64M corpus, 32M/8M records, 32M lines and log, 3 rounds
   --only LIST         comma list of parts to run: scan,workers,onecore,small,record,lines,
-                      archive,report (default all)
+                      archive,report,lookups (default all)
+  --lookups N         network slots and files in the data directory of the lookups part
+                      (default 30000; env LOOKUPS)
   --small-runs N      runs of the demo host per timed round (default 200; env SMALL_RUNS)
   --year-size S       a year of day files for the report mode (default 1G; env YEAR_SIZE)
   --tresk PATH        time this binary instead of building one
@@ -36,7 +38,8 @@ NETWORK_LOG_SIZE=${NETWORK_LOG_SIZE:-256M}
 YEAR_SIZE=${YEAR_SIZE:-1G}
 SEED=${SEED:-1993}
 SMALL_RUNS=${SMALL_RUNS:-200}
-ONLY=scan,workers,onecore,small,record,lines,archive,report
+ONLY=scan,workers,onecore,small,record,lines,archive,report,lookups
+LOOKUPS=${LOOKUPS:-30000}
 TRESK=""
 BUILD_DIR="$SOURCE_DIR/build-release"
 KEEP=0
@@ -57,6 +60,7 @@ while [[ $# -gt 0 ]]; do
       NETWORK_LOG_SIZE=32M YEAR_SIZE=64M ROUNDS=3 SMALL_RUNS=20
       shift ;;
     --only) ONLY=$2; shift 2 ;;
+    --lookups) LOOKUPS=$2; shift 2 ;;
     --tresk) TRESK=$(realpath "$2"); shift 2 ;;
     --build-dir) BUILD_DIR=$(realpath -m "$2"); shift 2 ;;
     --keep) KEEP=1; shift ;;
@@ -428,6 +432,27 @@ if wants report; then
     say "  report/classic $(ratio "$t_report" "$t_classic")  (the goal: at most 1.5)"
     [[ $KEEP -eq 1 ]] || rm -rf "$root"
   fi
+fi
+
+# --- 9. names looked up in a crowded data directory ------------------------------------------
+
+# A net.0 of N slots, each with its net.<k> missing, in a data directory of N other files: every
+# missing name is looked up ignoring case, from the directory's listing that the run reads once.
+if wants lookups; then
+  root=$WORK/lookups
+  mkdir -p "$root/ODAX/DATA"
+  printf '%-40s%-40s%-40s%240s' 'C:\ODAX' 'C:\ODAX\WORK' 'C:\ODAX\DATA' '' >"$root/ODAX/syspaths.cfg"
+  head -c $((LOOKUPS * 16)) /dev/zero >"$root/ODAX/DATA/net.0"
+  (cd "$root/ODAX/DATA" && seq -f 'host%g.msg' 1 "$LOOKUPS" | xargs touch)
+  echo "== timing $ROUNDS rounds with $LOOKUPS slots and $LOOKUPS files"
+  for ((i = 1; i <= ROUNDS; i++)); do
+    timed "$WORK/lookups.times" run_tresk "$root" "$WORK/tresk-lookups.out"
+  done
+  t_lookups=$(median "$WORK/lookups.times")
+  say ""
+  say "$LOOKUPS network slots, their net.<k> missing, $LOOKUPS files in the data directory, median of $ROUNDS:"
+  say "  tresk NETWORKID=1  $(secs "$t_lookups")"
+  [[ $KEEP -eq 1 ]] || rm -rf "$root"
 fi
 
 echo ""
