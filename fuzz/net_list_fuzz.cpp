@@ -50,7 +50,6 @@ void CheckLoad(const std::string& net0, const std::string& defineNet, const std:
   static tresk::fuzz::ScratchDir scratch;
   static bool ready = false;
   if (!ready) {
-    SetIdentityStrings();
     ready = true;
   }
   const fuzz::fs::path data = scratch / "ODAX" / "DATA";
@@ -64,14 +63,16 @@ void CheckLoad(const std::string& net0, const std::string& defineNet, const std:
   HostSession session(files);
   files.MapDrive('C', scratch.path());
   FUZZ_CHECK(files.ChangeDrive('C') && files.ChangeDirectory("\\ODAX"), "host tree");
-  SetSystemPaths(Padded("C:\\ODAX", 40) + Padded("", 40) + Padded("C:\\ODAX\\DATA", 40));
+  const SystemPathRecord paths =
+      SystemPathsOf(Padded("C:\\ODAX", 40) + Padded("", 40) + Padded("C:\\ODAX\\DATA", 40));
   session.trace().file =
       files.Open("C:\\ODAX\\TRESK000.LOG", platform::OpenWay{platform::OpenMode::Output}, 9);
 
   const double records = static_cast<double>(net0.size()) / kNetRecordLength;
   const int64_t slots = static_cast<int64_t>(std::nearbyint(records));
+  NetworkConfiguration networks;
   try {
-    LoadNetworkList(session);
+    networks = LoadNetworkList(session, paths);
   } catch (const RunError& error) {
     tresk::fuzz::Fail("the network list loads", error.what());
   }
@@ -81,13 +82,14 @@ void CheckLoad(const std::string& net0, const std::string& defineNet, const std:
   FUZZ_CHECK(tresk::fuzz::ReadBytes(data / "DEFINE.NET") == defineNet, "DEFINE.NET unchanged");
   FUZZ_CHECK(tresk::fuzz::ReadBytes(data / "net.1") == net1, "net.1 unchanged");
   FUZZ_CHECK(!fuzz::fs::exists(data / "zemla.net"), "the scratch list is removed");
-  FUZZ_CHECK(NetworkCount == slots, std::to_string(NetworkCount) + " slots");
-  FUZZ_CHECK(NetworkList.size() == static_cast<std::size_t>(slots) + 1, "one entry per slot");
+  const int16_t count = networks.definitions.count;
+  FUZZ_CHECK(count == slots, std::to_string(count) + " slots");
+  FUZZ_CHECK(networks.list.size() == static_cast<std::size_t>(slots) + 1, "one entry per slot");
 
   // Names free of line-end and end-of-text bytes reach their slots whole.
   bool clean = true;
   for (int64_t k = 1; k <= slots; ++k) {
-    const NetworkEntry& entry = NetworkList[static_cast<std::size_t>(k)];
+    const NetworkEntry& entry = networks.list[static_cast<std::size_t>(k)];
     FUZZ_CHECK(entry.name.size() == kNetNameLength, "name length");
     FUZZ_CHECK(entry.firstValue.size() == kFirstValueLength, "first value length");
     if (static_cast<std::size_t>(k) * kNetRecordLength > net0.size()) break;

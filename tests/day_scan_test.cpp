@@ -60,12 +60,11 @@ TEST(ProgressTest, Text) {
 }
 
 TEST(DayFileNameTest, NameInTheDataDirectory) {
-  SystemPaths.dataDir = "C:\\BBS\\DATA\\" + std::string(28, ' ');
-  EXPECT_EQ(DayFileName("93", 6), "C:\\BBS\\DATA\\netlog93.006");
-  EXPECT_EQ(DayFileName("93", 364), "C:\\BBS\\DATA\\netlog93.364");
-  EXPECT_EQ(DayFileName("93", 0), "C:\\BBS\\DATA\\netlog93.000");
-  SystemPaths.dataDir = "C:\\DATA" + std::string(33, ' ');
-  EXPECT_EQ(DayFileName("00", 45), "C:\\DATA\\netlog00.045");
+  const std::string bbs = "C:\\BBS\\DATA\\" + std::string(28, ' ');
+  EXPECT_EQ(DayFileName(bbs, "93", 6), "C:\\BBS\\DATA\\netlog93.006");
+  EXPECT_EQ(DayFileName(bbs, "93", 364), "C:\\BBS\\DATA\\netlog93.364");
+  EXPECT_EQ(DayFileName(bbs, "93", 0), "C:\\BBS\\DATA\\netlog93.000");
+  EXPECT_EQ(DayFileName("C:\\DATA" + std::string(33, ' '), "00", 45), "C:\\DATA\\netlog00.045");
 }
 
 // Keeps what the screen was given to print.
@@ -89,20 +88,12 @@ class DayScanTest : public ::testing::Test, public testing::DosFileCalls {
   void SetUp() override {
     std::filesystem::create_directories(dir_ / "DATA");
     MapDrive('C', dir_.path());
-    SystemPaths.mainDir = "C:\\" + std::string(37, ' ');
-    SystemPaths.dataDir = "C:\\DATA" + std::string(33, ' ');
     session_.trace().file =
         files().Open("C:\\TRACE.LOG", {platform::OpenMode::Output, platform::Access::Write}, 9);
-    platform::UseClock(&clock_);
     platform::TheScreen().SetWholeScreenView();
     platform::TheScreen().SetRenderer(std::make_unique<PrintLog>(&printed_));
-    NodeTable.Clear();
   }
-  void TearDown() override {
-    platform::TheScreen().SetRenderer(nullptr);
-    platform::UseClock(nullptr);
-    NodeTable.Clear();
-  }
+  void TearDown() override { platform::TheScreen().SetRenderer(nullptr); }
   void DayFile(const std::string& name, const std::string& bytes) {
     testing::WriteFile(dir_ / "DATA" / name, bytes);
   }
@@ -112,7 +103,15 @@ class DayScanTest : public ::testing::Test, public testing::DosFileCalls {
   }
 
   testing::TempDir dir_;
-  platform::FixedClock clock_{"01-07-1993", 3600.0};
+  // The scan of the window on today, into the table.
+  void Scan(int16_t firstDay, int16_t lastDay) {
+    NodeTable = ScanDayFiles(session_, dataDir_, DayWindow{firstDay, lastDay}, today_);
+  }
+  std::size_t nodeCount() const { return NodeTable.nodeCount(); }
+
+  std::string dataDir_ = "C:\\DATA" + std::string(33, ' ');
+  std::string today_ = "01-07-1993";
+  NodeTableRows NodeTable;
   std::vector<std::string> printed_;
   HostSession session_{files()};
 };
@@ -125,7 +124,7 @@ std::string Call(const std::string& date, int node, int seconds) {
 }
 
 TEST_F(DayScanTest, DefaultWindowWithoutDayFiles) {
-  ScanDayFiles(session_, 0, 7);
+  Scan(0, 7);
   EXPECT_EQ(nodeCount(), 0u);
   EXPECT_EQ(printed_,
             (std::vector<std::string>{"Progress      0%", "Progress     13%", "Progress     25%",
@@ -141,7 +140,7 @@ TEST_F(DayScanTest, ReadsTheDayFilesOfTheWindowInDayOrder) {
   DayFile("netlog93.003", "");                          // empty: absent, and removed
   DayFile("netlog92.005", Call("01-06-1992", 45, 40));  // last year's: never read
   DayFile("netlog93.008", Call("01-08-1993", 46, 40));  // outside the window
-  ScanDayFiles(session_, 0, 7);
+  Scan(0, 7);
   ASSERT_EQ(nodeCount(), 2u);
   EXPECT_EQ(NodeTable[1].node, 300);
   EXPECT_EQ(NodeTable[1].calls, 2);
@@ -163,19 +162,19 @@ TEST_F(DayScanTest, ReadsTheDayFilesOfTheWindowInDayOrder) {
 
 TEST_F(DayScanTest, ASecondScanStartsFromAnEmptyTable) {
   DayFile("netlog93.006", Call("01-07-1993", 5, 30));
-  ScanDayFiles(session_, 6, 6);
-  ScanDayFiles(session_, 6, 6);
+  Scan(6, 6);
+  Scan(6, 6);
   ASSERT_EQ(nodeCount(), 1u);
   EXPECT_EQ(NodeTable[1].calls, 1);
-  ScanDayFiles(session_, 7, 6);  // no day at all
+  Scan(7, 6);  // no day at all
   EXPECT_EQ(nodeCount(), 0u);
   EXPECT_EQ(printed_.size(), 2u);
 }
 
 TEST_F(DayScanTest, TheYearIsTodays) {
-  clock_.Set("01-07-2000", 0.0);
+  today_ = "01-07-2000";
   DayFile("netlog00.006", Call("01-07-2000", 5, 30));
-  ScanDayFiles(session_, 6, 6);
+  Scan(6, 6);
   EXPECT_EQ(nodeCount(), 1u);
 }
 
@@ -207,7 +206,7 @@ TEST_F(DayScanTest, LineEndsAndFileEnds) {
   };
   for (const Case& c : cases) {
     DayFile("netlog93.006", c.bytes);
-    ScanDayFiles(session_, 6, 6);
+    Scan(6, 6);
     if (c.connectTime < 0) {
       EXPECT_EQ(nodeCount(), 0u) << c.name;
       continue;
@@ -223,15 +222,15 @@ TEST_F(DayScanTest, RecordsNeverSpanTwoDayFiles) {
   DayFile("netlog93.005", "10:00*01-06-1993 Connect @7\r\n10:01 Connect Time 30\r\n");
   DayFile("netlog93.006",
           "10:00 Connect Time 50\r\n10:00*01-07-1993 Connect @8\r\n10:01 Connect Time 5\r\n");
-  ScanDayFiles(session_, 5, 6);
+  Scan(5, 6);
   ASSERT_EQ(nodeCount(), 2u);
   EXPECT_EQ(NodeTable[1].connectTime, 30);
   EXPECT_EQ(NodeTable[2].connectTime, 5);
 }
 
 TEST_F(DayScanTest, AMissingDataDirectoryStopsTheScan) {
-  SystemPaths.dataDir = "C:\\NODATA" + std::string(31, ' ');
-  EXPECT_EQ(testing::FailureOf([&] { ScanDayFiles(session_, 0, 0); }), "Path not found");
+  dataDir_ = "C:\\NODATA" + std::string(31, ' ');
+  EXPECT_EQ(testing::FailureOf([&] { Scan(0, 0); }), "Path not found");
 }
 
 }  // namespace

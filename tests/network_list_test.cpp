@@ -55,19 +55,15 @@ using testing::WriteFile;
 class NetworkListTest : public ::testing::Test, public testing::DosFileCalls {
  protected:
   void SetUp() override {
-    SetIdentityStrings();
     fs::create_directories(Data(""));
     MapDrive('C', dir_.path());
     ASSERT_TRUE(ChangeDrive('C'));
     ASSERT_TRUE(ChangeDirectory("\\ODAX"));
-    SetSystemPaths(Padded("C:\\ODAX") + Padded("") + Padded("C:\\ODAX\\DATA"));
+    paths_ = SystemPathsOf(Padded("C:\\ODAX") + Padded("") + Padded("C:\\ODAX\\DATA"));
     platform::UseClock(&clock_);
     OpenTrace(session_, traceName_, "OPEN");
   }
-  void TearDown() override {
-    platform::UseClock(nullptr);
-    SystemPaths = SystemPathRecord{};
-  }
+  void TearDown() override { platform::UseClock(nullptr); }
 
   static std::string Padded(const std::string& path) {
     return path + std::string(40 - path.size(), ' ');
@@ -84,6 +80,8 @@ class NetworkListTest : public ::testing::Test, public testing::DosFileCalls {
   testing::TempDir dir_;
   platform::FixedClock clock_{"01-07-1993", 43297.0};
   HostSession session_{files()};
+  SystemPathRecord paths_;
+  NetworkConfiguration nets_;
   std::string traceName_;
 };
 
@@ -93,18 +91,18 @@ TEST_F(NetworkListTest, SlotsNamesAndDefinitionValues) {
   WriteFile(Data("net.3"), "no equals sign\r\n");
   WriteFile(Data("net.2"), "");  // an empty definition counts as missing and is deleted
 
-  LoadNetworkList(session_);
+  nets_ = LoadNetworkList(session_, paths_);
 
-  ASSERT_EQ(NetworkCount, 3);
-  EXPECT_EQ(NetNames[1], "ODAXnet");
-  EXPECT_EQ(NetNames[2], "HarbourNetwo");
-  EXPECT_EQ(NetNames[3], "");
-  EXPECT_EQ(NetworkList[1].name, "ODAXnet     ");
-  EXPECT_EQ(NetworkList[1].netType, 1);
-  EXPECT_EQ(NetworkList[2].netType, -2);
-  EXPECT_EQ(NetworkList[1].firstValue, "C:\\ODAX\\NET1" + std::string(68, ' '));
-  EXPECT_EQ(NetworkList[2].firstValue, std::string(80, ' '));
-  EXPECT_EQ(NetworkList[3].firstValue, "no equals sign" + std::string(66, ' '));
+  ASSERT_EQ(nets_.definitions.count, 3);
+  EXPECT_EQ(nets_.definitions.names[1], "ODAXnet");
+  EXPECT_EQ(nets_.definitions.names[2], "HarbourNetwo");
+  EXPECT_EQ(nets_.definitions.names[3], "");
+  EXPECT_EQ(nets_.list[1].name, "ODAXnet     ");
+  EXPECT_EQ(nets_.list[1].netType, 1);
+  EXPECT_EQ(nets_.list[2].netType, -2);
+  EXPECT_EQ(nets_.list[1].firstValue, "C:\\ODAX\\NET1" + std::string(68, ' '));
+  EXPECT_EQ(nets_.list[2].firstValue, std::string(80, ' '));
+  EXPECT_EQ(nets_.list[3].firstValue, "no equals sign" + std::string(66, ' '));
   EXPECT_TRUE(fs::exists(Data("net.2")));  // empty: counts as missing, and is kept
   EXPECT_FALSE(fs::exists(Data("zemla.net")));
   EXPECT_TRUE(fs::exists(Data("define.net")));
@@ -114,20 +112,20 @@ TEST_F(NetworkListTest, SlotsNamesAndDefinitionValues) {
 TEST_F(NetworkListTest, SlotCountRoundsHalfToEven) {
   // 24 bytes: 1.5 rounds to 2 slots, of which only the first has a record.
   WriteNet0({{7, "One"}}, 8);
-  LoadNetworkList(session_);
-  ASSERT_EQ(NetworkCount, 2);
-  EXPECT_EQ(NetworkList[1].netType, 7);
-  EXPECT_EQ(NetworkList[2].netType, 0);
-  EXPECT_EQ(NetworkList[2].name, std::string(12, ' '));
+  nets_ = LoadNetworkList(session_, paths_);
+  ASSERT_EQ(nets_.definitions.count, 2);
+  EXPECT_EQ(nets_.list[1].netType, 7);
+  EXPECT_EQ(nets_.list[2].netType, 0);
+  EXPECT_EQ(nets_.list[2].name, std::string(12, ' '));
   // 40 bytes: 2.5 rounds to 2.
   WriteNet0({{7, "One"}, {8, "Two"}}, 8);
-  LoadNetworkList(session_);
-  EXPECT_EQ(NetworkCount, 2);
+  nets_ = LoadNetworkList(session_, paths_);
+  EXPECT_EQ(nets_.definitions.count, 2);
 }
 
 TEST_F(NetworkListTest, MissingNet0AndDefineNetAreCreatedEmpty) {
-  LoadNetworkList(session_);
-  EXPECT_EQ(NetworkCount, 0);
+  nets_ = LoadNetworkList(session_, paths_);
+  EXPECT_EQ(nets_.definitions.count, 0);
   EXPECT_EQ(ReadFile(Data("net.0")), "");
   EXPECT_EQ(ReadFile(Data("define.net")), "");
 }
@@ -138,22 +136,23 @@ TEST_F(NetworkListTest, DefineNetNamesSlot15Only) {
     nets.push_back({static_cast<int16_t>(i + 100), "Net" + std::to_string(i)});
   WriteNet0(nets);
   WriteFile(Data("DEFINE.NET"), " A name longer than twelve \r\nignored\r\n");
-  LoadNetworkList(session_);
-  EXPECT_EQ(NetNames[15], " A name longer than twelve ");  // taken as read, not trimmed
-  EXPECT_EQ(NetTypes[15], 1);
-  EXPECT_EQ(NetworkList[15].name, " A name long");
-  EXPECT_EQ(NetworkList[14].netType, 114);
-  EXPECT_EQ(NetworkList[16].netType, 116);
+  nets_ = LoadNetworkList(session_, paths_);
+  EXPECT_EQ(nets_.definitions.names[15],
+            " A name longer than twelve ");  // taken as read, not trimmed
+  EXPECT_EQ(nets_.definitions.types[15], 1);
+  EXPECT_EQ(nets_.list[15].name, " A name long");
+  EXPECT_EQ(nets_.list[14].netType, 114);
+  EXPECT_EQ(nets_.list[16].netType, 116);
   EXPECT_EQ(ReadFile(Data("DEFINE.NET")), " A name longer than twelve \r\nignored\r\n");
 }
 
 TEST_F(NetworkListTest, DefineNetLineWithoutASlotIsDropped) {
   WriteNet0({{1, "Only"}});
   WriteFile(Data("DEFINE.NET"), "Fifteen\r\n");
-  LoadNetworkList(session_);
-  ASSERT_EQ(NetworkCount, 1);
-  EXPECT_EQ(NetNames.size(), 2u);
-  EXPECT_EQ(NetworkList[1].name, "Only        ");
+  nets_ = LoadNetworkList(session_, paths_);
+  ASSERT_EQ(nets_.definitions.count, 1);
+  EXPECT_EQ(nets_.definitions.names.size(), 2u);
+  EXPECT_EQ(nets_.list[1].name, "Only        ");
 }
 
 TEST_F(NetworkListTest, NamesHoldingLineEndBytesDoNotStopTheLoad) {
@@ -163,16 +162,16 @@ TEST_F(NetworkListTest, NamesHoldingLineEndBytesDoNotStopTheLoad) {
               "C\x1a"
               "D"},
              {3, "E"}});
-  LoadNetworkList(session_);
-  EXPECT_EQ(NetworkCount, 3);
-  EXPECT_EQ(NetworkList[1].name, "A           ");
+  nets_ = LoadNetworkList(session_, paths_);
+  EXPECT_EQ(nets_.definitions.count, 3);
+  EXPECT_EQ(nets_.list[1].name, "A           ");
   EXPECT_FALSE(fs::exists(Data("zemla.net")));
 }
 
 TEST_F(NetworkListTest, TraceRequestsInOrder) {
   WriteNet0({{1, "One"}, {2, "Two"}});
   WriteFile(Data("net.2"), "x=y\r\n");
-  LoadNetworkList(session_);
+  nets_ = LoadNetworkList(session_, paths_);
   const std::string trace = ReadFile(session_.trace().path);
   std::vector<std::string> files;
   for (std::size_t at = trace.find("File="); at != std::string::npos;

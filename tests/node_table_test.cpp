@@ -7,23 +7,22 @@
 #include <string>
 #include <vector>
 
+#include "base/dates.h"
 #include "base/text.h"
-#include "platform/clock.h"
 
 namespace tresk {
 namespace {
 
+// A table of a scan made on 7 January 1993.
 class NodeTableTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform::UseClock(&clock_);
-    NodeTable.Clear();
+  static NodeTableRows TableOf(const std::string& today) {
+    return NodeTableRows(DayNumber(today, "MM-DD-YYYY"));
   }
-  void TearDown() override {
-    platform::UseClock(nullptr);
-    NodeTable.Clear();
-  }
-  platform::FixedClock clock_{"01-07-1993", 3600.0};
+  void AddCallRecord(std::string_view record) { tresk::AddCallRecord(NodeTable, record); }
+  std::size_t nodeCount() const { return NodeTable.nodeCount(); }
+
+  NodeTableRows NodeTable = TableOf("01-07-1993");
 };
 
 // Header line of a call on a date, then detail lines joined by CR LF.
@@ -72,13 +71,15 @@ TEST_F(NodeTableTest, DaysCoveredIsFixedByTheFirstRecordOfANode) {
   }
 }
 
-TEST_F(NodeTableTest, TodayIsReadFromTheClockWhenTheRowIsCreated) {
+TEST_F(NodeTableTest, DaysAreCountedToTheTablesDay) {
+  NodeTable = TableOf("01-09-1993");
   AddCallRecord(Record("01-07-1993", {"@1"}));
-  clock_.Set("01-09-1993", 0.0);
-  AddCallRecord(Record("01-07-1993", {"@2"}));
-  AddCallRecord(Record("01-07-1993", {"@1"}));
-  EXPECT_EQ(NodeTable[1].daysCovered, 1);
-  EXPECT_EQ(NodeTable[2].daysCovered, 3);
+  AddCallRecord(Record("01-09-1993", {"@2"}));
+  EXPECT_EQ(NodeTable[1].daysCovered, 3);
+  EXPECT_EQ(NodeTable[2].daysCovered, 1);
+  NodeTable.Clear();
+  AddCallRecord(Record("01-08-1993", {"@1"}));
+  EXPECT_EQ(NodeTable[1].daysCovered, 2);
 }
 
 TEST_F(NodeTableTest, TwoRecordsOfOneNodeShareARow) {
@@ -233,8 +234,8 @@ TEST_F(NodeTableTest, TotalsBeyondThirtyTwoBitsNeitherWrapNorOverflow) {
 }
 
 TEST_F(NodeTableTest, DaysCoveredBeyondThirtyTwoBitsIsHeldAtTheEnd) {
-  clock_.Set("12-31- 2E9", 0.0);    // a day number held at the top of the 32-bit range
-  AddCallRecord("*-9--9-1900 @5");  // day number -9
+  NodeTable = TableOf("12-31- 2E9");  // a day number held at the top of the 32-bit range
+  AddCallRecord("*-9--9-1900 @5");    // day number -9
   EXPECT_EQ(NodeTable[1].daysCovered, std::numeric_limits<int32_t>::max());
 }
 

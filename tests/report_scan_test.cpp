@@ -136,21 +136,16 @@ TEST_F(ReportScanTest, NodesViewOfTheClassicWindowMatchesTheClassicTable) {
   Write("network.log", last);
 
   // The classic scan of the default window (DAYS=7) on 22 December 2026.
-  platform::FixedClock clock("12-22-2026", 43200.0);
   platform::DosFileSystem files;
   HostSession session(files);
   files.MapDrive('C', dir_.path());
-  SystemPaths.mainDir = "C:\\ODAX";
-  SystemPaths.dataDir = "C:\\ODAX\\DATA";
   session.trace().file =
       files.Open("C:\\ODAX\\TRACE.LOG", {platform::OpenMode::Output, platform::Access::Write}, 9);
-  platform::UseClock(&clock);
   platform::TheScreen().SetRenderer(std::make_unique<NoScreen>());
   const DayWindow window = ComputeDayWindow("12-22-2026", 7);
-  ScanDayFiles(session, window.firstDay, window.lastDay);
+  const NodeTableRows NodeTable = ScanDayFiles(session, "C:\\ODAX\\DATA", window, "12-22-2026");
   session.trace().file.Close();
   platform::TheScreen().SetRenderer(nullptr);
-  platform::UseClock(nullptr);
   std::filesystem::remove(main() / "TRACE.LOG");
 
   const ReportResults results = Report(today, {D("2026-12-15"), today});
@@ -172,7 +167,6 @@ TEST_F(ReportScanTest, NodesViewOfTheClassicWindowMatchesTheClassicTable) {
   }
   EXPECT_EQ(printed, 7u);
   EXPECT_EQ(results.nodes.size(), printed);
-  NodeTable.Clear();
 }
 
 TEST_F(ReportScanTest, ALogArchivedAndGrownSinceIsCountedOnce) {

@@ -28,7 +28,6 @@ std::string Padded(const std::string& text) {
 class ScreenLayoutTest : public ::testing::Test, public testing::DosFileCalls {
  protected:
   void SetUp() override {
-    SetIdentityStrings();
     TheScreen().Reset();
     TheScreen().SetRenderer(nullptr);
   }
@@ -76,9 +75,8 @@ TEST_F(ScreenLayoutTest, BannerLines) {
 }
 
 TEST_F(ScreenLayoutTest, UnderlineFollowsTheTitleLength) {
-  ProgramTitle = "T";
-  ProgramVersion = "1.0";
-  EXPECT_EQ(BannerLine(2), "=====");
+  EXPECT_EQ(BannerLine(2), std::string(BannerLine(1).size(), '='));
+  EXPECT_EQ(BannerLine(1), ProgramTitle + " " + ProgramVersion);
 }
 
 TEST_F(ScreenLayoutTest, ShowBannerClearsTheScreenAndLeavesTheCursorOnRow10) {

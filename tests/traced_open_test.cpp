@@ -53,22 +53,19 @@ class SteppingClock : public platform::Clock {
 };
 
 // Drive C: is the test directory; the run stands in C:\ODAX, which is also mainDir.
+const std::string kMainDir = "C:\\ODAX" + std::string(33, ' ');
+
 class TracedOpenTest : public ::testing::Test, public testing::DosFileCalls {
  protected:
   void SetUp() override {
-    SetIdentityStrings();
     fs::create_directory(dir_ / "ODAX");
     MapDrive('C', dir_.path());
     ASSERT_TRUE(ChangeDrive('C'));
     ASSERT_TRUE(ChangeDirectory("\\ODAX"));
-    SystemPaths.mainDir = "C:\\ODAX" + std::string(33, ' ');
     platform::UseClock(&clock_);
     session_.trace().nameWait = std::chrono::milliseconds(3000);
   }
-  void TearDown() override {
-    platform::UseClock(nullptr);
-    SystemPaths = SystemPathRecord{};
-  }
+  void TearDown() override { platform::UseClock(nullptr); }
 
   fs::path Main(const std::string& name) const { return dir_ / "ODAX" / name; }
   std::string Trace() const { return ReadFile(session_.trace().path); }
@@ -109,7 +106,7 @@ TEST_F(TracedOpenTest, TheTraceNameComesFromTheSecondsOfTheDay) {
     EXPECT_EQ(name, c.name);
     EXPECT_EQ(session_.trace().path, Main(c.name));
     EXPECT_TRUE(IsFileOpen(kTraceFileNumber));
-    OpenTrace(session_, name, "CLOSE");
+    OpenTrace(session_, name, "CLOSE", kMainDir);
     EXPECT_FALSE(fs::exists(Main(c.name)));
   }
 }
@@ -117,7 +114,7 @@ TEST_F(TracedOpenTest, TheTraceNameComesFromTheSecondsOfTheDay) {
 TEST_F(TracedOpenTest, TheRequestWordIsSearchedForOpen) {
   OpenTrace(session_, traceName_, "please open it");
   EXPECT_TRUE(IsFileOpen(kTraceFileNumber));
-  OpenTrace(session_, traceName_, "anything else");
+  OpenTrace(session_, traceName_, "anything else", kMainDir);
   EXPECT_FALSE(IsFileOpen(kTraceFileNumber));
 }
 
@@ -283,7 +280,7 @@ TEST_F(TracedOpenTest, CloseReturnsToTheMainDirectoryAndDeletesTheTrace) {
   StartTrace();
   fs::create_directory(Main("DATA"));
   ASSERT_TRUE(ChangeDirectory("C:\\ODAX\\DATA"));
-  OpenTrace(session_, traceName_, "CLOSE");
+  OpenTrace(session_, traceName_, "CLOSE", kMainDir);
   EXPECT_FALSE(IsFileOpen(kTraceFileNumber));
   EXPECT_FALSE(fs::exists(Main("TRESK297.LOG")));
   EXPECT_EQ(CurrentDirectoryText(), "C:\\ODAX");
@@ -295,7 +292,7 @@ TEST_F(TracedOpenTest, ARunStartedOutsideTheMainDirectoryEndsCleanly) {
   OpenTrace(session_, traceName_, "OPEN");
   ASSERT_EQ(session_.trace().path, dir_ / "ELSEWHERE" / "TRESK297.LOG");
   WriteFile(Main("TRESK297.LOG"), "an old trace in the main directory");
-  OpenTrace(session_, traceName_, "CLOSE");
+  OpenTrace(session_, traceName_, "CLOSE", kMainDir);
   EXPECT_FALSE(fs::exists(dir_ / "ELSEWHERE" / "TRESK297.LOG"));
   // Only the trace this run made is deleted.
   EXPECT_EQ(ReadFile(Main("TRESK297.LOG")), "an old trace in the main directory");

@@ -6,18 +6,17 @@
 #include "analysis/call_record.h"
 #include "analysis/chunked_scan.h"
 #include "analysis/node_table.h"
+#include "base/dates.h"
 #include "base/run_error.h"
 #include "base/text.h"
-#include "hostcfg/system_paths.h"
-#include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/screen.h"
 #include "session/traced_open.h"
 
 namespace tresk {
 
-std::string DayFileName(std::string_view yy, int16_t day) {
-  std::string name = TrimPath(SystemPaths.dataDir);
+std::string DayFileName(std::string_view dataDir, std::string_view yy, int16_t day) {
+  std::string name = TrimPath(dataDir);
   name += "\\netlog";
   name += yy;
   name += '.';
@@ -35,28 +34,28 @@ std::string ProgressText(double value) {
   return "Progress    " + digits + "%";
 }
 
-void ScanDayFiles(HostSession& session, int16_t firstDay, int16_t lastDay) {
-  NodeTable.Clear();
-  for (int32_t day = firstDay; day <= lastDay; ++day) {
+NodeTableRows ScanDayFiles(HostSession& session, std::string_view dataDir, DayWindow window,
+                           std::string_view today) {
+  NodeTableRows table(DayNumber(today, "MM-DD-YYYY"));
+  const std::string_view yy = today.substr(today.size() >= 2 ? today.size() - 2 : 0);
+  for (int32_t day = window.firstDay; day <= window.lastDay; ++day) {
     platform::Screen& screen = platform::TheScreen();
     screen.Locate(10, 1);
-    screen.Print(ProgressText(ProgressValue(day, firstDay, lastDay)));
+    screen.Print(ProgressText(ProgressValue(day, window.firstDay, window.lastDay)));
 
-    const std::string today = platform::TheClock().DateText();
-    const std::string_view yy =
-        std::string_view(today).substr(today.size() >= 2 ? today.size() - 2 : 0);
-    const std::string name = DayFileName(yy, static_cast<int16_t>(day));
+    const std::string name = DayFileName(dataDir, yy, static_cast<int16_t>(day));
     if (FileExists(session, name) != "Y") continue;
-    ScanDayFile(session, name);
+    ScanDayFile(session, name, table);
   }
+  return table;
 }
 
-void ScanDayFile(HostSession& session, std::string_view path) {
+void ScanDayFile(HostSession& session, std::string_view path, NodeTableRows& table) {
   platform::DosFile file = TracedOpen(session, path, "INPUT", "READ", kDayFileNumber, 0);
   try {
     // A large file is shared out among worker threads, each reading it through the open file.
-    if (!ScanDayFileInChunks(file, NodeTable, MachineChunkPlan())) {
-      FoldDayFileLines(file.TextInput(), file.name(), NodeTable);
+    if (!ScanDayFileInChunks(file, table, MachineChunkPlan())) {
+      FoldDayFileLines(file.TextInput(), file.name(), table);
     }
   } catch (const std::bad_alloc&) {
     // A line or a call record too long for the memory there is.

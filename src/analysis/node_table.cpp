@@ -9,13 +9,10 @@
 #include "base/dates.h"
 #include "base/numeric.h"
 #include "base/text.h"
-#include "platform/clock.h"
 
 namespace tresk {
 
-NodeTableRows NodeTable;
-
-NodeTableRows::NodeTableRows() : rows_(1) {}
+NodeTableRows::NodeTableRows(int32_t todayDayNumber) : today_(todayDayNumber), rows_(1) {}
 
 void NodeTableRows::Clear() {
   rows_.assign(1, NodeStats{});
@@ -243,7 +240,7 @@ void AddCallFacts(NodeTableRows& table, const CallFacts& facts) {
   std::size_t row = table.RowOf(facts.nodeKey);
   if (row == 0) {
     row = table.AppendRow(facts.nodeKey);
-    const int64_t today = DayNumber(platform::TheClock().DateText(), "MM-DD-YYYY");
+    const int64_t today = table.todayDayNumber();
     table[row].daysCovered = HeldInt32(today - DayNumber(callDate, "MM-DD-YYYY") + 1);
   }
   NodeStats& stats = table[row];

@@ -48,7 +48,12 @@ struct NodeStats {
 
 class NodeTableRows {
  public:
-  NodeTableRows();
+  // A table of a scan made on the day of this day number (DayNumber of today's date): a node's
+  // daysCovered counts from its first record to that day. Read once per run, so a run that
+  // crosses midnight keeps one date. The default, day 0, is for tables filled by hand.
+  explicit NodeTableRows(int32_t todayDayNumber = 0);
+
+  int32_t todayDayNumber() const { return today_; }
 
   // Number of rows in use: rows 1 to nodeCount().
   std::size_t nodeCount() const { return rows_.size() - 1; }
@@ -69,6 +74,7 @@ class NodeTableRows {
   // any other key.
   static std::optional<std::size_t> SmallSlot(double nodeKey);
 
+  int32_t today_;
   std::vector<NodeStats> rows_;
   // Row numbers of the nodes within 16 bits, which nearly every call has, by node + 32768 (0: no
   // row yet); allocated with the first such node.
@@ -77,23 +83,13 @@ class NodeTableRows {
   std::unordered_map<uint64_t, std::size_t> index_;
 };
 
-// The one table of the run.
-extern NodeTableRows NodeTable;
-
-inline std::size_t nodeCount() {
-  return NodeTable.nodeCount();
-}
-
 // Where the accumulation's keywords first occur in the record, in one pass.
 RecordKeys FindRecordKeys(std::string_view record);
 
 // Folds one call record (its lines joined by CR LF) into the table: finds or creates the row of
 // the node after the first "@" and adds the call's connect time, volumes, failure and packet
-// figure. Today's date is read from the platform clock when a row is created.
+// figure. A new row's daysCovered counts to the table's day.
 void AddCallRecord(NodeTableRows& table, std::string_view record);
-inline void AddCallRecord(std::string_view record) {
-  AddCallRecord(NodeTable, record);
-}
 // The same with the keyword positions already known (FindRecordKeys of the record, or kept by the
 // scan as it joined the record's lines), so the record is not searched again.
 void AddCallRecord(NodeTableRows& table, std::string_view record, const RecordKeys& keys);

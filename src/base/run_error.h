@@ -41,10 +41,4 @@ class ProgramEnd {
   std::vector<std::string> advice_;
 };
 
-// Failures that must not stop the run but must not go unnoticed either (a day file that could not
-// be written): they are warned about where they happen and make the exit status non-zero.
-void NoteDeferredFailure();
-bool HadDeferredFailure();
-void ClearDeferredFailures();
-
 }  // namespace tresk

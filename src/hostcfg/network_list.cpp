@@ -4,11 +4,6 @@
 
 namespace tresk {
 
-int16_t NetworkCount = 0;
-std::vector<std::string> NetNames;
-std::vector<int16_t> NetTypes;
-std::vector<NetworkEntry> NetworkList;
-
 std::string FixedWidth(std::string_view text, std::size_t length) {
   std::string fixed(text.substr(0, length));
   fixed.resize(length, ' ');

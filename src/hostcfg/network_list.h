@@ -27,11 +27,20 @@ struct NetworkEntry {
   std::string name;  // 12 characters, blank padded
 };
 
-// Slots 0 to NetworkCount; slot 0 is never used.
-extern int16_t NetworkCount;
-extern std::vector<std::string> NetNames;
-extern std::vector<int16_t> NetTypes;
-extern std::vector<NetworkEntry> NetworkList;
+// The networks as net.0 and DEFINE.NET define them, slots 1 to count (slot 0 is never used):
+// each slot's type code and name.
+struct NetDefinitions {
+  int16_t count = 0;
+  std::vector<std::string> names;
+  std::vector<int16_t> types;
+};
+
+// The host's network list: the definitions, and each slot's entry as loaded back from the
+// scratch list and its net.<k> file (slots 1 to count).
+struct NetworkConfiguration {
+  NetDefinitions definitions;
+  std::vector<NetworkEntry> list;
+};
 
 // One 16-byte record of net.0 decoded: the type code and the name, untrimmed.
 struct DecodedNet {

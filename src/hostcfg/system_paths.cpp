@@ -2,13 +2,13 @@
 
 namespace tresk {
 
-SystemPathRecord SystemPaths;
-
-void SetSystemPaths(const std::string& record) {
+SystemPathRecord SystemPathsOf(const std::string& record) {
   std::string full = record.substr(0, kSystemPathsLength);
   full.resize(kSystemPathsLength, ' ');
-  SystemPaths.mainDir = full.substr(0, kPathFieldLength);
-  SystemPaths.dataDir = full.substr(2 * kPathFieldLength, kPathFieldLength);
+  SystemPathRecord paths;
+  paths.mainDir = full.substr(0, kPathFieldLength);
+  paths.dataDir = full.substr(2 * kPathFieldLength, kPathFieldLength);
+  return paths;
 }
 
 }  // namespace tresk

@@ -14,9 +14,7 @@ struct SystemPathRecord {
   std::string dataDir;  // 40 characters, padded with blanks
 };
 
-extern SystemPathRecord SystemPaths;
-
-// Fills SystemPaths from the bytes of one record; bytes missing at the end count as blanks.
-void SetSystemPaths(const std::string& record);
+// The paths of one record; bytes missing at the end count as blanks.
+SystemPathRecord SystemPathsOf(const std::string& record);
 
 }  // namespace tresk

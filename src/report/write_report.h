@@ -1,6 +1,6 @@
 #pragma once
-// The report table: the rows of NodeTable in ascending node order, each with the figures derived
-// from its totals, between the table's header and bottom border.
+// The report table: the rows of the node table in ascending node order, each with the figures
+// derived from its totals, between the table's header and bottom border.
 
 #include <cstddef>
 #include <optional>
@@ -24,16 +24,10 @@ struct NodeFigures {
 };
 
 NodeFigures ComputeNodeFigures(const NodeStats& row);
-inline NodeFigures ComputeNodeFigures(std::size_t row) {
-  return ComputeNodeFigures(NodeTable[row]);
-}
 
 // The row (1 to nodeCount) with the smallest node number from 1 to 9999, the first in table order
 // on a tie; 0 when no row qualifies.
 std::size_t NextReportRow(const NodeTableRows& table);
-inline std::size_t NextReportRow() {
-  return NextReportRow(NodeTable);
-}
 
 // Every printable row in the order repeated NextReportRow searches (each printed row's node
 // set to 0 in between) would give them.

@@ -130,10 +130,11 @@ HostSources FindHostSources(platform::DosFileSystem& files, std::string_view hos
   if (!pathsSize || *pathsSize == 0) {
     throw RunError("no syspaths.cfg: not the main directory of an ODAX host", host);
   }
-  SetSystemPaths(platform::ReadFileStart(pathsFile, kSystemPathsLength, "syspaths.cfg"));
+  const SystemPathRecord paths =
+      SystemPathsOf(platform::ReadFileStart(pathsFile, kSystemPathsLength, "syspaths.cfg"));
   HostSources sources;
-  sources.mainDir = TrimPath(SystemPaths.mainDir);
-  sources.dataDir = TrimPath(SystemPaths.dataDir);
+  sources.mainDir = TrimPath(paths.mainDir);
+  sources.dataDir = TrimPath(paths.dataDir);
   files.MapDriveOfMainDir(sources.mainDir);
 
   const std::filesystem::path dataPath = files.ResolvePath(sources.dataDir);

@@ -29,8 +29,8 @@ bool IsCallStart(std::string_view line) {
 
 }  // namespace
 
-void ArchiveLogs(HostSession& session) {
-  const std::string dataDir = TrimPath(SystemPaths.dataDir);
+void ArchiveLogs(HostSession& session, const SystemPathRecord& paths) {
+  const std::string dataDir = TrimPath(paths.dataDir);
   // The logs with a call line, by the day file of their first call, in the order they are
   // looked at (network.log, the newest, first).
   std::vector<std::pair<std::string, std::vector<std::string>>> days;

@@ -3,6 +3,7 @@
 // call, where the scan finds them.
 
 #include "analysis/log_files.h"
+#include "hostcfg/system_paths.h"
 #include "session/host_session.h"
 
 namespace tresk {
@@ -10,6 +11,6 @@ namespace tresk {
 // Copies each log that has a call line onto the day file of its first call, in the data
 // directory. Logs whose first calls fall on the same day all go into its day file, the oldest
 // (the highest number) first, joined as text; a log alone is copied byte for byte.
-void ArchiveLogs(HostSession& session);
+void ArchiveLogs(HostSession& session, const SystemPathRecord& paths);
 
 }  // namespace tresk

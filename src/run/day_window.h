@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/day_scan.h"
+
 namespace tresk {
 
 // 0-based day of the year of a "MM-DD-YYYY" date. Outside the 16-bit range: "Overflow".
@@ -14,12 +16,6 @@ int16_t DayIndex(std::string_view dateText);
 // The DAYS= option of the command tail: 7 when absent; the number after its first occurrence,
 // rounded half to even. A value outside the 16-bit range is an "Overflow" naming the option.
 int16_t DaysOption(std::string_view commandTail);
-
-struct DayWindow {
-  int16_t firstDay = 0;
-  int16_t lastDay = 0;
-  bool Empty() const { return firstDay > lastDay; }
-};
 
 // The window for today's date text ("MM-DD-YYYY") and days.
 DayWindow ComputeDayWindow(std::string_view todayText, int16_t days);

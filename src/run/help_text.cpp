@@ -14,12 +14,10 @@ InfoRequest InfoRequestOf(const std::vector<std::string>& arguments) {
 }
 
 std::string VersionText() {
-  SetIdentityStrings();
   return ProgramTitle + " " + ProgramVersion + "\n";
 }
 
 std::string UsageText() {
-  SetIdentityStrings();
   return "Usage: tresk NETWORKID=n [DAYS=n]\n"
          "       tresk --help | -h | /?\n"
          "       tresk --version\n"

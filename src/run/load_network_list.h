@@ -2,13 +2,19 @@
 // The host's network list loaded at start-up from the data directory: net.0 decoded into the
 // scratch list zemla.net, DEFINE.NET, then each slot's line and its net.<k> definition.
 
+#include "hostcfg/network_list.h"
+#include "hostcfg/system_paths.h"
 #include "platform/dos_files.h"
 #include "session/host_session.h"
 
 namespace tresk {
 
-void LoadNetworkList(HostSession& session);
-void DecodeNetworkList(HostSession& session);
-void ReadNetDefinitions(platform::DosFileSystem& files);
+// The whole list, as the run loads it at start-up.
+NetworkConfiguration LoadNetworkList(HostSession& session, const SystemPathRecord& paths);
+// net.0 and DEFINE.NET decoded into the scratch list zemla.net, in the data directory.
+NetDefinitions DecodeNetworkList(HostSession& session, const SystemPathRecord& paths);
+// The type codes and names of net.0's slots (up to nets.count, its size given) and the line of
+// DEFINE.NET, read from the current directory.
+void ReadNetDefinitions(platform::DosFileSystem& files, NetDefinitions& nets);
 
 }  // namespace tresk

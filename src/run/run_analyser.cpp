@@ -54,29 +54,29 @@ std::string_view Trimmed(std::string_view text) {
 }  // namespace
 
 void RunAnalyser(HostSession& session, std::string_view commandTail) {
-  SetIdentityStrings();
   // One run at a time in a tree, taken before anything in it is touched.
   const platform::TreeLock lock =
       platform::TreeLock::Take(std::filesystem::current_path(), kOtherRunWait);
   std::string traceName;
   OpenTrace(session, traceName, "OPEN");
   ShowBanner();
-  LoadStartupConfig(session, commandTail);
+  const SystemPathRecord paths = LoadStartupConfig(session, commandTail).paths;
 
-  const std::string reportPath = TrimPath(SystemPaths.mainDir) + "\\tresk.txt";
+  const std::string reportPath = TrimPath(paths.mainDir) + "\\tresk.txt";
   platform::DosFile report = TracedOpen(session, reportPath, "OUTPUT", "", kReportFile, 0);
   ShowBanner(&report);
 
-  ArchiveLogs(session);
+  ArchiveLogs(session, paths);
 
-  const int16_t days = DaysOption(commandTail);
-  const DayWindow window = ComputeDayWindow(platform::TheClock().DateText(), days);
-  ScanDayFiles(session, window.firstDay, window.lastDay);
+  // Read once: a run that goes past midnight keeps the date it started with.
+  const std::string today = platform::TheClock().DateText();
+  const DayWindow window = ComputeDayWindow(today, DaysOption(commandTail));
+  NodeTableRows table = ScanDayFiles(session, paths.dataDir, window, today);
 
-  WriteReport(report, NodeTable);
+  WriteReport(report, table);
   report.Close();
 
-  OpenTrace(session, traceName, "CLOSE");
+  OpenTrace(session, traceName, "CLOSE", paths.mainDir);
   platform::TheScreen().ClearViewPort();
   RunShell(session, platform::FileShow{std::string(Trimmed(reportPath))});
 }

@@ -25,7 +25,7 @@ namespace {
 }
 }  // namespace
 
-void LoadStartupConfig(HostSession& session, std::string_view commandTail) {
+StartupResult LoadStartupConfig(HostSession& session, std::string_view commandTail) {
   if (UpperCase(commandTail).find("NETWORKID=") == std::string::npos) {
     FatalStop(kNetworkIdMissing,
               {"Usage: tresk NETWORKID=n [DAYS=n]", "Try 'tresk --help' for more information."});
@@ -49,11 +49,13 @@ void LoadStartupConfig(HostSession& session, std::string_view commandTail) {
                    session.files().ResolvePath("syspaths.cfg").string() + ": " + *fault + "\n" +
                        std::string(kPathRecordLayout));
   }
-  SetSystemPaths(record);
+  StartupResult startup;
+  startup.paths = SystemPathsOf(record);
   // The run was started in mainDir, so the current directory tells where its drive lies.
-  session.files().MapDriveOfMainDir(TrimPath(SystemPaths.mainDir));
+  session.files().MapDriveOfMainDir(TrimPath(startup.paths.mainDir));
 
-  LoadNetworkList(session);
+  startup.networks = LoadNetworkList(session, startup.paths);
+  return startup;
 }
 
 }  // namespace tresk

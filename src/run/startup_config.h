@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "hostcfg/network_list.h"
+#include "hostcfg/system_paths.h"
 #include "session/host_session.h"
 
 namespace tresk {
@@ -16,10 +18,17 @@ inline constexpr std::string_view kNotInMainDirectory =
 // The exit status of a run that a start-up check stopped.
 constexpr int kStartupStopStatus = 3;
 
-// Checks NETWORKID= and syspaths.cfg, fills SystemPaths and loads the network list. A failed
+// What start-up finds: the host's paths and its network list.
+struct StartupResult {
+  SystemPathRecord paths;
+  NetworkConfiguration networks;
+};
+
+// Checks NETWORKID= and syspaths.cfg, reads the host's paths, maps the main directory's drive
+// and loads the network list. A failed
 // check shows its line and ends the program with kStartupStopStatus (ProgramEnd, which carries
 // the line and what to do about it). A syspaths.cfg that cannot be the host's path record stops
 // the run with "Not a path record" (RunError).
-void LoadStartupConfig(HostSession& session, std::string_view commandTail);
+StartupResult LoadStartupConfig(HostSession& session, std::string_view commandTail);
 
 }  // namespace tresk

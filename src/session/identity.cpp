@@ -4,16 +4,9 @@
 
 namespace tresk {
 
-std::string ProgramTitle;
-std::string ProgramShortName;
-std::string ProgramVersion;
-std::string ProgramDate;
-
-void SetIdentityStrings() {
-  ProgramTitle = "ODAX Network Log Analyser";
-  ProgramShortName = "TRESK";
-  ProgramVersion = TRESK_VERSION;
-  ProgramDate = "7th January 1993";
-}
+const std::string ProgramTitle = "ODAX Network Log Analyser";
+const std::string ProgramShortName = "TRESK";
+const std::string ProgramVersion = TRESK_VERSION;
+const std::string ProgramDate = "7th January 1993";
 
 }  // namespace tresk

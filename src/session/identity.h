@@ -1,15 +1,13 @@
 #pragma once
-// The program's identity strings, set first by the run and read by the banner and the trace.
+// The program's identity strings, read by the banner, the trace, the messages and --version.
 
 #include <string>
 
 namespace tresk {
 
-extern std::string ProgramTitle;
-extern std::string ProgramShortName;
-extern std::string ProgramVersion;
-extern std::string ProgramDate;
-
-void SetIdentityStrings();
+extern const std::string ProgramTitle;
+extern const std::string ProgramShortName;
+extern const std::string ProgramVersion;
+extern const std::string ProgramDate;
 
 }  // namespace tresk

@@ -8,7 +8,6 @@
 #include "base/numeric.h"
 #include "base/run_error.h"
 #include "base/text.h"
-#include "hostcfg/system_paths.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/error_output.h"
@@ -135,10 +134,10 @@ void OpenTraceFile(HostSession& session, std::string& traceName) {
   traceName = name;
 }
 
-void CloseTraceFile(HostSession& session, const std::string& traceName) {
+void CloseTraceFile(HostSession& session, const std::string& traceName, std::string_view mainDir) {
   OpenTraceState& trace = session.trace();
   trace.file.Close();
-  if (!TrimPath(SystemPaths.mainDir).empty()) ChangeDir(session, SystemPaths.mainDir);
+  if (!TrimPath(mainDir).empty()) ChangeDir(session, mainDir);
   if (traceName.empty() || traceName != trace.name) {
     // Not the trace this program created: delete it by its name, as asked.
     session.files().Delete(traceName);
@@ -201,11 +200,12 @@ std::string FileExists(HostSession& session, std::string_view fileName) {
   return length > 0 ? "Y" : "N";
 }
 
-void OpenTrace(HostSession& session, std::string& traceName, std::string_view requestWord) {
+void OpenTrace(HostSession& session, std::string& traceName, std::string_view requestWord,
+               std::string_view mainDir) {
   if (FindText(requestWord, "OPEN") > 0) {
     OpenTraceFile(session, traceName);
   } else {
-    CloseTraceFile(session, traceName);
+    CloseTraceFile(session, traceName, mainDir);
   }
 }
 

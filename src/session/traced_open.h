@@ -29,8 +29,10 @@ std::string FileExists(HostSession& session, std::string_view fileName);
 // "OPEN" (any request word holding OPEN): creates a fresh trace file in the current directory
 // on number 9 and sets traceName; it waits at most the session's trace name wait for the clock
 // to give a name whose file holds no data. Otherwise "CLOSE": closes the trace, returns to the
-// main directory and deletes the trace file where it was created (session.trace().path), so a
-// run started outside the main directory still ends without an error or a trace left behind.
-void OpenTrace(HostSession& session, std::string& traceName, std::string_view requestWord);
+// main directory (a DOS path; none when blank) and deletes the trace file where it was created
+// (session.trace().path), so a run started outside the main directory still ends without an
+// error or a trace left behind.
+void OpenTrace(HostSession& session, std::string& traceName, std::string_view requestWord,
+               std::string_view mainDir = {});
 
 }  // namespace tresk
