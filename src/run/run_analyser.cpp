@@ -53,7 +53,7 @@ std::string_view Trimmed(std::string_view text) {
 }
 }  // namespace
 
-void RunAnalyser(HostSession& session, std::string_view commandTail) {
+std::string RunAnalyser(HostSession& session, std::string_view commandTail) {
   // One run at a time in a tree, taken before anything in it is touched.
   const platform::TreeLock lock =
       platform::TreeLock::Take(std::filesystem::current_path(), kOtherRunWait);
@@ -79,10 +79,10 @@ void RunAnalyser(HostSession& session, std::string_view commandTail) {
   OpenTrace(session, traceName, "CLOSE", paths.mainDir);
   platform::TheScreen().ClearViewPort();
   RunShell(session, platform::FileShow{std::string(Trimmed(reportPath))});
+  return reportPath;
 }
 
 int MainProgram(std::string_view commandTail) {
-  SetIdentityStrings();
   const std::string prefix = ProgramShortName + ": ";
   ErrorMessages messages;
   for (const std::string& warning : CommandLineWarnings(commandTail)) {
@@ -96,8 +96,9 @@ int MainProgram(std::string_view commandTail) {
   int status = 0;
   platform::DosFileSystem files;
   HostSession session(files);
+  std::string report;  // the report's DOS name, once a run has written it
   try {
-    RunAnalyser(session, commandTail);
+    report = RunAnalyser(session, commandTail);
     if (session.HadDeferredFailure()) status = 2;
   } catch (const ProgramEnd& end) {
     status = end.status();
@@ -130,7 +131,6 @@ int MainProgram(std::string_view commandTail) {
     std::string line =
         prefix + "the output could not be written to standard output (" + *failure + ")";
     if (status == 0 || status == 2) {
-      const std::string report = TrimPath(SystemPaths.mainDir) + "\\tresk.txt";
       line += "; the run finished, and " + report + " (" + files.ResolvePath(report).string() +
               ") holds the report";
       status = 2;

@@ -12,9 +12,11 @@ namespace tresk {
 // The command tail: the program's arguments joined by single blanks.
 std::string CommandTail(const std::vector<std::string>& arguments);
 
-// One straight run of the analyser. Throws RunError when a step fails and ProgramEnd when a
-// start-up check ends the program.
-void RunAnalyser(HostSession& session, std::string_view commandTail);
+// One straight run of the analyser: the trace opened, the start-up checks, the report file
+// opened, the logs archived, the day files scanned into the node table, the report written,
+// the trace closed and the report shown. Gives the report's DOS name. Throws RunError when a
+// step fails and ProgramEnd when a start-up check ends the program.
+std::string RunAnalyser(HostSession& session, std::string_view commandTail);
 
 // RunAnalyser with the program's one catch: a failure is shown on standard error (and on the
 // screen) and gives exit status 1; a ProgramEnd gives its own status (3 for the start-up stops);

@@ -25,10 +25,10 @@ struct StartupResult {
 };
 
 // Checks NETWORKID= and syspaths.cfg, reads the host's paths, maps the main directory's drive
-// and loads the network list. A failed
-// check shows its line and ends the program with kStartupStopStatus (ProgramEnd, which carries
-// the line and what to do about it). A syspaths.cfg that cannot be the host's path record stops
-// the run with "Not a path record" (RunError).
+// and loads the network list. A failed check shows its line and ends the program with
+// kStartupStopStatus (ProgramEnd, which carries the line and what to do about it). A
+// syspaths.cfg that cannot be the host's path record stops the run with "Not a path record"
+// (RunError).
 StartupResult LoadStartupConfig(HostSession& session, std::string_view commandTail);
 
 }  // namespace tresk
