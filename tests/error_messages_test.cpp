@@ -13,7 +13,6 @@ namespace {
 using Lines = std::vector<std::string>;
 
 TEST(FailureLinesTest, HeadlineThenEachDetailLine) {
-  SetIdentityStrings();
   EXPECT_EQ(FailureLines(RunError("File not found", "C:\\ODAX\\DATA\\net.0")),
             Lines{"TRESK: File not found: C:\\ODAX\\DATA\\net.0"});
   EXPECT_EQ(
