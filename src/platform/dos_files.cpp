@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <new>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -648,6 +649,8 @@ bool DosFile::AtEnd() {
         return entry.reader->AtEnd();
       } catch (const RunError& error) {
         throw RunError(error.failure(), entry.dosName);
+      } catch (const std::bad_alloc&) {
+        throw RunError("Out of memory", entry.dosName);  // a line longer than memory holds
       }
     case OpenMode::Binary:
     case OpenMode::Random:
@@ -666,6 +669,8 @@ std::string_view DosFile::ReadLine() {
     got = entry.reader->Next(line);
   } catch (const RunError& error) {
     throw RunError(error.failure(), entry.dosName);
+  } catch (const std::bad_alloc&) {
+    throw RunError("Out of memory", entry.dosName);  // a line longer than memory holds
   }
   if (!got) throw RunError("Input past end of file", entry.dosName);
   return line;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -94,6 +95,8 @@ void ForEachLineOf(LineReader& reader, std::string_view dosName, OnLine onLine) 
       got = reader.Next(line);
     } catch (const RunError& failure) {
       throw RunError(failure.failure(), std::string(dosName));
+    } catch (const std::bad_alloc&) {
+      throw RunError("Out of memory", std::string(dosName));  // a line longer than memory holds
     }
     if (!got) return;
     onLine(line);

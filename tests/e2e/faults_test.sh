@@ -233,6 +233,14 @@ else
   check "out of memory: says what ran out, and where" \
     grep -q 'Out of memory.*netlog93\.078' "$main/../err.txt"
   rm -rf "$WORK/out-of-memory"
+  main=$(make_host out-of-memory)  # the same in a network definition file
+  rm "$main/DATA/net.1" && truncate -s 3G "$main/DATA/net.1"
+  status=0
+  (cd "$main" && ulimit -v "$memory_limit" && exec faketime "$today" "$TRESK" NETWORKID=1) \
+    >"$main/../out.txt" 2>"$main/../err.txt" </dev/null || status=$?
+  check "out of memory in net.1: status 1 (was $status)" [ "$status" -eq 1 ]
+  check "out of memory in net.1: says where" grep -q 'Out of memory.*net\.1' "$main/../err.txt"
+  rm -rf "$WORK/out-of-memory"
 fi
 
 # --- Standard streams. ---
