@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/line_reader.h"
+#include "reference_scan.h"
 
 using namespace tresk;
 using tresk::fuzz::Shown;
@@ -83,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   CallRecordAssembler assembler([&](std::string_view record) {
     FUZZ_CHECK(record.find('@') != std::string_view::npos, Shown(record));
     ++records;
-    AddCallRecord(table, record);
+    tresk::testing::AddCallRecord(table, record);
   });
   while (!file.AtEnd()) {
     const std::string_view line = file.ReadLine();

@@ -120,8 +120,6 @@ std::string DayText(uint32_t seed, std::size_t lines) {
 // the two halves of a CR LF and inside records; with one worker and several, and read blocks as
 // small as one byte.
 TEST(ChunkedScanTest, GivesTheTableOfOneReader) {
-  platform::FixedClock clock("12-22-2026", 3600.0);
-  platform::UseClock(&clock);
   TempDir dir;
   const auto path = dir / "NETLOG26.355";
   platform::DosFileSystem files;
@@ -164,14 +162,11 @@ TEST(ChunkedScanTest, GivesTheTableOfOneReader) {
           << ", calls " << plan.maxCalls;
     }
   }
-  platform::UseClock(nullptr);
 }
 
 // A file without any call start is one record, handed over at its end; a file too small to
 // share out is left to the caller.
 TEST(ChunkedScanTest, AFileWithoutCallStartsAndASmallFile) {
-  platform::FixedClock clock("12-22-2026", 3600.0);
-  platform::UseClock(&clock);
   TempDir dir;
   const auto path = dir / "NETLOG26.355";
   WriteFile(path, "11:11 Remote @12\r\n 331  RING\r\n11:11 Connect Time 30\r\n11:11 Send OK\r\n");
@@ -188,7 +183,6 @@ TEST(ChunkedScanTest, AFileWithoutCallStartsAndASmallFile) {
   EXPECT_FALSE(ScanDayFileInChunks(file, untouched, ChunkPlan{1 << 20, 2, 4096}));
   EXPECT_FALSE(ScanDayFileInChunks(file, untouched, ChunkPlan{4, 0, 4096}));
   EXPECT_EQ(untouched.nodeCount(), 0u);
-  platform::UseClock(nullptr);
 }
 
 }  // namespace

@@ -90,10 +90,7 @@ class DayScanTest : public ::testing::Test, public testing::DosFileCalls {
     MapDrive('C', dir_.path());
     session_.trace().file =
         files().Open("C:\\TRACE.LOG", {platform::OpenMode::Output, platform::Access::Write}, 9);
-    platform::TheScreen().SetWholeScreenView();
-    platform::TheScreen().SetRenderer(std::make_unique<PrintLog>(&printed_));
   }
-  void TearDown() override { platform::TheScreen().SetRenderer(nullptr); }
   void DayFile(const std::string& name, const std::string& bytes) {
     testing::WriteFile(dir_ / "DATA" / name, bytes);
   }
@@ -113,6 +110,7 @@ class DayScanTest : public ::testing::Test, public testing::DosFileCalls {
   std::string today_ = "01-07-1993";
   NodeTableRows NodeTable;
   std::vector<std::string> printed_;
+  testing::ScopedRenderer renderer_{std::make_unique<PrintLog>(&printed_)};
   HostSession session_{files()};
 };
 

@@ -60,10 +60,8 @@ class NetworkListTest : public ::testing::Test, public testing::DosFileCalls {
     ASSERT_TRUE(ChangeDrive('C'));
     ASSERT_TRUE(ChangeDirectory("\\ODAX"));
     paths_ = SystemPathsOf(Padded("C:\\ODAX") + Padded("") + Padded("C:\\ODAX\\DATA"));
-    platform::UseClock(&clock_);
     OpenTrace(session_, traceName_, "OPEN");
   }
-  void TearDown() override { platform::UseClock(nullptr); }
 
   static std::string Padded(const std::string& path) {
     return path + std::string(40 - path.size(), ' ');
@@ -79,6 +77,7 @@ class NetworkListTest : public ::testing::Test, public testing::DosFileCalls {
 
   testing::TempDir dir_;
   platform::FixedClock clock_{"01-07-1993", 43297.0};
+  testing::ScopedClock useClock_{clock_};
   HostSession session_{files()};
   SystemPathRecord paths_;
   NetworkConfiguration nets_;

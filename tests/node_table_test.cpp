@@ -9,6 +9,7 @@
 
 #include "base/dates.h"
 #include "base/text.h"
+#include "reference_scan.h"
 
 namespace tresk {
 namespace {
@@ -19,7 +20,7 @@ class NodeTableTest : public ::testing::Test {
   static NodeTableRows TableOf(const std::string& today) {
     return NodeTableRows(DayNumber(today, "MM-DD-YYYY"));
   }
-  void AddCallRecord(std::string_view record) { tresk::AddCallRecord(NodeTable, record); }
+  void AddCallRecord(std::string_view record) { testing::AddCallRecord(NodeTable, record); }
   std::size_t nodeCount() const { return NodeTable.nodeCount(); }
 
   NodeTableRows NodeTable = TableOf("01-07-1993");

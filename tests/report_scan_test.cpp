@@ -141,11 +141,13 @@ TEST_F(ReportScanTest, NodesViewOfTheClassicWindowMatchesTheClassicTable) {
   files.MapDrive('C', dir_.path());
   session.trace().file =
       files.Open("C:\\ODAX\\TRACE.LOG", {platform::OpenMode::Output, platform::Access::Write}, 9);
-  platform::TheScreen().SetRenderer(std::make_unique<NoScreen>());
-  const DayWindow window = ComputeDayWindow("12-22-2026", 7);
-  const NodeTableRows NodeTable = ScanDayFiles(session, "C:\\ODAX\\DATA", window, "12-22-2026");
+  NodeTableRows NodeTable;
+  {
+    const testing::ScopedRenderer renderer(std::make_unique<NoScreen>());
+    const DayWindow window = ComputeDayWindow("12-22-2026", 7);
+    NodeTable = ScanDayFiles(session, "C:\\ODAX\\DATA", window, "12-22-2026");
+  }
   session.trace().file.Close();
-  platform::TheScreen().SetRenderer(nullptr);
   std::filesystem::remove(main() / "TRACE.LOG");
 
   const ReportResults results = Report(today, {D("2026-12-15"), today});

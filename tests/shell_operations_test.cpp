@@ -43,13 +43,10 @@ class LineRecorder : public ScreenRenderer {
 class ShellOperationsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    TheScreen().Reset();
-    TheScreen().SetRenderer(std::make_unique<LineRecorder>(lines_));
     fs::create_directory(dir_ / "HOST");
     files_.MapDrive('C', dir_.path());
     ASSERT_TRUE(files_.ChangeDrive('C'));
   }
-  void TearDown() override { TheScreen().SetRenderer(nullptr); }
 
   // The lines printed by one operation.
   Lines Run(const ShellOperation& operation) {
@@ -76,6 +73,7 @@ class ShellOperationsTest : public ::testing::Test {
   DosFileSystem files_;
   Lines lines_;
   std::optional<FailedCopy> failed_;
+  tresk::testing::ScopedRenderer renderer_{std::make_unique<LineRecorder>(lines_)};
 };
 
 TEST_F(ShellOperationsTest, DirectoryChangeShowsAndChangesTheCurrentDirectory) {

@@ -2,9 +2,12 @@
 // Helpers shared by the unit tests: throw-away directories and whole-file reads and writes.
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "base/run_error.h"
+#include "platform/clock.h"
+#include "platform/screen.h"
 
 namespace tresk::testing {
 
@@ -37,6 +40,33 @@ class AsNobody {
  private:
   bool active_;
   bool switched_;
+};
+
+// Installs a clock for the life of the object; the clock before it is back when it goes.
+class ScopedClock {
+ public:
+  explicit ScopedClock(const platform::Clock& clock) : previous_(&platform::TheClock()) {
+    platform::UseClock(&clock);
+  }
+  ~ScopedClock() { platform::UseClock(previous_); }
+  ScopedClock(const ScopedClock&) = delete;
+  ScopedClock& operator=(const ScopedClock&) = delete;
+
+ private:
+  const platform::Clock* previous_;
+};
+
+// A blank screen shown through this renderer for the life of the object; when it goes the
+// screen shows nothing again.
+class ScopedRenderer {
+ public:
+  explicit ScopedRenderer(std::unique_ptr<platform::ScreenRenderer> renderer) {
+    platform::TheScreen().Reset();
+    platform::TheScreen().SetRenderer(std::move(renderer));
+  }
+  ~ScopedRenderer() { platform::TheScreen().SetRenderer(nullptr); }
+  ScopedRenderer(const ScopedRenderer&) = delete;
+  ScopedRenderer& operator=(const ScopedRenderer&) = delete;
 };
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);

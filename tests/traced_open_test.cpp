@@ -62,10 +62,8 @@ class TracedOpenTest : public ::testing::Test, public testing::DosFileCalls {
     MapDrive('C', dir_.path());
     ASSERT_TRUE(ChangeDrive('C'));
     ASSERT_TRUE(ChangeDirectory("\\ODAX"));
-    platform::UseClock(&clock_);
     session_.trace().nameWait = std::chrono::milliseconds(3000);
   }
-  void TearDown() override { platform::UseClock(nullptr); }
 
   fs::path Main(const std::string& name) const { return dir_ / "ODAX" / name; }
   std::string Trace() const { return ReadFile(session_.trace().path); }
@@ -84,6 +82,7 @@ class TracedOpenTest : public ::testing::Test, public testing::DosFileCalls {
 
   TempDir dir_;
   platform::FixedClock clock_{"01-07-1993", 43297.4};
+  testing::ScopedClock useClock_{clock_};
   HostSession session_{files()};
   std::string traceName_;
 };
@@ -236,7 +235,7 @@ TEST_F(TracedOpenTest, ATraceThatHoldsDataIsNeverReused) {
   WriteFile(Main("TRESK298.LOG"), "another\r\n");
   WriteFile(Main("TRESK299.LOG"), "");  // empty: free to use
   SteppingClock stepping({43297.2, 43297.4, 43297.9, 43298.1, 43299.0});
-  platform::UseClock(&stepping);
+  const testing::ScopedClock useStepping(stepping);
   OpenTrace(session_, traceName_, "OPEN");
   EXPECT_EQ(traceName_, "TRESK299.LOG");
   EXPECT_EQ(ReadFile(Main("TRESK297.LOG")), "left by a run that stopped\r\n");

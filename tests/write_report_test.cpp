@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/dos_files.h"
+#include "reference_scan.h"
 #include "report/report_lines.h"
 #include "test_support.h"
 
@@ -105,7 +106,8 @@ TEST(NextReportRow, SmallestPrintableNode) {
   for (const Case& c : cases) {
     std::vector<RowSpec> specs;
     for (int16_t node : c.nodes) specs.push_back({.node = node});
-    EXPECT_EQ(NextReportRow(TableOf(specs)), c.expected) << ::testing::PrintToString(c.nodes);
+    EXPECT_EQ(testing::NextReportRow(TableOf(specs)), c.expected)
+        << ::testing::PrintToString(c.nodes);
   }
 }
 
@@ -123,7 +125,8 @@ TEST(ReportOrder, SameAsRepeatedSearches) {
   NodeTableRows table = TableOf(specs);
   const std::vector<std::size_t> order = ReportOrder(table);
   std::vector<std::size_t> searched;
-  for (std::size_t row = NextReportRow(table); row != 0; row = NextReportRow(table)) {
+  for (std::size_t row = testing::NextReportRow(table); row != 0;
+       row = testing::NextReportRow(table)) {
     searched.push_back(row);
     table[row].node = 0;
   }

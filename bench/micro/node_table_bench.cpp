@@ -7,6 +7,7 @@
 
 #include "analysis/node_table.h"
 #include "platform/clock.h"
+#include "reference_scan.h"
 #include "samples.h"
 
 namespace {
@@ -20,7 +21,7 @@ void BM_AddCallRecord(benchmark::State& state) {
   std::vector<std::string> records;
   for (int i = 0; i < nodes; ++i) records.push_back(tresk::bench::RecordOfNode(1 + i * 7 % 9999));
   tresk::NodeTableRows table;
-  for (const std::string& record : records) tresk::AddCallRecord(table, record);
+  for (const std::string& record : records) tresk::testing::AddCallRecord(table, record);
   std::size_t next = 0;
   for (auto _ : state) {
     tresk::AddCallRecord(table, records[next]);

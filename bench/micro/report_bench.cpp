@@ -6,6 +6,7 @@
 
 #include "analysis/node_table.h"
 #include "platform/clock.h"
+#include "reference_scan.h"
 #include "report/number_format.h"
 #include "report/report_lines.h"
 #include "report/write_report.h"
@@ -62,8 +63,8 @@ void BM_ReportRows(benchmark::State& state) {
     tresk::NodeTableRows table = filled;
     state.ResumeTiming();
     std::size_t bytes = 0;
-    for (std::size_t row = tresk::NextReportRow(table); row != 0;
-         row = tresk::NextReportRow(table)) {
+    for (std::size_t row = tresk::testing::NextReportRow(table); row != 0;
+         row = tresk::testing::NextReportRow(table)) {
       tresk::NodeStats& stats = table[row];
       bytes += tresk::RowLine(stats.node, stats.lastCall, tresk::ComputeNodeFigures(stats),
                               stats.maxPacket)

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "analysis/call_facts.h"
 #include "analysis/call_keywords.h"
 
 namespace tresk {
@@ -83,39 +84,16 @@ class NodeTableRows {
   std::unordered_map<uint64_t, std::size_t> index_;
 };
 
-// Where the accumulation's keywords first occur in the record, in one pass.
-RecordKeys FindRecordKeys(std::string_view record);
-
 // Folds one call record (its lines joined by CR LF) into the table: finds or creates the row of
 // the node after the first "@" and adds the call's connect time, volumes, failure and packet
-// figure. A new row's daysCovered counts to the table's day.
-void AddCallRecord(NodeTableRows& table, std::string_view record);
-// The same with the keyword positions already known (FindRecordKeys of the record, or kept by the
-// scan as it joined the record's lines), so the record is not searched again.
+// figure. A new row's daysCovered counts to the table's day. The keyword positions are known
+// already (kept by the scan as it joined the record's lines, or FindRecordKeys of the record),
+// so the record is not searched again.
 void AddCallRecord(NodeTableRows& table, std::string_view record, const RecordKeys& keys);
 
-// What the accumulation takes from one call record, read apart from the table, so that records
-// can be read on other threads and folded into the table in file order.
-struct CallFacts {
-  double nodeKey = 0.0;        // as NodeStats::nodeKey
-  char callDate[10] = {};      // characters 2 to 11 of the record
-  uint8_t callDateLength = 0;  // fewer than 10 in a short record
-  bool hasConnectTime = false;
-  bool answered = false;     // "Answering" stood in a record with a connect time
-  bool transferred = false;  // both "Send OK" and "Receive OK"
-  bool hasMaxPacket = false;
-  double connectSeconds = 0.0;
-  double sending = 0.0;  // bytes, when transferred
-  double received = 0.0;
-  double maxPacket = 0.0;
-};
-
-// AddCallRecord in two steps: what the record says, then folding that into the table.
-CallFacts ReadCallFacts(std::string_view record, const RecordKeys& keys);
+// AddCallRecord in two steps: what the record says (ReadCallFacts), then folding that into the
+// table.
 void AddCallFacts(NodeTableRows& table, const CallFacts& facts);
-
-// The number at the start of text, as NumberValue reads it (plain digits without its detour).
-double LeadingNumber(std::string_view text);
 
 // How the table sums seconds: total + value, the sum rounded half to even as a whole and held
 // within 64 bits; a value that is not a number adds nothing.

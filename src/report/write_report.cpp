@@ -40,19 +40,6 @@ NodeFigures ComputeNodeFigures(const NodeStats& row) {
   return figures;
 }
 
-std::size_t NextReportRow(const NodeTableRows& table) {
-  int smallest = kNoNodeYet;
-  std::size_t chosen = 0;
-  for (std::size_t row = 1; row <= table.nodeCount(); ++row) {
-    const int node = table[row].node;
-    if (node > 0 && node < smallest) {
-      smallest = node;
-      chosen = row;
-    }
-  }
-  return chosen;
-}
-
 // The rows in the order that repeated NextReportRow searches give them: ascending node number,
 // equal numbers in table order. One stable sort finds it, where a fresh search per row would cost
 // rows times nodes on a host that calls thousands of nodes.

@@ -25,12 +25,9 @@ struct NodeFigures {
 
 NodeFigures ComputeNodeFigures(const NodeStats& row);
 
-// The row (1 to nodeCount) with the smallest node number from 1 to 9999, the first in table order
-// on a tie; 0 when no row qualifies.
-std::size_t NextReportRow(const NodeTableRows& table);
-
-// Every printable row in the order repeated NextReportRow searches (each printed row's node
-// set to 0 in between) would give them.
+// Every printable row (node 1 to 9999) in ascending node order, equal nodes in table order: the
+// order in which repeated searches for the smallest printable node, each printed row's node set
+// to 0 in between, give them.
 std::vector<std::size_t> ReportOrder(const NodeTableRows& table);
 
 // Writes the header, one row per node number from 1 to 9999 in ascending order, and the bottom

@@ -33,7 +33,7 @@ check "net.1 unchanged" grep -q 'netdir' "$main/DATA/net.1"
 check "no trace file left" [ -z "$(trace_files "$main")" ]
 check "no zemla.net left" [ ! -e "$main/DATA/zemla.net" ]
 check "net.0 kept" cmp -s "$main/DATA/net.0" "$E2E_DIR/fixtures/net.0"
-check "DEFINE.NET created empty" [ -f "$main/DATA/define.net" ] && [ ! -s "$main/DATA/define.net" ]
+check "DEFINE.NET created empty" test -f "$main/DATA/define.net" -a ! -s "$main/DATA/define.net"
 
 report="$main/tresk.txt"
 check "report has 9 banner lines and a table of 7 lines" [ "$(wc -l <"$report")" -eq 16 ]

@@ -40,6 +40,7 @@ if [ "$(cat "$trace")" != "$expected" ]; then
   fail "trace differs"
   diff <(echo "$expected") <(cat "$trace") >&2 || true
 fi
-check "missing net.2 and netlog.1..3 left missing" [ ! -e "$data/net.2" ] && [ ! -e "$data/netlog.1" ]
+check "missing net.2 and netlog.1..3 left missing" \
+  test ! -e "$data/net.2" -a ! -e "$data/netlog.1" -a ! -e "$data/netlog.2" -a ! -e "$data/netlog.3"
 check "the trace name is TRESK and digits" bash -c "basename '$trace' | grep -qE '^TRESK[0-9]{1,3}\.LOG$'"
 finish

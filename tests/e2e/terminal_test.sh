@@ -26,7 +26,8 @@ check "the run finished in the terminal" grep -q PROMPT-AFTER-RUN "$WORK/screen.
 check "the report is shown with box drawing in UTF-8" grep -q '║  12│03-18-1993│' "$WORK/screen.txt"
 border_row=$(grep -n '╚' "$WORK/screen.txt" | cut -d: -f1)
 prompt_row=$(grep -n PROMPT-AFTER-RUN "$WORK/screen.txt" | cut -d: -f1)
-check "the prompt comes below the report" [ -n "$border_row" ] && [ "$prompt_row" -gt "$border_row" ]
+check "the prompt comes below the report" \
+  bash -c '[ -n "$1" ] && [ "$2" -gt "$1" ]' - "$border_row" "$prompt_row"
 
 # A terminal smaller than 80x25 cannot hold the screen: it gets plain text, never a garbled
 # drawing.
