@@ -24,7 +24,7 @@ void BM_AddCallRecord(benchmark::State& state) {
   for (const std::string& record : records) tresk::testing::AddCallRecord(table, record);
   std::size_t next = 0;
   for (auto _ : state) {
-    tresk::AddCallRecord(table, records[next]);
+    tresk::testing::AddCallRecord(table, records[next]);
     if (++next == records.size()) next = 0;
   }
   benchmark::DoNotOptimize(table.nodeCount());

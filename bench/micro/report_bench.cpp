@@ -57,7 +57,7 @@ void BM_ReportRows(benchmark::State& state) {
   tresk::platform::UseClock(&clock);
   tresk::NodeTableRows filled;
   for (int i = 0; i < state.range(0); ++i)
-    tresk::AddCallRecord(filled, tresk::bench::RecordOfNode(1 + i * 37 % 9999));
+    tresk::testing::AddCallRecord(filled, tresk::bench::RecordOfNode(1 + i * 37 % 9999));
   for (auto _ : state) {
     state.PauseTiming();
     tresk::NodeTableRows table = filled;
