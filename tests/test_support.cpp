@@ -56,6 +56,19 @@ AsNobody::~AsNobody() {
 }
 #endif
 
+void SetEnvironment(const char* name, const char* value) {
+#ifdef _WIN32
+  // An empty value removes the variable there.
+  _putenv_s(name, value == nullptr ? "" : value);
+#else
+  if (value == nullptr) {
+    unsetenv(name);
+  } else {
+    setenv(name, value, 1);
+  }
+#endif
+}
+
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;

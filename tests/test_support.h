@@ -70,6 +70,8 @@ class ScopedRenderer {
 };
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+// Sets an environment variable of this process; nullptr removes it.
+void SetEnvironment(const char* name, const char* value);
 std::string ReadFile(const std::filesystem::path& path);
 
 // The failure text ("File not found", ...) of what the statement throws; empty when it throws

@@ -1,9 +1,10 @@
 #include "platform/clock.h"
 
-#include <sys/time.h>
-
+#include <chrono>
 #include <cstdio>
 #include <ctime>
+
+#include "platform/system.h"
 
 namespace tresk::platform {
 
@@ -16,12 +17,11 @@ struct LocalNow {
 };
 
 LocalNow Now() {
-  timeval tv{};
-  gettimeofday(&tv, nullptr);
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(since).count();
   LocalNow now;
-  const time_t seconds = tv.tv_sec;
-  localtime_r(&seconds, &now.parts);
-  now.fraction = tv.tv_usec / 1e6;
+  now.parts = sys::LocalTime(static_cast<std::time_t>(micros / 1000000));
+  now.fraction = static_cast<double>(micros % 1000000) / 1e6;
   return now;
 }
 }  // namespace

@@ -1,14 +1,8 @@
 #include "platform/dos_files.h"
 
-#include <dirent.h>
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cstdlib>
+#include <cerrno>
 #include <map>
 #include <memory>
 #include <new>
@@ -20,6 +14,7 @@
 #include "base/text.h"
 #include "platform/file_failure_detail.h"
 #include "platform/line_reader.h"
+#include "platform/system.h"
 #include "platform/temporaries.h"
 
 namespace tresk::platform {
@@ -37,8 +32,7 @@ struct OpenEntry {
   std::string dosName;
   std::string dosDirectory;  // where the name stood when it was opened, as messages name it
   fs::path path;
-  dev_t device = 0;
-  ino_t inode = 0;
+  sys::Status identity;                // which file it is
   std::unique_ptr<LineReader> reader;  // Input
   int64_t writeAt = 0;                 // Output and Append
   int64_t cutAt = -1;                  // Append: the mark that the first write replaces
@@ -57,7 +51,7 @@ struct Layer {
   std::array<std::unique_ptr<OpenEntry>, kHighestFileNumber + 1> files;
   std::map<char, fs::path> mapped;
   char currentDrive = 0;  // 0 is the drive without a letter, rooted at "/" until a run pins it
-  fs::path letterlessRoot = "/";
+  fs::path letterlessRoot = "/";  // "/" on Linux; a Windows run sets its drive's root
   // Current directory of each drive as the names found on disk below its root. The letterless
   // drive follows the process's working directory until it is changed here.
   std::map<char, std::vector<std::string>> directories;
@@ -102,8 +96,8 @@ char DriveLetterOf(std::string_view name) {
 std::optional<fs::path> DriveRootIn(const Layer& layer, char letter) {
   letter = FoldCase(letter);
   const std::string variable = std::string("TRESK_DRIVE_") + letter;
-  if (const char* value = std::getenv(variable.c_str()); value != nullptr && *value != '\0') {
-    return fs::absolute(fs::path(value));
+  if (std::optional<fs::path> value = sys::PathFromEnvironment(variable.c_str())) {
+    return fs::absolute(*value);
   }
   if (auto it = layer.mapped.find(letter); it != layer.mapped.end()) return it->second;
   return std::nullopt;
@@ -120,12 +114,12 @@ std::vector<std::string> CurrentParts(const Layer& layer, char drive) {
   std::error_code error;
   const fs::path cwd = fs::current_path(error);
   if (error) throw RunError("Path not found", ".");
-  return SplitComponents(cwd.string());
+  return sys::NamesBelowRoot(cwd);
 }
 
 fs::path Join(const fs::path& root, const std::vector<std::string>& parts) {
   fs::path path = root;
-  for (const std::string& part : parts) path /= part;
+  for (const std::string& part : parts) path /= sys::NativeName(part);
   return path;
 }
 
@@ -137,17 +131,15 @@ std::string Folded(std::string_view name) {
 
 const Listing* ListingOf(Layer& layer, const fs::path& dir) {
   if (auto it = layer.listings.find(dir); it != layer.listings.end()) return &it->second;
-  DIR* stream = ::opendir(dir.c_str());
-  if (stream == nullptr) return nullptr;
+  std::vector<std::string> names;
+  if (sys::ListDirectory(dir, names) != 0) return nullptr;
   ++layer.directoryReads;
   Listing listing;
-  while (const dirent* entry = ::readdir(stream)) {
-    const std::string_view name = entry->d_name;
+  for (const std::string& name : names) {
     // Several spellings of one name: take the first in byte order, so the choice is stable.
     auto [it, added] = listing.try_emplace(Folded(name), name);
-    if (!added && name < it->second) it->second = std::string(name);
+    if (!added && name < it->second) it->second = name;
   }
-  ::closedir(stream);
   return &layer.listings.emplace(dir, std::move(listing)).first->second;
 }
 
@@ -159,8 +151,9 @@ void ForgetListing(Layer& layer, const fs::path& dir) {
 // The entry of dir whose name is component, exactly or else ignoring case; nothing when none.
 std::optional<std::string> FindEntry(Layer& layer, const fs::path& dir,
                                      const std::string& component) {
-  struct stat info {};
-  if (::lstat((dir / component).c_str(), &info) == 0) return component;
+  sys::Status info;
+  if (sys::LinkStatusOf(dir / sys::NativeName(component), info) == 0) return component;
+  if (sys::kNamesIgnoreCase) return std::nullopt;  // the system found no spelling of it
   const Listing* listing = ListingOf(layer, dir);
   if (listing == nullptr) return std::nullopt;
   if (auto it = listing->find(Folded(component)); it != listing->end()) return it->second;
@@ -219,15 +212,15 @@ Resolved Resolve(Layer& layer, std::string_view dosName) {
 }
 
 bool IsDirectory(const fs::path& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  sys::Status info;
+  return sys::StatusOf(path, info) == 0 && info.kind == sys::Kind::Directory;
 }
 
 // The current directory in DOS form (for example C:\ODAX), as "cd" shows it.
 std::string CurrentDirectoryIn(const Layer& layer) {
   const char drive = layer.currentDrive;
   const std::vector<std::string> parts = CurrentParts(layer, drive);
-  if (drive == 0) return Join(*RootOf(layer, 0), parts).string();
+  if (drive == 0) return sys::PathText(Join(*RootOf(layer, 0), parts));
   std::string text = std::string(1, drive) + ":\\";
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (i > 0) text += '\\';
@@ -271,44 +264,21 @@ std::string MissingDetail(const Layer& layer, const fs::path& path, std::string_
 }
 
 const char* OpenErrorText(int error) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-    case ELOOP:
-      return "Path not found";
-    case ETXTBSY:
-    case EBUSY:
-    case EAGAIN:
-      return "Permission denied";
-    case EMFILE:
-    case ENFILE:
-      return "Too many files";
-    case ENAMETOOLONG:
-    case EINVAL:
-    case EILSEQ:
-      return "Bad file name";
-    case ENOSPC:
-    case EDQUOT:
-      return "Disk full";
-    default:  // EACCES, EPERM, EROFS, EISDIR and other refusals
-      return "Path/File access error";
-  }
+  if (error == ENOENT || error == ENOTDIR || error == sys::kTooManyLinks) return "Path not found";
+  if (error == sys::kTextFileBusy || error == EBUSY || error == EAGAIN) return "Permission denied";
+  if (error == EMFILE || error == ENFILE) return "Too many files";
+  if (error == ENAMETOOLONG || error == EINVAL || error == EILSEQ) return "Bad file name";
+  if (error == ENOSPC || error == sys::kQuotaExceeded) return "Disk full";
+  return "Path/File access error";  // EACCES, EPERM, EROFS, EISDIR and other refusals
 }
 
 const char* WriteErrorText(int error) {
-  return (error == ENOSPC || error == EDQUOT || error == EFBIG) ? "Disk full" : "Device I/O error";
+  return (error == ENOSPC || error == sys::kQuotaExceeded || error == EFBIG) ? "Disk full"
+                                                                             : "Device I/O error";
 }
 
 bool AccessRefused(int error) {
   return error == EACCES || error == EPERM || error == EROFS;
-}
-
-int OpenNative(const fs::path& path, int flags) {
-  // O_NONBLOCK keeps a FIFO or device under a host file name from hanging the open.
-  for (;;) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-    if (fd >= 0 || errno != EINTR) return fd;
-  }
 }
 
 std::string NumberSubject(int16_t number) {
@@ -327,14 +297,13 @@ OpenEntry& EntryOf(const Layer& layer, int16_t number) {
 void WriteAt(OpenEntry& entry, std::string_view bytes) {
   if (entry.cutAt >= 0) {
     // The end-of-text mark and anything after it give way to the appended text.
-    if (::ftruncate(entry.fd, entry.cutAt) != 0) {
+    if (sys::Truncate(entry.fd, entry.cutAt) != 0) {
       FailAccess(WriteErrorText(errno), FileAccess::Writing, entry, errno);
     }
     entry.cutAt = -1;
   }
   while (!bytes.empty()) {
-    const ssize_t put = ::pwrite(entry.fd, bytes.data(), bytes.size(), entry.writeAt);
-    if (put < 0 && errno == EINTR) continue;
+    const int64_t put = sys::WriteAt(entry.fd, bytes.data(), bytes.size(), entry.writeAt);
     if (put < 0) FailAccess(WriteErrorText(errno), FileAccess::Writing, entry, errno);
     if (put == 0) FailAccess("Disk full", FileAccess::Writing, entry, ENOSPC);
     entry.writeAt += put;
@@ -348,10 +317,7 @@ void FindAppendPoint(OpenEntry& entry, int64_t size, bool canRead) {
   if (!canRead || size == 0) return;
   const int64_t start = std::max<int64_t>(0, size - kMarkWindow);
   char tail[kMarkWindow];
-  ssize_t got;
-  do {
-    got = ::pread(entry.fd, tail, static_cast<std::size_t>(size - start), start);
-  } while (got < 0 && errno == EINTR);
+  const int64_t got = sys::ReadAt(entry.fd, tail, static_cast<std::size_t>(size - start), start);
   if (got < 0) FailAccess("Device I/O error", FileAccess::Reading, entry, errno);
   const char* const begin = tail;
   const char* const end = tail + got;
@@ -362,9 +328,9 @@ void FindAppendPoint(OpenEntry& entry, int64_t size, bool canRead) {
   }
 }
 
-bool HeldOpen(const Layer& layer, dev_t device, ino_t inode) {
+bool HeldOpen(const Layer& layer, const sys::Status& file) {
   for (const auto& entry : layer.files) {
-    if (entry && entry->device == device && entry->inode == inode) return true;
+    if (entry && sys::SameFile(entry->identity, file)) return true;
   }
   return false;
 }
@@ -372,31 +338,32 @@ bool HeldOpen(const Layer& layer, dev_t device, ino_t inode) {
 // Opens a file for a mode that may write, creating it when it is missing. A new file is made
 // afresh (an exclusive create, so nothing at the name is followed); an existing one is opened
 // without following a link at its name when the opening may write (ELOOP).
-int OpenWriting(const fs::path& path, bool present, int access) {
+int OpenWriting(const fs::path& path, bool present, unsigned access) {
   if (!present) {
-    const int fd = OpenNative(path, access | O_CREAT | O_EXCL | O_NOFOLLOW);
+    const int fd = sys::Open(path, access | sys::kCreate | sys::kExclusive | sys::kNoFollow);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
-  return OpenNative(path, access == O_RDONLY ? access : access | O_NOFOLLOW);
+  return sys::Open(path, access == sys::kReadOnly ? access : access | sys::kNoFollow);
 }
 
 // Output written under its own name as it goes: into a new file, or into an empty plain file
 // that has no other name (a link, a file holding data or one reached by a second name is
 // "File already exists").
-int OpenInPlace(const fs::path& path, bool present, const struct stat& found,
+int OpenInPlace(const fs::path& path, bool present, const sys::Status& found,
                 const std::string& subject) {
   if (!present) {
-    const int fd = OpenNative(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+    const int fd =
+        sys::Open(path, sys::kWriteOnly | sys::kCreate | sys::kExclusive | sys::kNoFollow);
     if (fd >= 0 || errno != EEXIST) return fd;
     throw RunError("File already exists", subject);
   }
-  if (!S_ISREG(found.st_mode) || found.st_size != 0 || found.st_nlink != 1) {
+  if (found.kind != sys::Kind::Regular || found.size != 0 || found.links != 1) {
     throw RunError("File already exists", subject);
   }
-  const int fd = OpenNative(path, O_WRONLY | O_NOFOLLOW);
-  struct stat opened {};
-  if (fd >= 0 && (::fstat(fd, &opened) != 0 || opened.st_size != 0 || opened.st_nlink != 1)) {
-    ::close(fd);
+  const int fd = sys::Open(path, sys::kWriteOnly | sys::kNoFollow);
+  sys::Status opened;
+  if (fd >= 0 && (sys::StatusOfOpen(fd, opened) != 0 || opened.size != 0 || opened.links != 1)) {
+    sys::Close(fd);
     throw RunError("File already exists", subject);
   }
   return fd;
@@ -404,17 +371,19 @@ int OpenInPlace(const fs::path& path, bool present, const struct stat& found,
 
 // Output that replaces its file whole: written to a temporary beside it, which Close renames
 // over the name. An older plain file there passes its permissions on.
-int OpenReplacing(OpenEntry& entry, const fs::path& path, bool present, const struct stat& found,
+int OpenReplacing(OpenEntry& entry, const fs::path& path, bool present, const sys::Status& found,
                   const std::string& subject) {
-  if (present && S_ISDIR(found.st_mode)) throw RunError("Path/File access error", subject);
+  if (present && found.kind == sys::Kind::Directory) {
+    throw RunError("Path/File access error", subject);
+  }
   // A file the host's tools could not overwrite is not replaced either.
-  if (present && S_ISREG(found.st_mode) &&
-      ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && AccessRefused(errno)) {
+  if (present && found.kind == sys::Kind::Regular && sys::MayWrite(path) != 0 &&
+      AccessRefused(errno)) {
     throw RunError("Path/File access error", subject);
   }
   const int fd = CreateTemporaryBeside(path, entry.temporary);
   if (fd < 0) return fd;
-  if (present && S_ISREG(found.st_mode)) ::fchmod(fd, found.st_mode & 07777);
+  if (present && found.kind == sys::Kind::Regular) sys::SetPermissions(fd, found);
   entry.target = path;
   return fd;
 }
@@ -423,29 +392,33 @@ int OpenReplacing(OpenEntry& entry, const fs::path& path, bool present, const st
 // removed otherwise. False with errno set when a write the system held back fails, or the
 // rename does.
 bool CloseEntry(Layer& layer, OpenEntry& entry, bool keep) {
-  bool closed = ::close(entry.fd) == 0 || errno == EINTR;
+  bool closed = sys::Close(entry.fd) == 0;
   if (entry.temporary.empty()) return closed;
-  if (closed && keep && ::rename(entry.temporary.c_str(), entry.target.c_str()) == 0) {
+  if (closed && keep && sys::ReplaceByRename(entry.temporary, entry.target) == 0) {
     ForgetListing(layer, entry.target.parent_path());
     return true;
   }
   const int error = errno;
-  ::unlink(entry.temporary.c_str());
+  sys::RemoveFile(entry.temporary);
   errno = error;
   return !keep;
 }
 
 int64_t LengthOf(const OpenEntry& entry) {
-  struct stat info {};
-  if (::fstat(entry.fd, &info) != 0) throw RunError("Device I/O error", entry.dosName);
-  return info.st_size;
+  sys::Status info;
+  if (sys::StatusOfOpen(entry.fd, info) != 0) throw RunError("Device I/O error", entry.dosName);
+  return info.size;
 }
 
 }  // namespace
 
 struct DosFileSystem::State : Layer {};
 
-DosFileSystem::DosFileSystem() : state_(std::make_unique<State>()) {}
+DosFileSystem::DosFileSystem() : state_(std::make_unique<State>()) {
+  std::error_code error;
+  const fs::path cwd = fs::current_path(error);
+  if (!error) state_->letterlessRoot = sys::RootOf(cwd);
+}
 
 DosFileSystem::~DosFileSystem() {
   for (auto& entry : state_->files) {
@@ -477,18 +450,18 @@ DosFile DosFileSystem::Open(std::string_view dosName, const OpenWay& way, int16_
   entry->recordLength = recordLength;
 
   if (way.mode == OpenMode::Output || way.mode == OpenMode::Append) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && HeldOpen(layer, info.st_dev, info.st_ino)) {
+    sys::Status info;
+    if (sys::StatusOf(path, info) == 0 && HeldOpen(layer, info)) {
       throw RunError("File already open", subject);
     }
   }
   // A FIFO, device or socket under a file's name is never opened: opening alone can wait for a
   // writer or act on a device.
-  struct stat found {};
-  const bool present = ::lstat(path.c_str(), &found) == 0;
-  struct stat target {};
-  if (present && ::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) &&
-      !S_ISDIR(target.st_mode)) {
+  sys::Status found;
+  const bool present = sys::LinkStatusOf(path, found) == 0;
+  sys::Status target;
+  if (present && sys::StatusOf(path, target) == 0 && target.kind != sys::Kind::Regular &&
+      target.kind != sys::Kind::Directory) {
     throw RunError("Path/File access error", subject);
   }
 
@@ -496,7 +469,7 @@ DosFile DosFileSystem::Open(std::string_view dosName, const OpenWay& way, int16_
   switch (way.mode) {
     case OpenMode::Input:
       entry->access = Access::Read;
-      fd = OpenNative(path, O_RDONLY);
+      fd = sys::Open(path, sys::kReadOnly);
       if (fd < 0 && errno == ENOENT) FailMissing(*state_, path, subject);
       break;
     case OpenMode::Output:
@@ -506,37 +479,37 @@ DosFile DosFileSystem::Open(std::string_view dosName, const OpenWay& way, int16_
       break;
     case OpenMode::Append:
       entry->access = Access::ReadWrite;
-      fd = OpenWriting(path, present, O_RDWR);
+      fd = OpenWriting(path, present, sys::kReadWrite);
       if (fd < 0 && AccessRefused(errno)) {
         // A file we may only write: append at its end, without looking for a mark.
         entry->access = Access::Write;
-        fd = OpenWriting(path, present, O_WRONLY);
+        fd = OpenWriting(path, present, sys::kWriteOnly);
       }
       break;
     case OpenMode::Binary:
     case OpenMode::Random: {
-      static constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
+      static constexpr unsigned kFlags[] = {sys::kReadOnly, sys::kWriteOnly, sys::kReadWrite};
       entry->access = way.access;
       fd = OpenWriting(path, present, kFlags[static_cast<int>(way.access)]);
-      if (fd < 0 && errno == ELOOP && way.access == Access::ReadWrite) {
+      if (fd < 0 && errno == sys::kTooManyLinks && way.access == Access::ReadWrite) {
         // A link: never opened for writing through it. Nothing is written through these opens,
         // so the file it leads to is read.
         entry->access = Access::Read;
-        fd = OpenNative(path, O_RDONLY);
+        fd = sys::Open(path, sys::kReadOnly);
         if (fd < 0 && errno == ENOENT) FailMissing(*state_, path, subject);
       }
       if (fd < 0 && way.access == Access::ReadWrite && way.fallBack && AccessRefused(errno)) {
         entry->access = Access::Write;
-        fd = OpenWriting(path, present, O_WRONLY);
+        fd = OpenWriting(path, present, sys::kWriteOnly);
         if (fd < 0 && AccessRefused(errno)) {
           entry->access = Access::Read;
-          fd = OpenWriting(path, present, O_RDONLY);
+          fd = OpenWriting(path, present, sys::kReadOnly);
         }
       }
       break;
     }
   }
-  if (fd < 0 && errno == ELOOP) throw RunError("Path/File access error", subject);
+  if (fd < 0 && errno == sys::kTooManyLinks) throw RunError("Path/File access error", subject);
   if (fd < 0 && errno == ENOENT && present) FailMissing(layer, path, subject);  // a link to nothing
   if (!present && fd >= 0) ForgetListing(layer, path.parent_path());
   if (fd < 0) {
@@ -547,31 +520,28 @@ DosFile DosFileSystem::Open(std::string_view dosName, const OpenWay& way, int16_
     FileAccess access = FileAccess::ReadingOrWriting;
     if (entry->access == Access::Read) access = FileAccess::Reading;
     if (entry->access == Access::Write) access = FileAccess::Writing;
-    struct stat info {};
-    if (way.mode != OpenMode::Input && ::stat(path.c_str(), &info) != 0 && errno == ENOENT) {
+    sys::Status info;
+    if (way.mode != OpenMode::Input && sys::StatusOf(path, info) != 0 && errno == ENOENT) {
       access = FileAccess::Creating;
     }
     FailAccess(OpenErrorText(error), access, *entry, error);
   }
   entry->fd = fd;
 
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    ::close(fd);
+  sys::Status info;
+  if (sys::StatusOfOpen(fd, info) != 0 || info.kind == sys::Kind::Directory) {
+    sys::Close(fd);
     throw RunError("Path/File access error", subject);
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  entry->device = info.st_dev;
-  entry->inode = info.st_ino;
+  entry->identity = info;
 
   try {
     if (way.mode == OpenMode::Input) entry->reader = std::make_unique<LineReader>(fd);
     if (way.mode == OpenMode::Append) {
-      FindAppendPoint(*entry, info.st_size, entry->access == Access::ReadWrite);
+      FindAppendPoint(*entry, info.size, entry->access == Access::ReadWrite);
     }
   } catch (...) {
-    ::close(fd);
+    sys::Close(fd);
     throw;
   }
   layer.files[number] = std::move(entry);
@@ -715,9 +685,8 @@ std::string DosFile::ReadBytes(int64_t position, std::size_t count) {
   std::string bytes(count, '\0');
   std::size_t have = 0;
   while (have < count) {
-    const ssize_t got =
-        ::pread(entry.fd, bytes.data() + have, count - have, position + static_cast<int64_t>(have));
-    if (got < 0 && errno == EINTR) continue;
+    const int64_t got = sys::ReadAt(entry.fd, bytes.data() + have, count - have,
+                                    position + static_cast<int64_t>(have));
     if (got < 0) FailAccess("Device I/O error", FileAccess::Reading, entry, errno);
     if (got == 0) break;
     have += static_cast<std::size_t>(got);
@@ -741,16 +710,16 @@ void DosFileSystem::Delete(std::string_view dosName) {
   const std::string subject(dosName);
   if (dosName.empty()) throw RunError("Bad file name", subject);
   const fs::path path = Resolve(*state_, dosName).Path();
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) {
+  sys::Status info;
+  if (sys::LinkStatusOf(path, info) != 0) {
     if (errno == ENOENT) FailMissing(*state_, path, subject);
     throw RunError(OpenErrorText(errno), subject,
                    FileAccessDetail(FileAccess::Deleting, subject, DosDirectoryOf(*state_, subject),
                                     path, errno));
   }
-  if (S_ISDIR(info.st_mode)) throw RunError("Path/File access error", subject);
-  if (HeldOpen(*state_, info.st_dev, info.st_ino)) throw RunError("File already open", subject);
-  if (::unlink(path.c_str()) != 0) {
+  if (info.kind == sys::Kind::Directory) throw RunError("Path/File access error", subject);
+  if (HeldOpen(*state_, info)) throw RunError("File already open", subject);
+  if (sys::RemoveFile(path) != 0) {
     if (errno == ENOENT) FailMissing(*state_, path, subject);
     throw RunError(OpenErrorText(errno), subject,
                    FileAccessDetail(FileAccess::Deleting, subject, DosDirectoryOf(*state_, subject),
@@ -763,8 +732,8 @@ bool DosFileSystem::IsPresent(std::string_view dosName) {
   const std::string subject(dosName);
   if (dosName.empty()) throw RunError("Bad file name", subject);
   const fs::path path = Resolve(*state_, dosName).Path();
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) return true;
+  sys::Status info;
+  if (sys::StatusOf(path, info) == 0) return true;
   if (errno == ENOENT) {
     if (!IsDirectory(path.parent_path())) {
       throw RunError("Path not found", subject, MissingDetail(*state_, path, subject));
@@ -791,19 +760,19 @@ RunError DosFileSystem::DirectoryNotFound(std::string_view dosPath) {
 
 FileKind DosFileSystem::KindOf(std::string_view dosName) {
   if (!IsPresent(dosName)) return FileKind::Missing;
-  struct stat info {};
-  if (::stat(Resolve(*state_, dosName).Path().c_str(), &info) != 0) return FileKind::Missing;
-  if (S_ISREG(info.st_mode)) return FileKind::File;
-  if (S_ISDIR(info.st_mode)) return FileKind::Directory;
-  if (S_ISFIFO(info.st_mode)) return FileKind::Fifo;
-  if (S_ISSOCK(info.st_mode)) return FileKind::Socket;
+  sys::Status info;
+  if (sys::StatusOf(Resolve(*state_, dosName).Path(), info) != 0) return FileKind::Missing;
+  if (info.kind == sys::Kind::Regular) return FileKind::File;
+  if (info.kind == sys::Kind::Directory) return FileKind::Directory;
+  if (info.kind == sys::Kind::Fifo) return FileKind::Fifo;
+  if (info.kind == sys::Kind::Socket) return FileKind::Socket;
   return FileKind::Device;
 }
 
 bool DosFileSystem::IsFreeForNewFile(std::string_view dosName) {
-  struct stat info {};
-  if (::lstat(ResolvePath(dosName).c_str(), &info) != 0) return errno == ENOENT;
-  return S_ISREG(info.st_mode) && info.st_size == 0 && info.st_nlink == 1;
+  sys::Status info;
+  if (sys::LinkStatusOf(ResolvePath(dosName), info) != 0) return errno == ENOENT;
+  return info.kind == sys::Kind::Regular && info.size == 0 && info.links == 1;
 }
 
 void DosFileSystem::NoteNamesChanged(const fs::path& directory) {
@@ -858,13 +827,13 @@ void DosFileSystem::MapDriveOfMainDir(std::string_view mainDir) {
     if (letter == 0 && !mainDir.empty() && IsSeparator(mainDir.front())) {
       std::vector<std::string> own = SplitComponents(mainDir);
       std::erase(own, std::string("."));
-      const std::vector<std::string> full = SplitComponents(here.string());
+      const std::vector<std::string> full = sys::NamesBelowRoot(here);
       if (std::find(own.begin(), own.end(), "..") == own.end() && own.size() <= full.size() &&
           std::equal(own.begin(), own.end(), full.end() - static_cast<std::ptrdiff_t>(own.size()),
                      SameNameIgnoringCase)) {
         const std::size_t keep = full.size() - own.size();
-        fs::path root("/");
-        for (std::size_t i = 0; i < keep; ++i) root /= full[i];
+        fs::path root = sys::RootOf(here);
+        for (std::size_t i = 0; i < keep; ++i) root /= sys::NativeName(full[i]);
         layer.letterlessRoot = root;
         layer.directories[0] = std::vector<std::string>(full.begin() + keep, full.end());
       }
@@ -881,10 +850,9 @@ void DosFileSystem::MapDriveOfMainDir(std::string_view mainDir) {
     } catch (const RunError&) {
       return;
     }
-    struct stat a {
-    }, b{};
-    if (r.complete && ::stat(r.Path().c_str(), &a) == 0 && ::stat(here.c_str(), &b) == 0 &&
-        a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
+    sys::Status a, b;
+    if (r.complete && sys::StatusOf(r.Path(), a) == 0 && sys::StatusOf(here, b) == 0 &&
+        sys::SameFile(a, b)) {
       layer.currentDrive = letter;
       layer.directories[letter] = r.parts;
     }
@@ -894,14 +862,14 @@ void DosFileSystem::MapDriveOfMainDir(std::string_view mainDir) {
   std::vector<std::string> own = SplitComponents(mainDir.substr(2));
   std::erase(own, std::string("."));
   if (std::find(own.begin(), own.end(), "..") != own.end()) return;
-  const std::vector<std::string> full = SplitComponents(here.string());
+  const std::vector<std::string> full = sys::NamesBelowRoot(here);
   if (own.size() > full.size()) return;
   const std::size_t keep = full.size() - own.size();
   for (std::size_t i = 0; i < own.size(); ++i) {
     if (!SameNameIgnoringCase(full[keep + i], own[i])) return;
   }
-  fs::path root("/");
-  for (std::size_t i = 0; i < keep; ++i) root /= full[i];
+  fs::path root = sys::RootOf(here);
+  for (std::size_t i = 0; i < keep; ++i) root /= sys::NativeName(full[i]);
   layer.mapped[letter] = root;
   layer.currentDrive = letter;
   layer.directories[letter] = std::vector<std::string>(full.begin() + keep, full.end());

@@ -1,11 +1,8 @@
 #include "platform/error_output.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "base/charset.h"
 #include "platform/standard_streams.h"
+#include "platform/system.h"
 
 namespace tresk::platform {
 
@@ -18,8 +15,7 @@ void WriteErrorLine(std::string_view line) {
   text += '\n';
   std::string_view rest = text;
   while (!rest.empty()) {
-    const ssize_t written = ::write(STDERR_FILENO, rest.data(), rest.size());
-    if (written < 0 && errno == EINTR) continue;
+    const int64_t written = sys::Write(sys::kStandardError, rest.data(), rest.size());
     if (written <= 0) return;
     rest.remove_prefix(static_cast<std::size_t>(written));
   }

@@ -1,10 +1,5 @@
 #include "platform/line_reader.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -12,6 +7,7 @@
 #include "base/byte_vectors.h"
 #include "base/run_error.h"
 #include "base/text.h"
+#include "platform/system.h"
 
 namespace tresk::platform {
 
@@ -42,11 +38,10 @@ void MarksAt(const char* text, uint64_t& ends, uint64_t& marks) {
 // A block no larger than what is left of a file (a page at least), so a small file does not
 // cost a megabyte of zeroed memory; a file that grows meanwhile takes more reads.
 std::size_t BlockSizeFor(int fd, std::size_t most) {
-  struct stat status;
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return most;
-  const off_t at = ::lseek(fd, 0, SEEK_CUR);
-  const uint64_t left =
-      at >= 0 && status.st_size > at ? static_cast<uint64_t>(status.st_size - at) : 0;
+  sys::Status status;
+  if (sys::StatusOfOpen(fd, status) != 0 || status.kind != sys::Kind::Regular) return most;
+  const int64_t at = sys::Position(fd);
+  const uint64_t left = at >= 0 && status.size > at ? static_cast<uint64_t>(status.size - at) : 0;
   return static_cast<std::size_t>(std::min<uint64_t>(std::max<uint64_t>(left + 1, 4096), most));
 }
 
@@ -57,7 +52,7 @@ LineReader::LineReader(int fd, std::size_t blockSize)
       blockSize_(BlockSizeFor(fd, blockSize)),
       block_(blockSize_ + kPadding),
       endsMap_((blockSize_ + 63) / 64 + 2, 0) {
-  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  const int64_t at = sys::Position(fd);
   readOffset_ = at > 0 ? static_cast<uint64_t>(at) : 0;
   blockOffset_ = readOffset_;
 }
@@ -88,22 +83,18 @@ void LineReader::MapBlock() {
 
 bool LineReader::Fill() {
   if (exhausted_) return false;
-  for (;;) {
-    const ssize_t got = ::read(fd_, block_.data(), blockSize_);
-    if (got > 0) {
-      blockOffset_ = readOffset_;
-      readOffset_ += static_cast<uint64_t>(got);
-      begin_ = 0;
-      end_ = static_cast<std::size_t>(got);
-      MapBlock();
-      return end_ > 0;
-    }
-    if (got == 0) {
-      exhausted_ = true;
-      return false;
-    }
-    if (errno != EINTR) throw RunError("Device I/O error", std::strerror(errno));
+  const int64_t got = sys::Read(fd_, block_.data(), blockSize_);
+  if (got < 0) throw RunError("Device I/O error", sys::ErrorText(errno));
+  if (got == 0) {
+    exhausted_ = true;
+    return false;
   }
+  blockOffset_ = readOffset_;
+  readOffset_ += static_cast<uint64_t>(got);
+  begin_ = 0;
+  end_ = static_cast<std::size_t>(got);
+  MapBlock();
+  return end_ > 0;
 }
 
 std::size_t LineReader::NextLineEnd() {
@@ -180,13 +171,13 @@ bool LineReader::NextAnyLine(std::string_view& line) {
 
 TextFileLines::TextFileLines(const std::filesystem::path& path, uint64_t offset,
                              std::size_t blockSize) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0 || ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return;
+  fd_ = sys::Open(path, sys::kReadOnly);
+  if (fd_ < 0 || sys::SeekTo(fd_, static_cast<int64_t>(offset)) != 0) return;
   reader_ = std::make_unique<LineReader>(fd_, blockSize);
 }
 
 TextFileLines::~TextFileLines() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) sys::Close(fd_);
 }
 
 }  // namespace tresk::platform

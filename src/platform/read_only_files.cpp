@@ -1,15 +1,11 @@
 #include "platform/read_only_files.h"
 
-#include <dirent.h>
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
 #include "base/run_error.h"
+#include "platform/system.h"
 
 namespace tresk::platform {
 
@@ -25,7 +21,7 @@ std::string FailureText(int error) {
     case EPERM:
       return "Permission denied";
     default:
-      return std::strerror(error);
+      return sys::ErrorText(error);
   }
 }
 
@@ -34,7 +30,7 @@ std::string FailureText(int error) {
 }
 
 int OpenForReading(const std::filesystem::path& path, std::string_view dosName) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = sys::Open(path, sys::kReadOnly);
   if (fd < 0) Fail(errno, dosName);
   return fd;
 }
@@ -42,7 +38,7 @@ int OpenForReading(const std::filesystem::path& path, std::string_view dosName) 
 class Descriptor {
  public:
   explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() { ::close(fd_); }
+  ~Descriptor() { sys::Close(fd_); }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   int get() const { return fd_; }
@@ -55,11 +51,8 @@ class Descriptor {
 std::size_t ReadFully(int fd, char* into, std::size_t count, std::string_view name) {
   std::size_t got = 0;
   while (got < count) {
-    const ssize_t n = ::read(fd, into + got, count - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Fail(errno, name);
-    }
+    const int64_t n = sys::Read(fd, into + got, count - got);
+    if (n < 0) Fail(errno, name);
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
@@ -70,28 +63,22 @@ std::size_t ReadFully(int fd, char* into, std::size_t count, std::string_view na
 
 std::vector<std::string> RegularFilesIn(const std::filesystem::path& dir,
                                         std::string_view dosName) {
-  DIR* stream = ::opendir(dir.c_str());
-  if (stream == nullptr) {
-    Fail(errno == ENOENT ? ENOTDIR : errno, dosName);
-  }
+  std::vector<std::string> all;
+  if (sys::ListDirectory(dir, all) != 0) Fail(errno == ENOENT ? ENOTDIR : errno, dosName);
   std::vector<std::string> names;
-  errno = 0;
-  while (const dirent* entry = ::readdir(stream)) {
-    struct stat info {};
-    const std::string name = entry->d_name;
-    if (::stat((dir / name).c_str(), &info) == 0 && S_ISREG(info.st_mode)) names.push_back(name);
-    errno = 0;
+  for (std::string& name : all) {
+    sys::Status info;
+    if (sys::StatusOf(dir / sys::NativeName(name), info) == 0 && info.kind == sys::Kind::Regular) {
+      names.push_back(std::move(name));
+    }
   }
-  const int error = errno;
-  ::closedir(stream);
-  if (error != 0) Fail(error, dosName);
   return names;
 }
 
 std::optional<uint64_t> RegularFileSize(const std::filesystem::path& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  return static_cast<uint64_t>(info.st_size);
+  sys::Status info;
+  if (sys::StatusOf(path, info) != 0 || info.kind != sys::Kind::Regular) return std::nullopt;
+  return static_cast<uint64_t>(info.size);
 }
 
 std::string ReadFileStart(const std::filesystem::path& path, std::size_t count,
@@ -105,13 +92,13 @@ std::string ReadFileStart(const std::filesystem::path& path, std::size_t count,
 FileEnd ReadFileEnd(const std::filesystem::path& path, std::size_t count,
                     std::string_view dosName) {
   Descriptor file(OpenForReading(path, dosName));
-  struct stat info {};
-  if (::fstat(file.get(), &info) != 0) Fail(errno, dosName);
-  const auto size = static_cast<uint64_t>(info.st_size);
+  sys::Status info;
+  if (sys::StatusOfOpen(file.get(), info) != 0) Fail(errno, dosName);
+  const auto size = static_cast<uint64_t>(info.size);
   FileEnd end;
   end.wholeFile = size <= count;
   const uint64_t from = end.wholeFile ? 0 : size - count;
-  if (::lseek(file.get(), static_cast<off_t>(from), SEEK_SET) < 0) Fail(errno, dosName);
+  if (sys::SeekTo(file.get(), static_cast<int64_t>(from)) != 0) Fail(errno, dosName);
   end.bytes.resize(static_cast<std::size_t>(size - from));
   end.bytes.resize(ReadFully(file.get(), end.bytes.data(), end.bytes.size(), dosName));
   return end;
@@ -138,51 +125,48 @@ ReadOnlyTextFile::ReadOnlyTextFile(const std::filesystem::path& path, std::strin
     : fd_(OpenForReading(path, dosName)), reader_(fd_) {}
 
 ReadOnlyTextFile::~ReadOnlyTextFile() {
-  ::close(fd_);
+  sys::Close(fd_);
 }
 
 bool StandardOutputIsTerminal() {
-  return ::isatty(STDOUT_FILENO) != 0;
+  return sys::IsTerminal(sys::kStandardOutput);
 }
 
 void ReplaceFileWith(const std::filesystem::path& path, std::string_view bytes) {
   const std::string name = path.string();
   // Only a plain file is replaced: renaming over a link, a device or a pipe (such as
   // /dev/stdout) would put a file where the system keeps something else.
-  struct stat target {};
-  if (::lstat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
+  sys::Status target;
+  if (sys::LinkStatusOf(path, target) == 0 && target.kind != sys::Kind::Regular) {
     throw RunError("not a regular file (a link, a device or a directory), so not replaced", name);
   }
   std::filesystem::path temporary = path;
-  temporary += ".tmp-" + std::to_string(::getpid());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  temporary += ".tmp-" + std::to_string(sys::ThisProcess());
+  const int fd = sys::Open(temporary, sys::kWriteOnly | sys::kCreate | sys::kExclusive);
   if (fd < 0) Fail(errno == ENOENT ? ENOTDIR : errno, name);  // its directory is missing
   auto give_up = [&](int error) {
-    ::close(fd);
-    ::unlink(temporary.c_str());
+    sys::Close(fd);
+    sys::RemoveFile(temporary);
     Fail(error, name);
   };
   // A file that is replaced keeps its permissions.
-  struct stat old {};
-  if (::stat(path.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) give_up(errno);
+  sys::Status old;
+  if (sys::StatusOf(path, old) == 0 && sys::SetPermissions(fd, old) != 0) give_up(errno);
   std::size_t written = 0;
   while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      give_up(errno);
-    }
+    const int64_t n = sys::Write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0) give_up(errno);
     written += static_cast<std::size_t>(n);
   }
-  if (::fsync(fd) != 0) give_up(errno);
-  if (::close(fd) != 0) {
+  if (sys::Sync(fd) != 0) give_up(errno);
+  if (sys::Close(fd) != 0) {
     const int error = errno;
-    ::unlink(temporary.c_str());
+    sys::RemoveFile(temporary);
     Fail(error, name);
   }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+  if (sys::ReplaceByRename(temporary, path) != 0) {
     const int error = errno;
-    ::unlink(temporary.c_str());
+    sys::RemoveFile(temporary);
     Fail(error, name);
   }
 }

@@ -1,9 +1,5 @@
 #include "platform/shell_operations.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -19,6 +15,7 @@
 #include "base/text.h"
 #include "platform/dos_files.h"
 #include "platform/screen.h"
+#include "platform/system.h"
 #include "platform/temporaries.h"
 
 namespace tresk::platform {
@@ -44,39 +41,29 @@ class Output {
 };
 
 std::string Reason(int error) {
-  return std::strerror(error);
+  return sys::ErrorText(error);
 }
 
 // The interpreter's message for a file that could not be created or written.
 std::string WriteFailureText(int error) {
-  switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-      return "Insufficient disk space";
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return "Access denied";
-    case ENOENT:
-    case ENOTDIR:
-      return "Path not found";
-    default:
-      return "File creation error";
-  }
+  if (error == ENOSPC || error == sys::kQuotaExceeded) return "Insufficient disk space";
+  if (error == EACCES || error == EPERM || error == EROFS) return "Access denied";
+  if (error == ENOENT || error == ENOTDIR) return "Path not found";
+  return "File creation error";
 }
 
 class FileDescriptor {
  public:
   explicit FileDescriptor(int fd = -1) : fd_(fd) {}
   ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) sys::Close(fd_);
   }
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
   FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   FileDescriptor& operator=(FileDescriptor&& other) noexcept {
     if (this != &other) {
-      if (fd_ >= 0) ::close(fd_);
+      if (fd_ >= 0) sys::Close(fd_);
       fd_ = std::exchange(other.fd_, -1);
     }
     return *this;
@@ -86,7 +73,7 @@ class FileDescriptor {
   bool Close() {
     const int fd = fd_;
     fd_ = -1;
-    return ::close(fd) == 0;
+    return sys::Close(fd) == 0;
   }
 
  private:
@@ -106,33 +93,23 @@ CopyFailure FromErrno() {
 
 // Copies what remains of `from` into `to`, through the kernel where it can.
 std::optional<CopyFailure> CopyBytes(int from, int to) {
-  bool kernelCopy = true;
-  while (kernelCopy) {
-    const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
-    if (copied == 0) return std::nullopt;
-    if (copied > 0) continue;
-    if (errno == EINTR) continue;
-    if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
-        errno == EBADF) {
-      kernelCopy = false;  // go on from where the kernel stopped, by reading and writing
-    } else {
-      const int error = errno;
-      return CopyFailure{WriteFailureText(error), Reason(error)};
-    }
+  const int copied = sys::SystemCopy(from, to);
+  if (copied == 1) return std::nullopt;
+  if (copied < 0) {
+    const int error = errno;
+    return CopyFailure{WriteFailureText(error), Reason(error)};
   }
+  // Go on from where the system stopped, by reading and writing.
   std::vector<char> buffer(kBlockSize);
   for (;;) {
-    const ssize_t got = ::read(from, buffer.data(), buffer.size());
+    const int64_t got = sys::Read(from, buffer.data(), buffer.size());
     if (got == 0) return std::nullopt;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return CopyFailure{"Read fault", Reason(errno)};
-    }
+    if (got < 0) return CopyFailure{"Read fault", Reason(errno)};
     std::size_t done = 0;
     while (done < static_cast<std::size_t>(got)) {
-      const ssize_t put = ::write(to, buffer.data() + done, static_cast<std::size_t>(got) - done);
+      const int64_t put =
+          sys::Write(to, buffer.data() + done, static_cast<std::size_t>(got) - done);
       if (put < 0) {
-        if (errno == EINTR) continue;
         const int error = errno;
         return CopyFailure{WriteFailureText(error), Reason(error)};
       }
@@ -143,8 +120,8 @@ std::optional<CopyFailure> CopyBytes(int from, int to) {
 
 // Opens a source of a copy for reading: a plain file, a link to one included.
 std::optional<CopyFailure> OpenSource(std::string_view source, const fs::path& from,
-                                      FileDescriptor& in, off_t& size) {
-  in = FileDescriptor(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+                                      FileDescriptor& in, int64_t& size) {
+  in = FileDescriptor(sys::Open(from, sys::kReadOnly));
   if (in.get() < 0) {
     const int error = errno;
     if (error == ENOENT || error == ENOTDIR) {
@@ -152,13 +129,11 @@ std::optional<CopyFailure> OpenSource(std::string_view source, const fs::path& f
     }
     return CopyFailure{"Access denied", Reason(error)};
   }
-  struct stat sourceInfo {};
-  if (::fstat(in.get(), &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode)) {
+  sys::Status sourceInfo;
+  if (sys::StatusOfOpen(in.get(), sourceInfo) != 0 || sourceInfo.kind != sys::Kind::Regular) {
     return CopyFailure{"File not found - " + std::string(source), "not a regular file"};
   }
-  const int flags = ::fcntl(in.get(), F_GETFL);
-  if (flags >= 0) ::fcntl(in.get(), F_SETFL, flags & ~O_NONBLOCK);
-  size = sourceInfo.st_size;
+  size = sourceInfo.size;
   return std::nullopt;
 }
 
@@ -167,10 +142,10 @@ std::optional<CopyFailure> OpenSource(std::string_view source, const fs::path& f
 // destination or the whole new one, never part of it. A link at the destination's name is
 // replaced, never written through; an older plain file there passes its permissions on.
 template <typename Fill>
-std::optional<CopyFailure> Replace(const fs::path& to, off_t expected, Fill fill) {
-  struct stat destinationInfo {};
-  const bool replacing = ::lstat(to.c_str(), &destinationInfo) == 0;
-  if (replacing && S_ISDIR(destinationInfo.st_mode)) {
+std::optional<CopyFailure> Replace(const fs::path& to, int64_t expected, Fill fill) {
+  sys::Status destinationInfo;
+  const bool replacing = sys::LinkStatusOf(to, destinationInfo) == 0;
+  if (replacing && destinationInfo.kind == sys::Kind::Directory) {
     return CopyFailure{"File creation error", "the destination is a directory"};
   }
 
@@ -179,8 +154,9 @@ std::optional<CopyFailure> Replace(const fs::path& to, off_t expected, Fill fill
   if (out.get() < 0) {
     const int error = errno;
     const fs::path directory = to.has_parent_path() ? to.parent_path() : ".";
-    return CopyFailure{WriteFailureText(error),
-                       "cannot create a file in " + directory.string() + ": " + Reason(error)};
+    return CopyFailure{
+        WriteFailureText(error),
+        "cannot create a file in " + sys::PathText(directory) + ": " + Reason(error)};
   }
   std::optional<CopyFailure> failure;
   // The copy's blocks are reserved up front, so the file holds no blocks whose allocation is
@@ -189,22 +165,22 @@ std::optional<CopyFailure> Replace(const fs::path& to, off_t expected, Fill fill
   // anything is written; a file system without preallocation just copies.
   bool reserved = false;
   if (expected > 0) {
-    if (::fallocate(out.get(), FALLOC_FL_KEEP_SIZE, 0, expected) == 0) {
+    if (sys::Reserve(out.get(), expected) == 0) {
       reserved = true;
-    } else if (errno == ENOSPC || errno == EDQUOT) {
+    } else if (errno == ENOSPC || errno == sys::kQuotaExceeded) {
       failure = FromErrno();
     }
   }
   if (!failure) failure = fill(out.get());
   // A source that shrank meanwhile leaves reserved blocks beyond the copy's end: given back.
   if (!failure && reserved) {
-    const off_t written = ::lseek(out.get(), 0, SEEK_CUR);
-    if (written >= 0 && written < expected && ::ftruncate(out.get(), written) != 0) {
+    const int64_t written = sys::Position(out.get());
+    if (written >= 0 && written < expected && sys::Truncate(out.get(), written) != 0) {
       failure = FromErrno();
     }
   }
-  if (!failure && replacing && S_ISREG(destinationInfo.st_mode)) {
-    ::fchmod(out.get(), destinationInfo.st_mode & 07777);
+  if (!failure && replacing && destinationInfo.kind == sys::Kind::Regular) {
+    sys::SetPermissions(out.get(), destinationInfo);
   }
   // Not synced to the disk: that would write the whole file out while the run waits, several
   // times the copy itself, and guards only against the machine going down, when the source
@@ -212,9 +188,9 @@ std::optional<CopyFailure> Replace(const fs::path& to, off_t expected, Fill fill
   // again. Where the file system orders a replacing rename after the file's data (ext4 does by
   // default) the old file survives even that.
   if (!out.Close() && !failure) failure = FromErrno();
-  if (!failure && ::rename(temporary.c_str(), to.c_str()) != 0) failure = FromErrno();
+  if (!failure && sys::ReplaceByRename(temporary, to) != 0) failure = FromErrno();
   if (failure) {
-    ::unlink(temporary.c_str());
+    sys::RemoveFile(temporary);
     return failure;
   }
   return std::nullopt;
@@ -223,7 +199,7 @@ std::optional<CopyFailure> Replace(const fs::path& to, off_t expected, Fill fill
 std::optional<CopyFailure> CopyResolved(std::string_view source, const fs::path& from,
                                         const fs::path& to) {
   FileDescriptor in;
-  off_t size = 0;
+  int64_t size = 0;
   if (std::optional<CopyFailure> failure = OpenSource(source, from, in, size)) return failure;
   return Replace(to, size, [&](int out) { return CopyBytes(in.get(), out); });
 }
@@ -231,11 +207,8 @@ std::optional<CopyFailure> CopyResolved(std::string_view source, const fs::path&
 std::optional<CopyFailure> WriteAll(int to, const char* bytes, std::size_t count) {
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t put = ::write(to, bytes + done, count - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return FromErrno();
-    }
+    const int64_t put = sys::Write(to, bytes + done, count - done);
+    if (put < 0) return FromErrno();
     done += static_cast<std::size_t>(put);
   }
   return std::nullopt;
@@ -245,12 +218,9 @@ std::optional<CopyFailure> WriteAll(int to, const char* bytes, std::size_t count
 std::optional<CopyFailure> CopyText(int from, int to, std::optional<char>& last) {
   std::vector<char> buffer(kBlockSize);
   for (;;) {
-    const ssize_t got = ::read(from, buffer.data(), buffer.size());
+    const int64_t got = sys::Read(from, buffer.data(), buffer.size());
     if (got == 0) return std::nullopt;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return CopyFailure{"Read fault", Reason(errno)};
-    }
+    if (got < 0) return CopyFailure{"Read fault", Reason(errno)};
     const char* const begin = buffer.data();
     const char* const end = begin + got;
     const char* const mark = std::find(begin, end, kEndOfText);
@@ -263,9 +233,9 @@ std::optional<CopyFailure> CopyText(int from, int to, std::optional<char>& last)
 
 std::optional<CopyFailure> JoinResolved(const FileJoin& join) {
   std::vector<FileDescriptor> inputs(join.from.size());
-  off_t total = 0;
+  int64_t total = 0;
   for (std::size_t i = 0; i < join.from.size(); ++i) {
-    off_t size = 0;
+    int64_t size = 0;
     if (std::optional<CopyFailure> failure =
             OpenSource(join.sourceNames[i], join.from[i], inputs[i], size)) {
       return failure;
@@ -411,7 +381,7 @@ ShellOutcome Perform(DosFileSystem& files, const FileShow& show) {
   }
   int fd = -1;
   try {
-    fd = ::open(files.ResolvePath(dosName).c_str(), O_RDONLY | O_CLOEXEC);
+    fd = sys::Open(files.ResolvePath(dosName), sys::kReadOnly);
   } catch (const RunError&) {
     fd = -1;
   }
@@ -420,8 +390,8 @@ ShellOutcome Perform(DosFileSystem& files, const FileShow& show) {
     return {};
   }
   FileDescriptor in(fd);
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+  sys::Status info;
+  if (sys::StatusOfOpen(fd, info) != 0 || info.kind == sys::Kind::Directory) {
     output.Line("Access denied - " + dosName);
     return {};
   }
@@ -431,15 +401,14 @@ ShellOutcome Perform(DosFileSystem& files, const FileShow& show) {
   std::string line;
   bool afterCarriageReturn = false;
   for (;;) {
-    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
+    const int64_t got = sys::Read(fd, buffer.data(), buffer.size());
     if (got < 0) {
       if (!line.empty()) TypeLine(output, line);
       output.Line("Read fault - " + dosName);
       return {};
     }
     if (got == 0) break;
-    for (ssize_t i = 0; i < got; ++i) {
+    for (int64_t i = 0; i < got; ++i) {
       const char c = buffer[static_cast<std::size_t>(i)];
       if (c == kEndOfText) {
         if (!line.empty()) TypeLine(output, line);

@@ -1,14 +1,10 @@
 #include "platform/standard_streams.h"
 
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/screen.h"
+#include "platform/system.h"
 
 namespace tresk::platform {
 
@@ -32,36 +28,27 @@ std::string_view LocaleName() {
 }
 
 Charset CharsetFor(int stream) {
-  return ChooseCharset(Environment("TRESK_CHARSET"), LocaleName(), ::isatty(stream) != 0);
+  return ChooseCharset(Environment("TRESK_CHARSET"), LocaleName(), sys::IsTerminal(stream));
 }
 
 }  // namespace
 
 bool ScreenShowsOnStandardError() {
-  struct stat output {};
-  struct stat error {};
-  return ::isatty(STDOUT_FILENO) && ::isatty(STDERR_FILENO) &&
-         ::fstat(STDOUT_FILENO, &output) == 0 && ::fstat(STDERR_FILENO, &error) == 0 &&
-         output.st_rdev == error.st_rdev;
+  return sys::SameTerminal(sys::kStandardOutput, sys::kStandardError);
 }
 
 std::optional<int> DrawingTerminalRows() {
-  const std::optional<std::string_view> term = Environment("TERM");
-  if (!term || term->empty() || *term == "dumb") return std::nullopt;
-  winsize size{};
-  if (!::isatty(STDOUT_FILENO) || ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 ||
-      size.ws_col < kScreenColumns || size.ws_row < kScreenRows) {
-    return std::nullopt;
-  }
-  return size.ws_row;
+  const std::optional<sys::TerminalSize> size = sys::DrawingTerminal();
+  if (!size || size->columns < kScreenColumns || size->rows < kScreenRows) return std::nullopt;
+  return size->rows;
 }
 
 Charset OutputCharset() {
-  return CharsetFor(STDOUT_FILENO);
+  return CharsetFor(sys::kStandardOutput);
 }
 
 Charset ErrorCharset() {
-  return CharsetFor(STDERR_FILENO);
+  return CharsetFor(sys::kStandardError);
 }
 
 std::optional<std::string> IgnoredCharsetSetting() {
@@ -73,10 +60,9 @@ std::optional<std::string> IgnoredCharsetSetting() {
 void WriteStandardOutput(std::string_view bytes) {
   if (outputFailure) return;
   while (!bytes.empty()) {
-    const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
+    const int64_t written = sys::Write(sys::kStandardOutput, bytes.data(), bytes.size());
     if (written <= 0) {
-      outputFailure = written < 0 ? std::strerror(errno) : "nothing could be written";
+      outputFailure = written < 0 ? sys::ErrorText(errno) : "nothing could be written";
       return;
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));

@@ -1,17 +1,14 @@
 #include "platform/temporaries.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "base/text.h"
+#include "platform/system.h"
 
 namespace tresk::platform {
 
@@ -31,7 +28,7 @@ bool WrittenByWayOfTemporary(std::string_view name) {
 }
 
 // The process number in a temporary's name ".<name>.<pid>-<n>.tmp"; 0 for any other name.
-pid_t TemporaryOwner(std::string_view name) {
+long TemporaryOwner(std::string_view name) {
   if (name.size() < 9 || name.front() != '.' || name.substr(name.size() - 4) != ".tmp") return 0;
   const std::string_view stem = name.substr(1, name.size() - 5);  // <name>.<pid>-<n>
   const std::size_t dot = stem.rfind('.');
@@ -42,21 +39,21 @@ pid_t TemporaryOwner(std::string_view name) {
       !IsDigits(owner.substr(dash + 1))) {
     return 0;
   }
-  return static_cast<pid_t>(std::stol(std::string(owner.substr(0, dash))));
+  return std::stol(std::string(owner.substr(0, dash)));
 }
 
 }  // namespace
 
 void RemoveStaleTemporaries(const fs::path& directory) {
-  std::error_code error;
-  for (fs::directory_iterator entry(directory, error), end; !error && entry != end;
-       entry.increment(error)) {
-    const pid_t owner = TemporaryOwner(entry->path().filename().string());
-    if (owner <= 0 || owner == ::getpid()) continue;
-    if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
-    struct stat info {};
-    if (::lstat(entry->path().c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-      ::unlink(entry->path().c_str());
+  std::vector<std::string> names;
+  if (sys::ListDirectory(directory, names) != 0) return;
+  for (const std::string& name : names) {
+    const long owner = TemporaryOwner(name);
+    if (owner <= 0 || owner == sys::ThisProcess() || !sys::ProcessIsGone(owner)) continue;
+    const fs::path path = directory / sys::NativeName(name);
+    sys::Status info;
+    if (sys::LinkStatusOf(path, info) == 0 && info.kind == sys::Kind::Regular) {
+      sys::RemoveFile(path);
     }
   }
 }
@@ -67,15 +64,15 @@ int CreateTemporaryBeside(const fs::path& target, fs::path& temporary) {
   RemoveStaleTemporaries(directory);
   for (int attempt = 0; attempt < 1000; ++attempt) {
     std::string name = ".";
-    name += target.filename().string();
+    name += sys::HostName(target.filename());
     name += '.';
-    name += std::to_string(::getpid());
+    name += std::to_string(sys::ThisProcess());
     name += '-';
     name += std::to_string(++counter);
     name += ".tmp";
-    temporary = directory / name;
-    const int fd = ::open(temporary.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    temporary = directory / sys::NativeName(name);
+    const int fd =
+        sys::Open(temporary, sys::kWriteOnly | sys::kCreate | sys::kExclusive | sys::kNoFollow);
     if (fd >= 0 || errno != EEXIST) {
       if (fd < 0) temporary.clear();
       return fd;

@@ -55,11 +55,13 @@ done
 same_file() { [ ! -e "$1" ] && [ ! -e "$2" ] || cmp -s "$1" "$2"; }
 
 # shown STREAM TREE: the stream with the tree's path, as Linux or as Wine shows it (Z:\...),
-# put as <tree>: a message may show the directory the run stands in.
+# put as <tree>, and the separators of a path below it as "/": a message may show the
+# directory the run stands in, which each system writes its own way.
 shown() {
   local unix=$2 windows
   windows="Z:${unix//\//\\}"
-  sed -e "s|${unix//|/\\|}|<tree>|g" -e "s|${windows//\\/\\\\}|<tree>|g" "$1" | cat -v
+  sed -e "s|${unix//|/\\|}|<tree>|g" -e "s|${windows//\\/\\\\}|<tree>|g" \
+    -e ':a' -e 's|\(<tree>[^ \\]*\)\\|\1/|' -e 'ta' "$1" | cat -v
 }
 
 number=0

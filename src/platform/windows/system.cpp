@@ -1,0 +1,420 @@
+#include "platform/system.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "base/charset.h"
+
+namespace tresk::platform::sys {
+
+// Windows has none of these: values that no failure of its own maps onto.
+const int kQuotaExceeded = 10001;
+const int kTooManyLinks = 10002;
+const int kTextFileBusy = 10003;
+const int kNotSupported = 10004;
+const int kNoSuchProcess = 10005;
+const int kCrossDevice = 10006;
+// NTFS and FAT find a name in any letter case.
+const bool kNamesIgnoreCase = true;
+
+namespace {
+
+// Windows' error codes as the errno values the file layer's texts are chosen by.
+int ErrnoOf(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return ENOENT;
+    case ERROR_DIRECTORY:
+      return ENOTDIR;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_CURRENT_DIRECTORY:
+      return EACCES;
+    case ERROR_WRITE_PROTECT:
+      return EROFS;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EBUSY;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return EMFILE;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_INVALID_PARAMETER:
+    case ERROR_NEGATIVE_SEEK:
+      return EINVAL;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+      return EPIPE;
+    case ERROR_NOT_SUPPORTED:
+      return kNotSupported;
+    default:
+      return EIO;
+  }
+}
+
+int FailWith(DWORD code) {
+  errno = ErrnoOf(code);
+  return -1;
+}
+
+HANDLE HandleOf(int fd) {
+  return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+}
+
+std::wstring Wide(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  const int size =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
+  return wide;
+}
+
+// Code page 437 bytes from 0x80 up, as the names a DOS host wrote carry them.
+wchar_t WideOf(unsigned char byte) {
+  if (byte < 0x80) return static_cast<wchar_t>(byte);
+  const std::wstring wide = Wide(ShownText(std::string(1, static_cast<char>(byte)), Charset::Utf8));
+  return wide.size() == 1 ? wide[0] : L'?';
+}
+
+char ByteOf(wchar_t c) {
+  if (c < 0x80) return static_cast<char>(c);
+  static const std::map<wchar_t, char> bytes = [] {
+    std::map<wchar_t, char> table;
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+      table.emplace(WideOf(static_cast<unsigned char>(byte)), static_cast<char>(byte));
+    }
+    return table;
+  }();
+  const auto it = bytes.find(c);
+  return it == bytes.end() ? '?' : it->second;
+}
+
+int StatusOfHandle(HANDLE handle, Status& status) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle, &info)) {
+    // A device (NUL, a console) has a handle but no such information.
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+      status = Status{};
+      status.kind = Kind::Other;
+      return 0;
+    }
+    return FailWith(GetLastError());
+  }
+  status.kind =
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? Kind::Directory : Kind::Regular;
+  status.size = static_cast<int64_t>((uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow);
+  status.volume = info.dwVolumeSerialNumber;
+  status.file = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  status.permissions = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+  status.links = info.nNumberOfLinks;
+  return 0;
+}
+
+int StatusByName(const fs::path& path, Status& status, bool followLink) {
+  DWORD flags = FILE_FLAG_BACKUP_SEMANTICS;
+  if (!followLink) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
+  HANDLE handle =
+      CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, flags, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return FailWith(GetLastError());
+  const int result = StatusOfHandle(handle, status);
+  if (result == 0 && !followLink) {
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) &&
+        (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+        tag.ReparseTag == IO_REPARSE_TAG_SYMLINK) {
+      status.kind = Kind::Link;
+    }
+  }
+  CloseHandle(handle);
+  return result;
+}
+
+HANDLE ConsoleOutput() {
+  HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (handle == INVALID_HANDLE_VALUE || handle == nullptr || !GetConsoleMode(handle, &mode)) {
+    return nullptr;
+  }
+  return handle;
+}
+
+}  // namespace
+
+int Open(const fs::path& path, unsigned flags) {
+  static constexpr DWORD kAccess[] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE,
+                                      GENERIC_READ | GENERIC_WRITE};
+  static constexpr int kCrtAccess[] = {_O_RDONLY, _O_WRONLY, _O_RDWR, _O_RDWR};
+  if (flags & kNoFollow) {
+    Status found;
+    if (LinkStatusOf(path, found) == 0 && found.kind == Kind::Link) {
+      errno = kTooManyLinks;
+      return -1;
+    }
+  }
+  DWORD disposition = OPEN_EXISTING;
+  if ((flags & kCreate) && (flags & kExclusive)) {
+    disposition = CREATE_NEW;
+  } else if ((flags & kCreate) && (flags & kTruncate)) {
+    disposition = CREATE_ALWAYS;
+  } else if (flags & kCreate) {
+    disposition = OPEN_ALWAYS;
+  } else if (flags & kTruncate) {
+    disposition = TRUNCATE_EXISTING;
+  }
+  // Shared every way, as the host's files are opened without locks: others may read, write,
+  // rename and delete the file while it is open here.
+  HANDLE handle = CreateFileW(path.c_str(), kAccess[flags & kAccessMask],
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return FailWith(GetLastError());
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle),
+                                 kCrtAccess[flags & kAccessMask] | _O_BINARY | _O_NOINHERIT);
+  if (fd < 0) {
+    CloseHandle(handle);
+    errno = EMFILE;
+  }
+  return fd;
+}
+
+int Close(int fd) {
+  return _close(fd) == 0 ? 0 : -1;
+}
+
+int64_t Read(int fd, void* into, std::size_t count) {
+  DWORD got = 0;
+  const DWORD want = count > 0x40000000 ? 0x40000000 : static_cast<DWORD>(count);
+  if (!ReadFile(HandleOf(fd), into, want, &got, nullptr)) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) return 0;
+    return FailWith(code);
+  }
+  return got;
+}
+
+int64_t ReadAt(int fd, void* into, std::size_t count, int64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+  DWORD got = 0;
+  const DWORD want = count > 0x40000000 ? 0x40000000 : static_cast<DWORD>(count);
+  if (!ReadFile(HandleOf(fd), into, want, &got, &at)) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_HANDLE_EOF) return 0;
+    return FailWith(code);
+  }
+  return got;
+}
+
+int64_t Write(int fd, const void* from, std::size_t count) {
+  DWORD put = 0;
+  const DWORD want = count > 0x40000000 ? 0x40000000 : static_cast<DWORD>(count);
+  if (!WriteFile(HandleOf(fd), from, want, &put, nullptr)) return FailWith(GetLastError());
+  return put;
+}
+
+int64_t WriteAt(int fd, const void* from, std::size_t count, int64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+  DWORD put = 0;
+  const DWORD want = count > 0x40000000 ? 0x40000000 : static_cast<DWORD>(count);
+  if (!WriteFile(HandleOf(fd), from, want, &put, &at)) return FailWith(GetLastError());
+  return put;
+}
+
+int Truncate(int fd, int64_t length) {
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = length;
+  if (!SetFileInformationByHandle(HandleOf(fd), FileEndOfFileInfo, &end, sizeof end)) {
+    return FailWith(GetLastError());
+  }
+  return 0;
+}
+
+int SeekTo(int fd, int64_t offset) {
+  LARGE_INTEGER to{};
+  to.QuadPart = offset;
+  return SetFilePointerEx(HandleOf(fd), to, nullptr, FILE_BEGIN) ? 0 : FailWith(GetLastError());
+}
+
+int64_t Position(int fd) {
+  LARGE_INTEGER none{}, at{};
+  if (!SetFilePointerEx(HandleOf(fd), none, &at, FILE_CURRENT)) return FailWith(GetLastError());
+  return at.QuadPart;
+}
+
+int Sync(int fd) {
+  return FlushFileBuffers(HandleOf(fd)) ? 0 : FailWith(GetLastError());
+}
+
+int StatusOf(const fs::path& path, Status& status) {
+  return StatusByName(path, status, true);
+}
+
+int LinkStatusOf(const fs::path& path, Status& status) {
+  return StatusByName(path, status, false);
+}
+
+int StatusOfOpen(int fd, Status& status) {
+  return StatusOfHandle(HandleOf(fd), status);
+}
+
+int MayWrite(const fs::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return FailWith(GetLastError());
+  if (attributes & FILE_ATTRIBUTE_READONLY) {
+    errno = EACCES;
+    return -1;
+  }
+  return 0;
+}
+
+int SetPermissions(int /*fd*/, const Status& /*like*/) {
+  return 0;
+}
+
+int ListDirectory(const fs::path& dir, std::vector<std::string>& names) {
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileExW((dir / L"*").c_str(), FindExInfoBasic, &found,
+                                   FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return FailWith(GetLastError());
+  names.clear();
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(HostName(fs::path(found.cFileName)));
+  } while (FindNextFileW(search, &found));
+  const DWORD code = GetLastError();
+  FindClose(search);
+  return code == ERROR_NO_MORE_FILES ? 0 : FailWith(code);
+}
+
+int RemoveFile(const fs::path& path) {
+  return DeleteFileW(path.c_str()) ? 0 : FailWith(GetLastError());
+}
+
+int ReplaceByRename(const fs::path& from, const fs::path& to) {
+  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)
+             ? 0
+             : FailWith(GetLastError());
+}
+
+int Reserve(int /*fd*/, int64_t /*length*/) {
+  errno = kNotSupported;
+  return -1;
+}
+
+int SystemCopy(int /*from*/, int /*to*/) {
+  return 0;
+}
+
+std::string ErrorText(int error) {
+  if (error == kNotSupported) return "Operation not supported";
+  return std::strerror(error);
+}
+
+long ThisProcess() {
+  return static_cast<long>(GetCurrentProcessId());
+}
+
+bool ProcessIsGone(long pid) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr) return GetLastError() == ERROR_INVALID_PARAMETER;
+  DWORD code = 0;
+  const bool ended = GetExitCodeProcess(process, &code) && code != STILL_ACTIVE;
+  CloseHandle(process);
+  return ended;
+}
+
+fs::path NativeName(std::string_view component) {
+  std::wstring wide;
+  wide.reserve(component.size());
+  for (char c : component) wide += WideOf(static_cast<unsigned char>(c));
+  return fs::path(wide);
+}
+
+std::string HostName(const fs::path& name) {
+  const std::wstring& wide = name.native();
+  std::string bytes;
+  bytes.reserve(wide.size());
+  for (wchar_t c : wide) bytes += ByteOf(c);
+  return bytes;
+}
+
+fs::path RootOf(const fs::path& path) {
+  const fs::path root = path.root_path();
+  return root.empty() ? fs::path(L"\\") : root;
+}
+
+std::vector<std::string> NamesBelowRoot(const fs::path& path) {
+  std::vector<std::string> names;
+  for (const fs::path& part : path.relative_path()) {
+    if (!part.empty()) names.push_back(HostName(part));
+  }
+  return names;
+}
+
+std::string PathText(const fs::path& path) {
+  fs::path shown = path;
+  return HostName(shown.make_preferred());
+}
+
+std::optional<fs::path> PathFromEnvironment(const char* variable) {
+  const std::wstring name = Wide(variable);
+  const wchar_t* value = _wgetenv(name.c_str());
+  if (value == nullptr || *value == L'\0') return std::nullopt;
+  return fs::path(value);
+}
+
+std::tm LocalTime(std::time_t moment) {
+  std::tm parts{};
+  // The C runtime keeps this result per thread.
+  if (const std::tm* local = std::localtime(&moment)) parts = *local;
+  return parts;
+}
+
+bool IsTerminal(int fd) {
+  DWORD mode = 0;
+  return GetConsoleMode(HandleOf(fd), &mode) != 0;
+}
+
+bool SameTerminal(int a, int b) {
+  // A process has one console at most.
+  return IsTerminal(a) && IsTerminal(b);
+}
+
+std::optional<TerminalSize> DrawingTerminal() {
+  HANDLE console = ConsoleOutput();
+  if (console == nullptr) return std::nullopt;
+  DWORD mode = 0;
+  GetConsoleMode(console, &mode);
+  // Escape sequences where the console takes them (Windows 10 and later); else plain text.
+  if (!(mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) &&
+      !SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+    return std::nullopt;
+  }
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(console, &info)) return std::nullopt;
+  return TerminalSize{info.srWindow.Right - info.srWindow.Left + 1,
+                      info.srWindow.Bottom - info.srWindow.Top + 1};
+}
+
+}  // namespace tresk::platform::sys
