@@ -152,14 +152,17 @@ TEST(ChunkedScanTest, GivesTheTableOfOneReader) {
                                {333, 2, 4096, 1 << 20, 300},
                                {64, 3, 8, 100, 1 << 20},
                                {40, 3, 4096, 1 << 20, 2 << 20, 1},
-                               {333, 2, 4096, 1 << 20, 2 << 20, 3}};
+                               {333, 2, 4096, 1 << 20, 2 << 20, 3},
+                               // Chunks that shrink towards the end, down to one byte.
+                               {333, 3, 4096, 1 << 20, 2 << 20, 1 << 16, 1},
+                               {64, 7, 5, 1 << 20, 2 << 20, 1 << 16, 2}};
     for (const ChunkPlan& plan : plans) {
       NodeTableRows table;
       ASSERT_TRUE(ScanDayFileInChunks(file, table, plan));
       EXPECT_EQ(Differences(table, expected), "")
           << "seed " << seed << ", chunk " << plan.chunkSize << ", workers " << plan.workers
           << ", block " << plan.lineBlock << ", longest " << plan.maxLine << " / " << plan.maxRecord
-          << ", calls " << plan.maxCalls;
+          << ", calls " << plan.maxCalls << ", smallest " << plan.smallestChunk;
     }
   }
 }

@@ -72,7 +72,8 @@ void ReadChunk(const platform::DosFile& file, uint64_t begin, uint64_t end, cons
         if (!seeking && !reader.LineTooLong()) assembler.Finish();
         return stopped();
       }
-      const bool opens = OpensCallRecord(line);
+      // Whether the line opens a record matters only around the chunk's ends.
+      const bool opens = (seeking || start >= end) && OpensCallRecord(line);
       if (start >= end && opens) {
         assembler.AddReaderLine(line);
         result.resume = start;
@@ -102,14 +103,27 @@ void ReadRest(const platform::DosFile& file, uint64_t offset, NodeTableRows& tab
   FoldDayFileLines(lines.lines(), file.name(), table);
 }
 
+// Where the chunks of a file of `length` bytes begin: whole chunks while there is much left,
+// then a share of what is left for each worker twice over, no smaller than the smallest chunk.
+std::vector<uint64_t> ChunkStarts(uint64_t length, const ChunkPlan& plan) {
+  std::vector<uint64_t> starts;
+  const uint64_t shares = 2 * std::max<uint64_t>(plan.workers, 1);
+  for (uint64_t at = 0; at < length;) {
+    starts.push_back(at);
+    const uint64_t share = std::max(plan.smallestChunk, (length - at) / shares);
+    at += std::max<uint64_t>(1, std::min(plan.chunkSize, share));
+  }
+  return starts;
+}
+
 // The workers of one file and the chunks they share out, stopped and joined on leaving.
 class ChunkWorkers {
  public:
   ChunkWorkers(const platform::DosFile& file, uint64_t length, const ChunkPlan& plan)
       : file_(file),
-        chunkSize_(plan.chunkSize),
         plan_(plan),
-        results_((length + plan.chunkSize - 1) / plan.chunkSize),
+        starts_(ChunkStarts(length, plan)),
+        results_(starts_.size()),
         window_(static_cast<std::size_t>(plan.workers) + 1) {
     // No more threads than chunks: a file of a few chunks starts only those.
     const std::size_t workers = std::min<std::size_t>(plan.workers, results_.size());
@@ -161,9 +175,9 @@ class ChunkWorkers {
         index = next_++;
       }
       ChunkResult result;
-      const uint64_t begin = index * chunkSize_;
+      const uint64_t begin = starts_[index];
       const uint64_t end =
-          index + 1 == results_.size() ? std::numeric_limits<uint64_t>::max() : begin + chunkSize_;
+          index + 1 == results_.size() ? std::numeric_limits<uint64_t>::max() : starts_[index + 1];
       try {
         ReadChunk(file_, begin, end, plan_, result);
       } catch (...) {
@@ -179,8 +193,8 @@ class ChunkWorkers {
   }
 
   const platform::DosFile& file_;
-  const uint64_t chunkSize_;
   const ChunkPlan plan_;
+  const std::vector<uint64_t> starts_;  // where each chunk begins
   std::vector<ChunkResult> results_;
   const std::size_t window_;  // chunks that may be read ahead of the one taken last
   std::mutex mutex_;

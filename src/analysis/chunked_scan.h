@@ -32,6 +32,9 @@ struct ChunkPlan {
   std::size_t maxRecord = 2 << 20;
   // Calls of one chunk: more means records of a few bytes each, no ordinary day file's.
   std::size_t maxCalls = 1 << 16;
+  // Towards the end of a file the chunks get smaller, down to this, so the workers finish it
+  // at about the same time instead of waiting for the one that took the last whole chunk.
+  uint64_t smallestChunk = 256 << 10;
 };
 
 // The plan for this process: one worker for each core it may run on, none on a single core.

@@ -18,14 +18,21 @@ void MarksAt(const char* text, uint64_t& ends, uint64_t& marks) {
   ends = 0;
   marks = 0;
 #if TRESK_VECTOR_SCAN
+  bytes16::Vector anyMark{};
   for (int part = 0; part < 4; ++part) {
     const bytes16::Vector bytes = bytes16::Load(text + 16 * part);
     const uint64_t endBits =
         bytes16::Bits(bytes16::Equal(bytes, '\r') | bytes16::Equal(bytes, '\n'));
     ends |= endBits << (16 * part);
-    // The mark is rare: its bits are worked out only where it stands.
-    const bytes16::Vector mark = bytes16::Equal(bytes, static_cast<uint8_t>(kEndOfText));
-    if (bytes16::SpacedBits(mark) != 0) marks |= uint64_t{bytes16::Bits(mark)} << (16 * part);
+    anyMark |= bytes16::Equal(bytes, static_cast<uint8_t>(kEndOfText));
+  }
+  // The mark is rare: its bits are worked out only where it stands.
+  if (bytes16::SpacedBits(anyMark) != 0) {
+    for (int part = 0; part < 4; ++part) {
+      const bytes16::Vector mark =
+          bytes16::Equal(bytes16::Load(text + 16 * part), static_cast<uint8_t>(kEndOfText));
+      marks |= uint64_t{bytes16::Bits(mark)} << (16 * part);
+    }
   }
 #else
   for (std::size_t i = 0; i < 64; ++i) {
