@@ -1,10 +1,11 @@
 #include "platform/error_output.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <string>
+
+#include "platform/system.h"
+#include "test_support.h"
 
 namespace tresk::platform {
 namespace {
@@ -20,7 +21,7 @@ bool HoldsControlBytes(const std::string& text, bool utf8) {
 
 class ErrorOutput : public ::testing::Test {
  protected:
-  void TearDown() override { ::unsetenv("LC_ALL"); }
+  void TearDown() override { testing::SetEnvironment("LC_ALL", nullptr); }
 };
 
 TEST_F(ErrorOutput, ControlBytesGoOutVisibleInEitherCharacterSet) {
@@ -28,30 +29,21 @@ TEST_F(ErrorOutput, ControlBytesGoOutVisibleInEitherCharacterSet) {
       "Path not found: C:\\ODAX\\\x1b]0;title\x07\x1b[31m\x9b"
       "2J\x7f\t";
   for (const bool utf8 : {false, true}) {
-    ::setenv("LC_ALL", utf8 ? "C.UTF-8" : "C", 1);
+    testing::SetEnvironment("LC_ALL", utf8 ? "C.UTF-8" : "C");
     const std::string shown = VisibleText(message);
     EXPECT_FALSE(HoldsControlBytes(shown, utf8)) << (utf8 ? "UTF-8" : "bytes");
     EXPECT_EQ(shown.rfind("Path not found: C:\\ODAX\\", 0), 0u);
   }
-  ::setenv("LC_ALL", "C", 1);
+  testing::SetEnvironment("LC_ALL", "C");
   EXPECT_EQ(VisibleText("plain text"), "plain text");
 }
 
 TEST_F(ErrorOutput, WriteErrorLineWritesTheVisibleLine) {
-  ::setenv("LC_ALL", "C", 1);
-  int ends[2];
-  ASSERT_EQ(::pipe(ends), 0);
-  const int savedError = ::dup(STDERR_FILENO);
-  ::dup2(ends[1], STDERR_FILENO);
+  testing::SetEnvironment("LC_ALL", "C");
+  testing::CapturedDescriptor error(sys::kStandardError);
+  ASSERT_TRUE(error.ready());
   WriteErrorLine("TRESK: \x1b[2Jbad");
-  ::dup2(savedError, STDERR_FILENO);
-  ::close(savedError);
-  ::close(ends[1]);
-  char buffer[64];
-  const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
-  ::close(ends[0]);
-  ASSERT_GT(got, 0);
-  EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(got)), "TRESK: .[2Jbad\n");
+  EXPECT_EQ(error.Take(), "TRESK: .[2Jbad\n");
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
 #include "platform/line_reader.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/system.h"
 #include "test_support.h"
 
 namespace tresk::platform {
@@ -15,7 +14,7 @@ namespace {
 std::vector<std::string> Lines(const std::string& bytes, std::size_t blockSize) {
   testing::TempDir dir;
   testing::WriteFile(dir / "f", bytes);
-  const int fd = ::open((dir / "f").c_str(), O_RDONLY);
+  const int fd = sys::Open(dir / "f", sys::kReadOnly);
   LineReader reader(fd, blockSize);
   std::vector<std::string> lines;
   std::string_view line;
@@ -24,7 +23,7 @@ std::vector<std::string> Lines(const std::string& bytes, std::size_t blockSize) 
     lines.emplace_back(line);
   }
   EXPECT_FALSE(reader.Next(line));
-  ::close(fd);
+  sys::Close(fd);
   return lines;
 }
 
@@ -65,14 +64,14 @@ TEST(LineReader, LongLineAcrossManyBlocks) {
 TEST(LineReader, FileThatGrowsAfterOpening) {
   testing::TempDir dir;
   testing::WriteFile(dir / "f", "first\r\n");
-  const int fd = ::open((dir / "f").c_str(), O_RDONLY);
+  const int fd = sys::Open(dir / "f", sys::kReadOnly);
   LineReader reader(fd);
   const std::string more(20000, 'y');
   testing::WriteFile(dir / "f", "first\r\n" + more + "\r\nlast\r\n");
   L lines;
   std::string_view line;
   while (reader.Next(line)) lines.emplace_back(line);
-  ::close(fd);
+  sys::Close(fd);
   EXPECT_EQ(lines, (L{"first", more, "last"}));
 }
 

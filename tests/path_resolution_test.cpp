@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
+#include <cctype>
 #include <string>
 
 #include "base/run_error.h"
@@ -24,7 +23,6 @@ namespace fs = std::filesystem;
 class PathResolutionTest : public ::testing::Test, public tresk::testing::DosFileCalls {
  protected:
   void SetUp() override {
-    ResetFileLayer();
     bbs_ = dir_ / "bbs";
     fs::create_directories(bbs_ / "Odax" / "Data");
     WriteFile(bbs_ / "Odax" / "Data" / "NET.0", "net");
@@ -33,11 +31,14 @@ class PathResolutionTest : public ::testing::Test, public tresk::testing::DosFil
     start_ = fs::current_path();
     fs::current_path(bbs_ / "Odax");
     here_ = fs::current_path();
+    // Made where the run stands, as a run makes it (on Windows its letterless drive is the drive
+    // the process stands on when it is made).
+    ResetFileLayer();
   }
   void TearDown() override {
     ResetFileLayer();
     fs::current_path(start_);
-    unsetenv("TRESK_DRIVE_C");
+    tresk::testing::SetEnvironment("TRESK_DRIVE_C", nullptr);
   }
 
   TempDir dir_;
@@ -60,6 +61,9 @@ TEST_F(PathResolutionTest, ComponentsMatchIgnoringCaseWithEitherSeparator) {
 }
 
 TEST_F(PathResolutionTest, AnExactMatchWinsOverOtherSpellings) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a Windows directory holds one spelling of a name";
+#endif
   MapDrive('C', bbs_);
   const fs::path data = bbs_ / "Odax" / "Data";
   WriteFile(data / "net.0", "lower");
@@ -96,9 +100,15 @@ TEST_F(PathResolutionTest, DotDotNeverLeavesTheDriveRoot) {
 
 TEST_F(PathResolutionTest, OddCharactersAreOrdinaryNameCharacters) {
   MapDrive('C', bbs_);
+#ifdef _WIN32
+  const std::string odd = "a b;$`x'&(.txt";  // Windows refuses | in a name
+#else
   const std::string odd = "a b;$`x'&|(.txt";
+#endif
   WriteFile(bbs_ / odd, "odd");
-  EXPECT_EQ(ResolvePath("C:\\A B;$`X'&|(.TXT"), bbs_ / odd);
+  std::string upper = odd;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(ResolvePath("C:\\" + upper), bbs_ / odd);
   OpenFile("C:\\" + odd, {OpenMode::Input}, 1);
   EXPECT_EQ(ReadLine(1), "odd");
   CloseFile(1);
@@ -107,8 +117,14 @@ TEST_F(PathResolutionTest, OddCharactersAreOrdinaryNameCharacters) {
 TEST_F(PathResolutionTest, BeforeAnyMappingTheWorkingDirectoryIsCurrent) {
   EXPECT_EQ(CurrentDirectoryText(), here_.string());
   EXPECT_EQ(ResolvePath("data\\net.0"), here_ / "Data" / "NET.0");
-  // Native absolute paths lie on the letterless drive, rooted at "/".
+  // Native absolute paths lie on the letterless drive, rooted at "/" (on Windows at the root of
+  // the drive the run stands on, so without their drive letter).
+#ifdef _WIN32
+  const std::string native = (here_ / "DATA" / "net.0").relative_path().string();
+  EXPECT_EQ(ResolvePath("\\" + native), here_ / "Data" / "NET.0");
+#else
   EXPECT_EQ(ResolvePath((here_ / "DATA" / "net.0").string()), here_ / "Data" / "NET.0");
+#endif
   EXPECT_EQ(FailureOf([&] { ResolvePath("C:\\ODAX"); }), "Path not found");
   EXPECT_EQ(FailureOf([&] { OpenFile("C:\\ODAX\\x", {OpenMode::Output}, 1); }), "Path not found");
   EXPECT_FALSE(ChangeDrive('C'));
@@ -165,7 +181,7 @@ TEST_F(PathResolutionTest, LetterlessNamesStayInsideTheTreeOfTheRun) {
 TEST_F(PathResolutionTest, TheEnvironmentWins) {
   TempDir elsewhere;
   fs::create_directory(elsewhere / "ODAX");
-  setenv("TRESK_DRIVE_C", elsewhere.path().c_str(), 1);
+  tresk::testing::SetEnvironment("TRESK_DRIVE_C", elsewhere.path().string().c_str());
   EXPECT_EQ(ResolvePath("C:\\odax\\f"), elsewhere / "ODAX" / "f");
   MapDrive('C', bbs_);
   EXPECT_EQ(ResolvePath("C:\\odax\\f"), elsewhere / "ODAX" / "f");
@@ -177,7 +193,7 @@ TEST_F(PathResolutionTest, TheEnvironmentWins) {
 }
 
 TEST_F(PathResolutionTest, TheEnvironmentRootThatHoldsTheRunMakesItsDriveCurrent) {
-  setenv("TRESK_DRIVE_C", bbs_.c_str(), 1);
+  tresk::testing::SetEnvironment("TRESK_DRIVE_C", bbs_.string().c_str());
   MapDriveOfMainDir("C:\\ODAX");
   EXPECT_EQ(CurrentDirectoryText(), "C:\\Odax");
   EXPECT_EQ(ResolvePath("data\\net.0"), here_ / "Data" / "NET.0");
@@ -222,7 +238,11 @@ TEST_F(PathResolutionTest, TheLetterlessDriveFollowsChangesMadeHere) {
   EXPECT_EQ(CurrentDirectoryText(), (here_ / "Data").string());
   EXPECT_EQ(ResolvePath("net.0"), here_ / "Data" / "NET.0");
   ASSERT_TRUE(ChangeDirectory("/"));
+#ifdef _WIN32
+  EXPECT_EQ(CurrentDirectoryText(), here_.root_path().string());
+#else
   EXPECT_EQ(CurrentDirectoryText(), "/");
+#endif
 }
 
 }  // namespace

@@ -94,7 +94,8 @@ TEST_F(ScreenLayoutTest, ShowBannerClearsTheScreenAndLeavesTheCursorOnRow10) {
 TEST_F(ScreenLayoutTest, ShowBannerCopiesTheBannerIntoAFile) {
   const TempDir dir;
   const fs::path report = dir / "tresk.txt";
-  platform::DosFile file = files().Open(report.string(), {platform::OpenMode::Output}, 1);
+  ASSERT_TRUE(files().ChangeToNativeDirectory(dir.path()));
+  platform::DosFile file = files().Open("tresk.txt", {platform::OpenMode::Output}, 1);
   ShowBanner(&file);
   file.Close();
   std::string expected;
@@ -108,8 +109,8 @@ TEST_F(ScreenLayoutTest, ShowBannerCopiesTheBannerIntoAFile) {
 TEST_F(ScreenLayoutTest, ShowBannerIntoAFileThatIsNotOpenForWriting) {
   const TempDir dir;
   tresk::testing::WriteFile(dir / "input.txt", "text\r\n");
-  platform::DosFile input =
-      files().Open((dir / "input.txt").string(), {platform::OpenMode::Input}, 2);
+  ASSERT_TRUE(files().ChangeToNativeDirectory(dir.path()));
+  platform::DosFile input = files().Open("input.txt", {platform::OpenMode::Input}, 2);
   platform::DosFile closed;
   struct Case {
     platform::DosFile* file;

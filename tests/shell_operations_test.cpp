@@ -1,8 +1,6 @@
 #include "platform/shell_operations.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -95,7 +93,13 @@ TEST_F(ShellOperationsTest, DirectoryChangeShowsAndChangesTheCurrentDirectory) {
 // A name is a name: what a command line would read as a redirection, a quote, a pipe or a
 // separator is an ordinary character of it.
 TEST_F(ShellOperationsTest, NamesHoldAnyCharacter) {
-  for (const std::string name : {"DA>TA", "DA\"TA", "DA|TA", "DA&TA", "DA;TA", "my logs"}) {
+#ifdef _WIN32
+  // Windows itself refuses >, " and | in a name.
+  const char* const names[] = {"DA&TA", "DA;TA", "my logs"};
+#else
+  const char* const names[] = {"DA>TA", "DA\"TA", "DA|TA", "DA&TA", "DA;TA", "my logs"};
+#endif
+  for (const std::string name : names) {
     SCOPED_TRACE(name);
     fs::create_directory(dir_ / name);
     WriteFile(dir_ / name / "network.log", "call\r\n");
@@ -144,12 +148,13 @@ TEST_F(ShellOperationsTest, CopyReplacesTheDestinationByteForByte) {
 // A run killed while copying leaves its temporary; the next copy to that day file removes those
 // whose process is gone, and nothing else.
 TEST_F(ShellOperationsTest, CopyRemovesTemporariesOfRunsThatAreGone) {
-  const pid_t gone = fork();
-  if (gone == 0) _exit(0);
-  ASSERT_GT(gone, 0);
-  waitpid(gone, nullptr, 0);
-  const std::string dead = std::to_string(gone);
-  const std::string alive = std::to_string(getppid());
+  tresk::testing::ChildProcess gone;
+  const tresk::testing::ChildProcess running;
+  ASSERT_GT(gone.id(), 0);
+  ASSERT_GT(running.id(), 0);
+  gone.End();
+  const std::string dead = std::to_string(gone.id());
+  const std::string alive = std::to_string(running.id());
   const fs::path host = dir_ / "HOST";
   WriteFile(host / "network.log", "new\r\n");
   const Lines kept = {"." + alive + ".netlog93.006.tmp",    // not a temporary's name
@@ -230,6 +235,9 @@ TEST_F(ShellOperationsTest, CopyIntoAReadOnlyDirectoryKeepsTheOldFile) {
   fs::permissions(dir_.path(), fs::perms::all);
   fs::permissions(dir_ / "HOST", fs::perms::all);
   fs::permissions(dir_ / "HOST" / "network.log", fs::perms::all);
+#ifdef _WIN32
+  GTEST_SKIP() << "a directory's read-only attribute keeps no file out of it on Windows";
+#endif
   {
     AsNobody nobody;
     if (!nobody.active()) GTEST_SKIP() << "cannot give up root to meet a permission check";

@@ -2,33 +2,33 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <sys/ioctl.h>
 #include <unistd.h>
+#endif
 
+#include <cerrno>
 #include <optional>
 #include <string>
 
+#include "platform/system.h"
+#include "test_support.h"
+
 namespace tresk::platform {
 namespace {
-
-void SetOrUnset(const char* name, const char* value) {
-  if (value == nullptr) {
-    ::unsetenv(name);
-  } else {
-    ::setenv(name, value, 1);
-  }
-}
 
 class StandardStreams : public ::testing::Test {
  protected:
   void TearDown() override {
     for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG", "TRESK_CHARSET", "TERM"}) {
-      ::unsetenv(name);
+      testing::SetEnvironment(name, nullptr);
     }
   }
 };
 
+#ifndef _WIN32
 // Standard output on a terminal of the given size for the lifetime of the object.
 class OutputOnTerminal {
  public:
@@ -58,6 +58,7 @@ class OutputOnTerminal {
   int master_ = -1;
   int saved_ = -1;
 };
+#endif
 
 TEST_F(StandardStreams, CharsetFromTheSettingElseTheLocaleVariablesInOrder) {
   struct Case {
@@ -80,10 +81,10 @@ TEST_F(StandardStreams, CharsetFromTheSettingElseTheLocaleVariablesInOrder) {
       {"latin1", "C.UTF-8", nullptr, nullptr, Charset::Utf8},
   };
   for (const Case& c : cases) {
-    SetOrUnset("TRESK_CHARSET", c.setting);
-    SetOrUnset("LC_ALL", c.all);
-    SetOrUnset("LC_CTYPE", c.ctype);
-    SetOrUnset("LANG", c.lang);
+    testing::SetEnvironment("TRESK_CHARSET", c.setting);
+    testing::SetEnvironment("LC_ALL", c.all);
+    testing::SetEnvironment("LC_CTYPE", c.ctype);
+    testing::SetEnvironment("LANG", c.lang);
     EXPECT_EQ(OutputCharset(), c.charset)
         << (c.setting ? c.setting : "-") << " " << (c.all ? c.all : "-") << " "
         << (c.ctype ? c.ctype : "-") << " " << (c.lang ? c.lang : "-");
@@ -92,62 +93,74 @@ TEST_F(StandardStreams, CharsetFromTheSettingElseTheLocaleVariablesInOrder) {
 
 TEST_F(StandardStreams, OnlyASettingThatNamesNothingIsWarnedAbout) {
   EXPECT_EQ(IgnoredCharsetSetting(), std::nullopt);
-  ::setenv("TRESK_CHARSET", "Cp437", 1);
+  testing::SetEnvironment("TRESK_CHARSET", "Cp437");
   EXPECT_EQ(IgnoredCharsetSetting(), std::nullopt);
-  ::setenv("TRESK_CHARSET", "latin1", 1);
+  testing::SetEnvironment("TRESK_CHARSET", "latin1");
   EXPECT_EQ(IgnoredCharsetSetting(), "latin1");
 }
 
 TEST_F(StandardStreams, ATerminalWithoutUtf8GetsAscii) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a console cannot be given to a test in place of its standard output";
+#else
   OutputOnTerminal terminal(80, 25);
   ASSERT_TRUE(terminal.ready());
-  ::setenv("LC_ALL", "C", 1);
+  testing::SetEnvironment("LC_ALL", "C");
   EXPECT_EQ(OutputCharset(), Charset::Ascii);
-  ::setenv("TRESK_CHARSET", "cp437", 1);
+  testing::SetEnvironment("TRESK_CHARSET", "cp437");
   EXPECT_EQ(OutputCharset(), Charset::Cp437);
+#endif
 }
 
 TEST_F(StandardStreams, DrawnInPlaceOnlyOnALargeEnoughTerminalWithCursorControl) {
   EXPECT_EQ(DrawingTerminalRows(), std::nullopt);  // not a terminal
+#ifdef _WIN32
+  GTEST_SKIP() << "a console cannot be given to a test in place of its standard output";
+#else
   {
     OutputOnTerminal terminal(80, 30);
     ASSERT_TRUE(terminal.ready());
-    ::setenv("TERM", "xterm", 1);
+    testing::SetEnvironment("TERM", "xterm");
     EXPECT_EQ(DrawingTerminalRows(), 30);
-    ::setenv("TERM", "dumb", 1);
+    testing::SetEnvironment("TERM", "dumb");
     EXPECT_EQ(DrawingTerminalRows(), std::nullopt);
-    ::setenv("TERM", "", 1);
+    testing::SetEnvironment("TERM", "");
     EXPECT_EQ(DrawingTerminalRows(), std::nullopt);
-    ::unsetenv("TERM");
+    testing::SetEnvironment("TERM", nullptr);
     EXPECT_EQ(DrawingTerminalRows(), std::nullopt);
   }
   OutputOnTerminal small(79, 25);
-  ::setenv("TERM", "xterm", 1);
+  testing::SetEnvironment("TERM", "xterm");
   EXPECT_EQ(DrawingTerminalRows(), std::nullopt);
+#endif
 }
 
 TEST_F(StandardStreams, AFailedWriteIsKeptAndNothingMoreIsTried) {
-  const int full = ::open("/dev/full", O_WRONLY);
-  ASSERT_GE(full, 0);
-  const int saved = ::dup(STDOUT_FILENO);
-  ::dup2(full, STDOUT_FILENO);
-  ::close(full);
+#ifdef _WIN32
+  // No device is always full there: a pipe whose reader has gone fails every write.
+  int ends[2];
+  ASSERT_EQ(_pipe(ends, 4096, _O_BINARY), 0);
+  _close(ends[0]);
+  const int failing = ends[1];
+  const std::string reason = sys::ErrorText(EPIPE);
+#else
+  const int failing = ::open("/dev/full", O_WRONLY);
+  ASSERT_GE(failing, 0);
+  const std::string reason = "No space left on device";
+#endif
+  const int saved = ::dup(sys::kStandardOutput);
+  ::dup2(failing, sys::kStandardOutput);
+  ::close(failing);
   EXPECT_EQ(StandardOutputFailure(), std::nullopt);
   WriteStandardOutput("report line\n");
   const std::optional<std::string> failure = StandardOutputFailure();
-  int pipeEnds[2];
-  ASSERT_EQ(::pipe(pipeEnds), 0);
-  ::dup2(pipeEnds[1], STDOUT_FILENO);
-  WriteStandardOutput("later line\n");
-  ::dup2(saved, STDOUT_FILENO);
+  ::dup2(saved, sys::kStandardOutput);
   ::close(saved);
-  ::close(pipeEnds[1]);
-  char buffer[16];
-  const ssize_t got = ::read(pipeEnds[0], buffer, sizeof buffer);
-  ::close(pipeEnds[0]);
+  testing::CapturedDescriptor later(sys::kStandardOutput);
+  WriteStandardOutput("later line\n");
   ASSERT_TRUE(failure.has_value());
-  EXPECT_EQ(*failure, "No space left on device");
-  EXPECT_EQ(got, 0) << "written after the failure";
+  EXPECT_EQ(*failure, reason);
+  EXPECT_EQ(later.Take(), "") << "written after the failure";
 }
 
 }  // namespace

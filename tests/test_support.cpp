@@ -1,6 +1,12 @@
 #include "test_support.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -67,6 +73,95 @@ void SetEnvironment(const char* name, const char* value) {
     setenv(name, value, 1);
   }
 #endif
+}
+
+namespace {
+
+#ifdef _WIN32
+int MakePipe(int ends[2]) {
+  return _pipe(ends, 65536, _O_BINARY);
+}
+#else
+int MakePipe(int ends[2]) {
+  return ::pipe(ends);
+}
+#endif
+
+}  // namespace
+
+CapturedDescriptor::CapturedDescriptor(int fd) : fd_(fd) {
+  int ends[2];
+  if (MakePipe(ends) != 0) return;
+  saved_ = ::dup(fd);
+  ::dup2(ends[1], fd);
+  ::close(ends[1]);
+  readEnd_ = ends[0];
+}
+
+CapturedDescriptor::~CapturedDescriptor() {
+  Take();
+}
+
+std::string CapturedDescriptor::Take() {
+  if (readEnd_ < 0) return "";
+  // Put back first, so that the pipe's last writer is gone and the read sees its end.
+  ::dup2(saved_, fd_);
+  ::close(saved_);
+  std::string bytes;
+  char buffer[4096];
+  for (;;) {
+    const auto got = ::read(readEnd_, buffer, sizeof buffer);
+    if (got <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(readEnd_);
+  readEnd_ = -1;
+  return bytes;
+}
+
+#ifdef _WIN32
+// This test program itself, started suspended: it never runs a line.
+ChildProcess::ChildProcess() {
+  wchar_t program[MAX_PATH];
+  if (GetModuleFileNameW(nullptr, program, MAX_PATH) == 0) return;
+  STARTUPINFOW start{};
+  start.cb = sizeof start;
+  PROCESS_INFORMATION started{};
+  if (!CreateProcessW(program, nullptr, nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                      &start, &started)) {
+    return;
+  }
+  CloseHandle(started.hThread);
+  handle_ = started.hProcess;
+  id_ = static_cast<long>(started.dwProcessId);
+}
+
+void ChildProcess::End() {
+  if (handle_ == nullptr || ended_) return;
+  TerminateProcess(handle_, 0);
+  WaitForSingleObject(handle_, INFINITE);
+  CloseHandle(handle_);
+  ended_ = true;
+}
+#else
+ChildProcess::ChildProcess() {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    for (;;) ::pause();
+  }
+  id_ = child;
+}
+
+void ChildProcess::End() {
+  if (id_ <= 0 || ended_) return;
+  ::kill(static_cast<pid_t>(id_), SIGKILL);
+  ::waitpid(static_cast<pid_t>(id_), nullptr, 0);
+  ended_ = true;
+}
+#endif
+
+ChildProcess::~ChildProcess() {
+  End();
 }
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {

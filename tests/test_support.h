@@ -69,6 +69,41 @@ class ScopedRenderer {
   ScopedRenderer& operator=(const ScopedRenderer&) = delete;
 };
 
+// What the process writes on one of its standard descriptors while the object lives: the
+// descriptor leads into a pipe until Take() puts it back and gives what came through (a pipe's
+// worth at most).
+class CapturedDescriptor {
+ public:
+  explicit CapturedDescriptor(int fd);
+  ~CapturedDescriptor();
+  CapturedDescriptor(const CapturedDescriptor&) = delete;
+  CapturedDescriptor& operator=(const CapturedDescriptor&) = delete;
+  bool ready() const { return readEnd_ >= 0; }
+  std::string Take();
+
+ private:
+  int fd_;
+  int saved_ = -1;
+  int readEnd_ = -1;
+};
+
+// Another process, running (doing nothing) while the object lives or until End(); after that its
+// number names no process.
+class ChildProcess {
+ public:
+  ChildProcess();
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  long id() const { return id_; }
+  void End();
+
+ private:
+  long id_ = -1;
+  bool ended_ = false;
+  void* handle_ = nullptr;  // Windows: the process's handle
+};
+
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 // Sets an environment variable of this process; nullptr removes it.
 void SetEnvironment(const char* name, const char* value);

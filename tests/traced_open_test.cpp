@@ -1,7 +1,9 @@
 #include "session/traced_open.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <set>
 #include <string>
@@ -63,6 +65,12 @@ class TracedOpenTest : public ::testing::Test, public testing::DosFileCalls {
     ASSERT_TRUE(ChangeDrive('C'));
     ASSERT_TRUE(ChangeDirectory("\\ODAX"));
     session_.trace().nameWait = std::chrono::milliseconds(3000);
+  }
+  // The files close before their directory goes (the file layer is a base, destroyed after the
+  // members): Windows removes no file that is still open, and Wine then waits for ever.
+  void TearDown() override {
+    session_.trace().file = {};
+    CloseAllFiles();
   }
 
   fs::path Main(const std::string& name) const { return dir_ / "ODAX" / name; }
@@ -217,12 +225,14 @@ TEST_F(TracedOpenTest, FileExists) {
   EXPECT_TRUE(fs::exists(Main("DATA/empty")));
   EXPECT_EQ(ReadFile(Main("DATA/full")), "x");
 
+#ifndef _WIN32
   // A FIFO is never opened (it could wait for a writer): passed over, and noted.
   ASSERT_EQ(::mkfifo(Main("DATA/fifo").c_str(), 0600), 0);
   EXPECT_FALSE(session_.HadDeferredFailure());
   EXPECT_EQ(FileExists(session_, "C:\\ODAX\\DATA\\fifo"), "N");
   EXPECT_TRUE(session_.HadDeferredFailure());
   EXPECT_TRUE(fs::exists(Main("DATA/fifo")));
+#endif
 
   const std::string lost = "C:\\ODAX\\NODIR\\net.1";
   EXPECT_EQ(FailureOf([&] { FileExists(session_, lost); }), "Path not found");

@@ -1,11 +1,12 @@
 #include "platform/tree_lock.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <optional>
 #include <string>
+#include <thread>
 
+#include "platform/system.h"
 #include "test_support.h"
 
 namespace tresk::platform {
@@ -13,24 +14,32 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// A lock is held per opening, so a second Take in the same process meets the first as another
-// run would.
+// What a second run meets: the lock taken on a thread of its own, as one run would take it
+// (Windows grants a mutex again to the thread that holds it); empty when the lock was granted.
+std::string SecondTake(const std::filesystem::path& tree, milliseconds wait) {
+  std::string message;
+  std::thread other([&] {
+    try {
+      TreeLock::Take(tree, wait);
+    } catch (const RunError& error) {
+      message = error.what();
+    }
+  });
+  other.join();
+  return message;
+}
+
 TEST(TreeLock, ASecondRunWaitsThenStopsNamingTheHolder) {
   testing::TempDir tree;
   std::optional<TreeLock> first = TreeLock::Take(tree.path(), milliseconds(0));
-  std::string message;
-  try {
-    TreeLock::Take(tree.path(), milliseconds(300));
-  } catch (const RunError& error) {
-    message = error.what();
-  }
+  const std::string message = SecondTake(tree.path(), milliseconds(300));
   EXPECT_NE(message.find("Another run is working in this tree"), std::string::npos) << message;
-  EXPECT_NE(message.find("process " + std::to_string(::getpid()) + " ("), std::string::npos)
+  EXPECT_NE(message.find("process " + std::to_string(sys::ThisProcess()) + " ("), std::string::npos)
       << message;
-  EXPECT_NE(message.find(tree.path().string()), std::string::npos) << message;
+  EXPECT_NE(message.find(sys::PathText(tree.path())), std::string::npos) << message;
 
   first.reset();
-  EXPECT_EQ(testing::FailureOf([&] { TreeLock::Take(tree.path(), milliseconds(0)); }), "");
+  EXPECT_EQ(SecondTake(tree.path(), milliseconds(0)), "");
 }
 
 TEST(TreeLock, TheLockGoesWithItsHolder) {
@@ -38,8 +47,8 @@ TEST(TreeLock, TheLockGoesWithItsHolder) {
   { TreeLock held = TreeLock::Take(tree.path(), milliseconds(0)); }
   TreeLock moved = TreeLock::Take(tree.path(), milliseconds(0));
   TreeLock holder = std::move(moved);
-  EXPECT_EQ(testing::FailureOf([&] { TreeLock::Take(tree.path(), milliseconds(0)); }),
-            "Another run is working in this tree");
+  EXPECT_NE(SecondTake(tree.path(), milliseconds(0)).find("Another run is working in this tree"),
+            std::string::npos);
 }
 
 TEST(TreeLock, AMissingDirectoryIsPathNotFound) {

@@ -137,9 +137,9 @@ class WriteReportTest : public ::testing::Test {
  protected:
   // The report's lines, as written into a fresh file on the report's file number.
   std::vector<std::string> Report(NodeTableRows& table) {
-    const std::string name = (dir_.path() / "tresk.txt").string();
     platform::DosFileSystem files;
-    platform::DosFile report = files.Open(name, {.mode = platform::OpenMode::Output}, 1);
+    EXPECT_TRUE(files.ChangeToNativeDirectory(dir_.path()));
+    platform::DosFile report = files.Open("tresk.txt", {.mode = platform::OpenMode::Output}, 1);
     WriteReport(report, table);
     report.Close();
     const std::string bytes = testing::ReadFile(dir_.path() / "tresk.txt");

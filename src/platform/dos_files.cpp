@@ -152,7 +152,11 @@ void ForgetListing(Layer& layer, const fs::path& dir) {
 std::optional<std::string> FindEntry(Layer& layer, const fs::path& dir,
                                      const std::string& component) {
   sys::Status info;
-  if (sys::LinkStatusOf(dir / sys::NativeName(component), info) == 0) return component;
+  const fs::path path = dir / sys::NativeName(component);
+  if (sys::LinkStatusOf(path, info) == 0) {
+    // Found in some spelling: the one on disk, as a listing would give it.
+    return sys::kNamesIgnoreCase ? sys::StoredName(path) : component;
+  }
   if (sys::kNamesIgnoreCase) return std::nullopt;  // the system found no spelling of it
   const Listing* listing = ListingOf(layer, dir);
   if (listing == nullptr) return std::nullopt;
@@ -801,6 +805,17 @@ bool DosFileSystem::ChangeDirectory(std::string_view dosPath) {
   }
   if (!r.complete || !IsDirectory(r.Path())) return false;
   state_->directories[r.drive] = std::move(r.parts);
+  return true;
+}
+
+bool DosFileSystem::ChangeToNativeDirectory(const fs::path& directory) {
+  if (!directory.has_root_name()) return ChangeDirectory(sys::PathText(directory));
+  std::error_code error;
+  const fs::path full = fs::absolute(directory, error);
+  if (error || !IsDirectory(full)) return false;
+  state_->letterlessRoot = sys::RootOf(full);
+  state_->directories[0] = sys::NamesBelowRoot(full);
+  state_->currentDrive = 0;
   return true;
 }
 

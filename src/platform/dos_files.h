@@ -151,6 +151,11 @@ class DosFileSystem {
   // DirectoryNotFound is then the failure that names it and where it led.
   bool ChangeDrive(char letter);
   bool ChangeDirectory(std::string_view dosPath);
+  // The same for a directory named as this system names it (where the report mode reads a
+  // host): a Windows path that begins with its own drive (C:\bbs\ODAX) makes the drive with no
+  // letter stand there, rooted at that drive's root, as a run started in it stands; no host's
+  // drive letter is mapped by it.
+  bool ChangeToNativeDirectory(const std::filesystem::path& directory);
   RunError DirectoryNotFound(std::string_view dosPath);
   // The current directory in DOS form (for example C:\ODAX), as "cd" shows it.
   std::string CurrentDirectoryText();

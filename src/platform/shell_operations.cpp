@@ -379,18 +379,23 @@ ShellOutcome Perform(DosFileSystem& files, const FileShow& show) {
     output.Line("Required parameter missing");
     return {};
   }
+  fs::path path;
   int fd = -1;
   try {
-    fd = sys::Open(files.ResolvePath(dosName), sys::kReadOnly);
+    path = files.ResolvePath(dosName);
+    fd = sys::Open(path, sys::kReadOnly);
   } catch (const RunError&) {
     fd = -1;
   }
+  sys::Status info;
   if (fd < 0) {
-    output.Line("File not found - " + dosName);
+    // Windows opens no directory as a file: one is refused below as well.
+    const bool directory =
+        !path.empty() && sys::StatusOf(path, info) == 0 && info.kind == sys::Kind::Directory;
+    output.Line((directory ? "Access denied - " : "File not found - ") + dosName);
     return {};
   }
   FileDescriptor in(fd);
-  sys::Status info;
   if (sys::StatusOfOpen(fd, info) != 0 || info.kind == sys::Kind::Directory) {
     output.Line("Access denied - " + dosName);
     return {};

@@ -82,6 +82,10 @@ int MayWrite(const fs::path& path);
 // True where the system itself finds a name in any letter case (so a name found by no exact
 // lookup is not there in any spelling).
 extern const bool kNamesIgnoreCase;
+// The last name of path as the directory holds it, in the host's bytes: where the system finds
+// names in any letter case, the spelling stored on disk (path must name an entry that is there);
+// elsewhere the name itself.
+std::string StoredName(const fs::path& path);
 // The names in a directory, "." and ".." left out; -1 and errno when it cannot be read.
 int ListDirectory(const fs::path& dir, std::vector<std::string>& names);
 int RemoveFile(const fs::path& path);

@@ -124,7 +124,9 @@ bool HostSources::HasDayFile(Date date) const {
 HostSources FindHostSources(platform::DosFileSystem& files, std::string_view hostDir, Date today,
                             const Period& period) {
   const std::string host(hostDir);
-  if (!files.ChangeDirectory(host)) throw RunError("Path not found", host);
+  if (!files.ChangeToNativeDirectory(std::filesystem::path(host))) {
+    throw RunError("Path not found", host);
+  }
   const std::filesystem::path pathsFile = files.ResolvePath("syspaths.cfg");
   const std::optional<uint64_t> pathsSize = platform::RegularFileSize(pathsFile);
   if (!pathsSize || *pathsSize == 0) {

@@ -184,6 +184,10 @@ bool ProcessIsGone(long pid) {
   return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
+std::string StoredName(const fs::path& path) {
+  return path.filename().string();
+}
+
 fs::path NativeName(std::string_view component) {
   return fs::path(std::string(component));
 }

@@ -159,7 +159,20 @@ HANDLE ConsoleOutput() {
 
 }  // namespace
 
+// Windows' file systems hold no name longer than 255 characters; said before the system is
+// asked, as systems (and Wine) answer such a name with different errors.
+static bool HoldsTooLongName(const fs::path& path) {
+  for (const fs::path& part : path.relative_path()) {
+    if (part.native().size() > 255) return true;
+  }
+  return false;
+}
+
 int Open(const fs::path& path, unsigned flags) {
+  if (HoldsTooLongName(path)) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
   static constexpr DWORD kAccess[] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE,
                                       GENERIC_READ | GENERIC_WRITE};
   static constexpr int kCrtAccess[] = {_O_RDONLY, _O_WRONLY, _O_RDWR, _O_RDWR};
@@ -305,6 +318,22 @@ int ListDirectory(const fs::path& dir, std::vector<std::string>& names) {
   const DWORD code = GetLastError();
   FindClose(search);
   return code == ERROR_NO_MORE_FILES ? 0 : FailWith(code);
+}
+
+std::string StoredName(const fs::path& path) {
+  const fs::path name = path.filename();
+  // A search by the name itself gives its entry as stored; a name with wildcards names no
+  // entry of its own (nor can a Windows file be called so).
+  if (name.native().find_first_of(L"*?") == std::wstring::npos) {
+    WIN32_FIND_DATAW found{};
+    HANDLE search =
+        FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search != INVALID_HANDLE_VALUE) {
+      FindClose(search);
+      return HostName(fs::path(found.cFileName));
+    }
+  }
+  return HostName(name);
 }
 
 int RemoveFile(const fs::path& path) {

@@ -3,6 +3,9 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "base/run_error.h"
@@ -18,6 +21,51 @@ HANDLE HandleOf(int held) {
   return reinterpret_cast<HANDLE>(static_cast<intptr_t>(held));
 }
 
+// Where the holder of a tree's lock leaves its process number for a run that waits in vain:
+// a small named memory that the system drops when the last process that has it open ends.
+// A process keeps its handle of each for the rest of its life.
+constexpr DWORD kHolderSize = sizeof(DWORD);
+
+void NoteHolder(const std::wstring& name) {
+  static std::mutex guard;
+  static std::map<std::wstring, HANDLE> notes;
+  const std::lock_guard<std::mutex> hold(guard);
+  HANDLE& note = notes[name];
+  if (note == nullptr) {
+    note = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kHolderSize,
+                              name.c_str());
+  }
+  if (note == nullptr) return;
+  if (void* view = MapViewOfFile(note, FILE_MAP_WRITE, 0, 0, kHolderSize)) {
+    const DWORD pid = GetCurrentProcessId();
+    std::memcpy(view, &pid, sizeof pid);
+    UnmapViewOfFile(view);
+  }
+}
+
+// "process 1234 (C:\ODAX\tresk.exe)", as far as it can be found out.
+std::string DescribeHolder(const std::wstring& name) {
+  DWORD pid = 0;
+  if (HANDLE note = OpenFileMappingW(FILE_MAP_READ, FALSE, name.c_str())) {
+    if (const void* view = MapViewOfFile(note, FILE_MAP_READ, 0, 0, kHolderSize)) {
+      std::memcpy(&pid, view, sizeof pid);
+      UnmapViewOfFile(view);
+    }
+    CloseHandle(note);
+  }
+  if (pid == 0) return "another process";
+  std::string text = "process " + std::to_string(pid);
+  if (HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid)) {
+    wchar_t program[MAX_PATH];
+    DWORD size = MAX_PATH;
+    if (QueryFullProcessImageNameW(process, 0, program, &size)) {
+      text += " (" + sys::PathText(std::filesystem::path(std::wstring(program, size))) + ")";
+    }
+    CloseHandle(process);
+  }
+  return text;
+}
+
 }  // namespace
 
 TreeLock TreeLock::Take(const std::filesystem::path& directory, std::chrono::milliseconds wait) {
@@ -31,13 +79,15 @@ TreeLock TreeLock::Take(const std::filesystem::path& directory, std::chrono::mil
   if (mutex == nullptr) throw RunError("Path/File access error", sys::PathText(directory));
   const DWORD waited = WaitForSingleObject(mutex, static_cast<DWORD>(wait.count()));
   if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+    NoteHolder(name + L"-holder");
     return TreeLock(static_cast<int>(reinterpret_cast<intptr_t>(mutex)));
   }
   CloseHandle(mutex);
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait).count();
   throw RunError("Another run is working in this tree",
-                 "another process holds " + sys::PathText(directory) + "; waited " +
-                     std::to_string(seconds) + " seconds; run again when it has ended");
+                 DescribeHolder(name + L"-holder") + " holds " + sys::PathText(directory) +
+                     "; waited " + std::to_string(seconds) +
+                     " seconds; run again when it has ended");
 }
 
 TreeLock::TreeLock(TreeLock&& other) noexcept : fd_(other.fd_) {
