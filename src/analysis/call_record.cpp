@@ -172,6 +172,14 @@ constexpr bool FitsShortLineScan() {
 // Three letters open every keyword, and two pattern words hold any of them.
 static_assert(FitsShortLineScan());
 
+constexpr std::size_t kShortestKey = [] {
+  std::size_t shortest = 16;
+  for (const ShortLineKey& key : kShortLineKeys) {
+    shortest = key.pattern.length < shortest ? key.pattern.length : shortest;
+  }
+  return shortest;
+}();
+
 // The record keyword of bit `bit` where text[j] may hold it, unless it was found already.
 struct WordFinder {
   const unsigned char* text;
@@ -251,13 +259,16 @@ void ScanShortLine(std::string_view text, bool readableAfter, uint32_t words, Li
   const WordFinder finder{copy, n, wanted, finds};
   constexpr auto kKeys = std::make_index_sequence<kShortLineKeys.size()>();
   const bytes16::Vector bit5 = bytes16::Splat(0x20);
-  for (std::size_t i = 0; i + 1 < n; i += 16) {
+  // No key begins where fewer bytes than the shortest are left.
+  if (n < kShortestKey) return;
+  const std::size_t last = n - kShortestKey;  // the last position a key may begin at
+  for (std::size_t i = 0; i <= last; i += 16) {
     const bytes16::Vector x = bytes16::Load(copy + i) | bit5;
     const bytes16::Vector y = bytes16::Load(copy + i + 1) | bit5;
     const bytes16::Vector z = bytes16::Load(copy + i + 2) | bit5;
     // Three characters of each opening: two would stop at most words of modem chatter.
     uint64_t bits = bytes16::SpacedBits(OpeningsAt(x, y, z, wanted, kKeys));
-    if (n - 1 - i < 16) bits &= bytes16::SpacedBefore(n - 1 - i);
+    if (last - i < 15) bits &= bytes16::SpacedBefore(last - i + 1);
     for (; bits != 0; bits &= bits - 1) {
       const std::size_t j = i + static_cast<std::size_t>(std::countr_zero(bits)) / 4;
       KeysAt(static_cast<char>(copy[j] | 0x20), j, finder, finds, kKeys);
