@@ -183,6 +183,18 @@ TEST(CallRecordTest, Assembly) {
   for (const Case& c : cases) EXPECT_EQ(Assemble(c.lines), c.records) << c.name;
 }
 
+// A keyword that ends its line keeps it, wherever the line's end falls in the short-line scan's
+// steps; one that is cut off there does not.
+TEST(CallRecordTest, AKeywordEndingItsLineKeepsIt) {
+  for (std::size_t pad = 0; pad <= 40; ++pad) {
+    const std::string kept = std::string(pad, 'x') + "sEnD";
+    const std::string cut = std::string(pad, 'x') + "Sen";
+    EXPECT_EQ(Assemble({L("*01-07-1993 Remote @1"), L(kept), L(cut)}),
+              std::vector<std::string>{"*01-07-1993 Remote @1\r\n" + kept + "\r\n"})
+        << pad;
+  }
+}
+
 // The keyed assembler finds the accumulation's keywords line by line as it filters; what it hands
 // over must be what a search of the whole record finds, and the records those of the plain one.
 // Lines short and long (the short ones take a path of their own), keywords in any case, sharing
