@@ -24,7 +24,7 @@ TEST(ByteVectorsTest, MaskBitsAgreeWithAByteLoop) {
     for (int i = 0; i < 16; ++i) {
       if (bytes[i] == wanted) {
         bits |= uint32_t{1} << i;
-        spaced |= uint64_t{1} << (4 * i);
+        spaced |= uint64_t{1} << (bytes16::kSpacing * i);
       }
     }
     const bytes16::Vector mask = bytes16::Equal(bytes16::Load(bytes), wanted);

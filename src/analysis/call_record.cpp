@@ -270,7 +270,8 @@ void ScanShortLine(std::string_view text, bool readableAfter, uint32_t words, Li
     uint64_t bits = bytes16::SpacedBits(OpeningsAt(x, y, z, wanted, kKeys));
     if (last - i < 15) bits &= bytes16::SpacedBefore(last - i + 1);
     for (; bits != 0; bits &= bits - 1) {
-      const std::size_t j = i + static_cast<std::size_t>(std::countr_zero(bits)) / 4;
+      const std::size_t j =
+          i + static_cast<std::size_t>(std::countr_zero(bits)) / bytes16::kSpacing;
       KeysAt(static_cast<char>(copy[j] | 0x20), j, finder, finds, kKeys);
     }
     if (finds.retained && wanted == 0) return;

@@ -136,7 +136,7 @@ void KeywordSet::Scan(std::string_view text, uint32_t wanted, OnMatch onMatch) c
 #if TRESK_VECTOR_SCAN
   if (pairCount_ != 0) {
     const bytes16::Vector bit5 = bytes16::Splat(0x20);
-    // Bit 4j: an anchor pair may stand at position i + j.
+    // Bit kSpacing * j: an anchor pair may stand at position i + j.
     auto anchorsAt = [&](const unsigned char* at) {
       const bytes16::Vector a = bytes16::Load(at) | bit5;
       const bytes16::Vector b = bytes16::Load(at + 1) | bit5;
@@ -149,7 +149,8 @@ void KeywordSet::Scan(std::string_view text, uint32_t wanted, OnMatch onMatch) c
     };
     auto tryBits = [&](uint64_t bits, std::size_t base) {
       while (bits != 0) {
-        const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(bits)) / 4;
+        const std::size_t at =
+            base + static_cast<std::size_t>(std::countr_zero(bits)) / bytes16::kSpacing;
         bits &= bits - 1;
         const uint32_t candidates = first_[bytes[at]] & second_[bytes[at + 1]] & wanted;
         if (candidates != 0 && !Try(bytes, n, at, candidates, wanted, onMatch)) return false;
