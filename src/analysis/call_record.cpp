@@ -61,7 +61,7 @@ void ScanAnyLine(std::string_view text, uint32_t words, LineFinds& finds) {
 #if TRESK_VECTOR_SCAN
 
 // The short lines that make up nearly all of a day file, scanned with the keywords' patterns
-// built in: every position where the first three letters of a filter keyword, or of a record
+// built in: every position where the first two letters of a filter keyword, or of a record
 // keyword that begins with none, stand is found sixteen at a time, and the keywords that open
 // there are compared eight bytes at a time. A record keyword that begins with a filter keyword
 // ("Send OK") is compared only where that one matched.
@@ -110,7 +110,7 @@ inline bool Matches(const unsigned char* text, std::size_t j, std::size_t n, con
 // the record keywords that begin with it, or a record keyword that begins with none.
 struct ShortLineKey {
   Pattern pattern;
-  char opening[3] = {};  // its first three characters, bit 5 set
+  char opening[2] = {};  // its first two characters, bit 5 set
   bool filter = false;
   uint32_t word = 0;   // a record keyword's own bit (RecordKeys key k: bit k - 1)
   uint32_t words = 0;  // a filter keyword's record keywords
@@ -127,7 +127,7 @@ constexpr std::size_t CountStandaloneWords() {
 constexpr ShortLineKey MakeShortLineKey(std::string_view key) {
   ShortLineKey entry;
   entry.pattern = MakePattern(key);
-  for (std::size_t i = 0; i < 3; ++i) entry.opening[i] = static_cast<char>(key[i] | 0x20);
+  for (std::size_t i = 0; i < 2; ++i) entry.opening[i] = static_cast<char>(key[i] | 0x20);
   return entry;
 }
 
@@ -162,14 +162,14 @@ constexpr auto kWordPatterns = [] {
 
 constexpr bool FitsShortLineScan() {
   for (std::string_view key : kLineKeywords) {
-    if (key.size() < 3 || key.size() > 16) return false;
-    for (std::size_t i = 0; i < 3; ++i) {
+    if (key.size() < 2 || key.size() > 16) return false;
+    for (std::size_t i = 0; i < 2; ++i) {
       if (!IsLetter(static_cast<unsigned char>(key[i]))) return false;
     }
   }
   return true;
 }
-// Three letters open every keyword, and two pattern words hold any of them.
+// Two letters open every keyword, and two pattern words hold any of them.
 static_assert(FitsShortLineScan());
 
 constexpr std::size_t kShortestKey = [] {
@@ -201,11 +201,10 @@ struct WordFinder {
   }
 };
 
-// Where the opening of key K may stand among 16 positions (x, y, z: the bytes at each position
-// and the two after it, bit 5 set); nothing when it is a record keyword no longer wanted.
+// Where the opening of key K may stand among 16 positions (x, y: the bytes at each position and
+// the one after it, bit 5 set); nothing when it is a record keyword no longer wanted.
 template <std::size_t K>
-inline bytes16::Vector OpeningAt(bytes16::Vector x, bytes16::Vector y, bytes16::Vector z,
-                                 uint32_t wanted) {
+inline bytes16::Vector OpeningAt(bytes16::Vector x, bytes16::Vector y, uint32_t wanted) {
   constexpr ShortLineKey kKey = kShortLineKeys[K];
   if constexpr (!kKey.filter) {
     if ((wanted & kKey.word) == 0) return bytes16::Vector{};
@@ -213,14 +212,14 @@ inline bytes16::Vector OpeningAt(bytes16::Vector x, bytes16::Vector y, bytes16::
   const auto is = [](bytes16::Vector v, char c) {
     return bytes16::Equal(v, static_cast<uint8_t>(c));
   };
-  return is(x, kKey.opening[0]) & is(y, kKey.opening[1]) & is(z, kKey.opening[2]);
+  return is(x, kKey.opening[0]) & is(y, kKey.opening[1]);
 }
 
 template <std::size_t... K>
-inline bytes16::Vector OpeningsAt(bytes16::Vector x, bytes16::Vector y, bytes16::Vector z,
-                                  uint32_t wanted, std::index_sequence<K...>) {
+inline bytes16::Vector OpeningsAt(bytes16::Vector x, bytes16::Vector y, uint32_t wanted,
+                                  std::index_sequence<K...>) {
   bytes16::Vector hit{};
-  ((hit |= OpeningAt<K>(x, y, z, wanted)), ...);
+  ((hit |= OpeningAt<K>(x, y, wanted)), ...);
   return hit;
 }
 
@@ -265,9 +264,9 @@ void ScanShortLine(std::string_view text, bool readableAfter, uint32_t words, Li
   for (std::size_t i = 0; i <= last; i += 16) {
     const bytes16::Vector x = bytes16::Load(copy + i) | bit5;
     const bytes16::Vector y = bytes16::Load(copy + i + 1) | bit5;
-    const bytes16::Vector z = bytes16::Load(copy + i + 2) | bit5;
-    // Three characters of each opening: two would stop at most words of modem chatter.
-    uint64_t bits = bytes16::SpacedBits(OpeningsAt(x, y, z, wanted, kKeys));
+    // Two characters of each opening: a third would rule out some words of modem chatter ("re"
+    // of "retrying") for more than it saves on a day file's lines.
+    uint64_t bits = bytes16::SpacedBits(OpeningsAt(x, y, wanted, kKeys));
     if (last - i < 15) bits &= bytes16::SpacedBefore(last - i + 1);
     for (; bits != 0; bits &= bits - 1) {
       const std::size_t j =
