@@ -178,6 +178,21 @@ TEST_F(PathResolutionTest, LetterlessNamesStayInsideTheTreeOfTheRun) {
   EXPECT_EQ(ResolvePath("\\..\\tmp"), bbs_ / "tmp");
 }
 
+// Where the report mode reads a host: a directory named as this system names it (on Windows with
+// its own drive letter), from which the host's drive is inferred as from where a run starts.
+TEST_F(PathResolutionTest, ANativeDirectoryIsWhereTheRunStands) {
+  TempDir elsewhere;
+  fs::create_directories(elsewhere / "backup" / "ODAX" / "DATA");
+  ASSERT_TRUE(files().ChangeToNativeDirectory(elsewhere / "backup" / "ODAX"));
+  EXPECT_EQ(ResolvePath("data"), elsewhere / "backup" / "ODAX" / "DATA");
+  MapDriveOfMainDir("C:\\ODAX");
+  ASSERT_TRUE(DriveRoot('C'));
+  EXPECT_EQ(*DriveRoot('C'), elsewhere / "backup");
+  EXPECT_EQ(CurrentDirectoryText(), "C:\\ODAX");
+  EXPECT_FALSE(files().ChangeToNativeDirectory(elsewhere / "missing"));
+  EXPECT_EQ(CurrentDirectoryText(), "C:\\ODAX");
+}
+
 TEST_F(PathResolutionTest, TheEnvironmentWins) {
   TempDir elsewhere;
   fs::create_directory(elsewhere / "ODAX");

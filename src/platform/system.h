@@ -42,7 +42,8 @@ enum OpenFlags : unsigned {
 // a device under a host's file name (reads and writes on it may).
 int Open(const fs::path& path, unsigned flags);
 int Close(int fd);
-// Bytes moved (0 at the end of the file), or -1 and errno.
+// Bytes moved (0 at the end of the file), or -1 and errno. ReadAt and WriteAt may move the
+// position that Read and Write use (Windows moves it), so a descriptor is used one way only.
 int64_t Read(int fd, void* into, std::size_t count);
 int64_t ReadAt(int fd, void* into, std::size_t count, int64_t offset);
 int64_t Write(int fd, const void* from, std::size_t count);
