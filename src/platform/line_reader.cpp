@@ -57,7 +57,7 @@ std::size_t BlockSizeFor(int fd, std::size_t most) {
 LineReader::LineReader(int fd, std::size_t blockSize)
     : fd_(fd),
       blockSize_(BlockSizeFor(fd, blockSize)),
-      block_(blockSize_ + kPadding),
+      block_(new char[blockSize_ + kPadding]),
       endsMap_((blockSize_ + 63) / 64 + 2, 0) {
   const int64_t at = sys::Position(fd);
   readOffset_ = at > 0 ? static_cast<uint64_t>(at) : 0;
@@ -69,7 +69,7 @@ void LineReader::MapBlock() {
   for (std::size_t word = 0; word < words; ++word) {
     uint64_t ends;
     uint64_t marks;
-    MarksAt(block_.data() + 64 * word, ends, marks);
+    MarksAt(block_.get() + 64 * word, ends, marks);
     if (marks != 0) {
       // Nothing after an end-of-text mark is text.
       end_ = std::min(end_, 64 * word + static_cast<std::size_t>(std::countr_zero(marks)));
@@ -90,8 +90,9 @@ void LineReader::MapBlock() {
 
 bool LineReader::Fill() {
   if (exhausted_) return false;
-  const int64_t got = sys::Read(fd_, block_.data(), blockSize_);
+  const int64_t got = sys::Read(fd_, block_.get(), blockSize_);
   if (got < 0) throw RunError("Device I/O error", sys::ErrorText(errno));
+  std::memset(block_.get() + std::max<int64_t>(got, 0), 0, kPadding);
   if (got == 0) {
     exhausted_ = true;
     return false;
@@ -133,7 +134,7 @@ bool LineReader::NextAnyLine(std::string_view& line) {
   carried_.clear();
   bool carrying = false;
   for (;;) {
-    const char* start = block_.data() + begin_;
+    const char* start = block_.get() + begin_;
     const std::size_t available = end_ - begin_;
     const std::size_t stop = NextLineEnd() - begin_;
     if (stop == available) {

@@ -45,7 +45,7 @@ class LineReader {
     const uint64_t ends = (endsMap_[word] >> shift) | ((endsMap_[word + 1] << 1) << (63 - shift));
     const std::size_t at = begin_ + static_cast<std::size_t>(std::countr_zero(ends));
     if (ends != 0 && at + 1 < end_) {
-      line = std::string_view(block_.data() + begin_, at - begin_);
+      line = std::string_view(block_.get() + begin_, at - begin_);
       begin_ = at + 1 + (block_[at] == '\r' && block_[at + 1] == '\n' ? 1 : 0);
       return true;
     }
@@ -69,7 +69,8 @@ class LineReader {
 
   int fd_;
   std::size_t blockSize_;  // bytes read at a time; block_ holds a little more
-  std::vector<char> block_;
+  // Not cleared when made: what is read goes in, and kPadding cleared bytes after it.
+  std::unique_ptr<char[]> block_;
   std::size_t begin_ = 0;   // next unread byte in block_
   std::size_t end_ = 0;     // bytes held in block_
   bool exhausted_ = false;  // read() gave 0 or the Ctrl-Z was met
