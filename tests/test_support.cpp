@@ -16,6 +16,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace tresk::testing {
 
@@ -37,16 +38,21 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
+  namespace fs = std::filesystem;
   std::error_code ignored;
-  // Tests may leave read-only files or directories behind; make them writable first.
-  for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-    std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
+  // Tests may leave read-only files or directories behind; make them writable first. Then one
+  // pass over what was there, each name removed after what it holds: on Windows a file that is
+  // still open stays listed once removed, and a removal that starts over until nothing is
+  // listed (as remove_all does there) would never end.
+  std::vector<fs::path> names;
+  for (auto it = fs::recursive_directory_iterator(path_, ignored);
+       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    names.push_back(it->path());
   }
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(path_, ignored);
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+  for (auto name = names.rbegin(); name != names.rend(); ++name) fs::remove(*name, ignored);
+  fs::remove(path_, ignored);
 }
 
 #ifdef _WIN32

@@ -67,7 +67,7 @@ class TracedOpenTest : public ::testing::Test, public testing::DosFileCalls {
     session_.trace().nameWait = std::chrono::milliseconds(3000);
   }
   // The files close before their directory goes (the file layer is a base, destroyed after the
-  // members): Windows removes no file that is still open, and Wine then waits for ever.
+  // members): Windows removes no file while it is open, so the directory would stay.
   void TearDown() override {
     session_.trace().file = {};
     CloseAllFiles();
