@@ -2,11 +2,14 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "base/run_error.h"
 #include "platform/system.h"
@@ -25,15 +28,18 @@ HANDLE HandleOf(int held) {
 // a small named memory that the system drops when the last process that has it open ends.
 // A process keeps its handle of each for the rest of its life.
 constexpr DWORD kHolderSize = sizeof(DWORD);
+constexpr std::chrono::milliseconds kPollInterval{100};
 
 void NoteHolder(const std::wstring& name) {
   static std::mutex guard;
   static std::map<std::wstring, HANDLE> notes;
   const std::lock_guard<std::mutex> hold(guard);
   HANDLE& note = notes[name];
-  if (note == nullptr) {
+  // Seen from every session where the process may make it so, else from its own.
+  for (const wchar_t* space : {L"Global\\", L"Local\\"}) {
+    if (note != nullptr) break;
     note = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kHolderSize,
-                              name.c_str());
+                              (space + name).c_str());
   }
   if (note == nullptr) return;
   if (void* view = MapViewOfFile(note, FILE_MAP_WRITE, 0, 0, kHolderSize)) {
@@ -46,12 +52,15 @@ void NoteHolder(const std::wstring& name) {
 // "process 1234 (C:\ODAX\tresk.exe)", as far as it can be found out.
 std::string DescribeHolder(const std::wstring& name) {
   DWORD pid = 0;
-  if (HANDLE note = OpenFileMappingW(FILE_MAP_READ, FALSE, name.c_str())) {
+  for (const wchar_t* space : {L"Global\\", L"Local\\"}) {
+    HANDLE note = OpenFileMappingW(FILE_MAP_READ, FALSE, (space + name).c_str());
+    if (note == nullptr) continue;
     if (const void* view = MapViewOfFile(note, FILE_MAP_READ, 0, 0, kHolderSize)) {
       std::memcpy(&pid, view, sizeof pid);
       UnmapViewOfFile(view);
     }
     CloseHandle(note);
+    if (pid != 0) break;
   }
   if (pid == 0) return "another process";
   std::string text = "process " + std::to_string(pid);
@@ -73,21 +82,39 @@ TreeLock TreeLock::Take(const std::filesystem::path& directory, std::chrono::mil
   if (sys::StatusOf(directory, info) != 0 || info.kind != sys::Kind::Directory) {
     throw RunError("Path not found", sys::PathText(directory));
   }
+  // One mutex for every session (a run of the Task Scheduler and one at the console alike).
   const std::wstring name =
-      L"Local\\tresk-tree-" + std::to_wstring(info.volume) + L"-" + std::to_wstring(info.file);
-  HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
-  if (mutex == nullptr) throw RunError("Path/File access error", sys::PathText(directory));
-  const DWORD waited = WaitForSingleObject(mutex, static_cast<DWORD>(wait.count()));
+      L"tresk-tree-" + std::to_wstring(info.volume) + L"-" + std::to_wstring(info.file);
+  const std::wstring mutexName = L"Global\\" + name;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  const auto busy = [&] {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait).count();
+    return RunError("Another run is working in this tree",
+                    DescribeHolder(name + L"-holder") + " holds " + sys::PathText(directory) +
+                        "; waited " + std::to_string(seconds) +
+                        " seconds; run again when it has ended");
+  };
+  HANDLE mutex = nullptr;
+  for (;;) {
+    mutex = CreateMutexW(nullptr, FALSE, mutexName.c_str());
+    if (mutex != nullptr) break;
+    // Made by a run of another user, whose mutex this one may not open: it waits for it to go.
+    if (GetLastError() != ERROR_ACCESS_DENIED) {
+      throw RunError("Path/File access error", sys::PathText(directory));
+    }
+    if (std::chrono::steady_clock::now() >= deadline) throw busy();
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  const DWORD waited =
+      WaitForSingleObject(mutex, static_cast<DWORD>(std::max<int64_t>(left.count(), 0)));
   if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
     NoteHolder(name + L"-holder");
     return TreeLock(static_cast<int>(reinterpret_cast<intptr_t>(mutex)));
   }
   CloseHandle(mutex);
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait).count();
-  throw RunError("Another run is working in this tree",
-                 DescribeHolder(name + L"-holder") + " holds " + sys::PathText(directory) +
-                     "; waited " + std::to_string(seconds) +
-                     " seconds; run again when it has ended");
+  throw busy();
 }
 
 TreeLock::TreeLock(TreeLock&& other) noexcept : fd_(other.fd_) {
