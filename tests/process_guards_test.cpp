@@ -108,6 +108,25 @@ TEST(GuardStandardDescriptors, OpenStreamsAreLeftAlone) {
   EXPECT_EQ(status, 0);
 }
 
+#ifdef _WIN32
+// The C runtime would turn each LF of a text-mode stream into CR LF (and end input at Ctrl-Z).
+TEST(GuardStandardDescriptors, StandardStreamsCarryTheirBytesAsTheyAre) {
+  int ends[2];
+  ASSERT_EQ(_pipe(ends, 4096, _O_TEXT), 0);
+  EXPECT_EQ(Isolated([&] {
+              if (::dup2(ends[1], 1) < 0 || !GuardStandardDescriptors()) return false;
+              return ::write(1, "a\nb\r\n\x1a", 6) == 6;
+            }),
+            0);
+  ::close(ends[1]);
+  char got[16] = {};
+  _setmode(ends[0], _O_BINARY);
+  const int count = ::read(ends[0], got, sizeof got);
+  ::close(ends[0]);
+  EXPECT_EQ(std::string(got, count > 0 ? static_cast<std::size_t>(count) : 0), "a\nb\r\n\x1a");
+}
+#endif
+
 TEST(IgnoreWriteSignals, AGoneReaderIsAWriteError) {
   EXPECT_EQ(Isolated([] {
               IgnoreWriteSignals();
