@@ -32,6 +32,8 @@ namespace fs = std::filesystem;
 class DosFilesTest : public ::testing::Test, public tresk::testing::DosFileCalls {
  protected:
   void SetUp() override { ResetFiles(); }
+  // Before the directory goes: Windows removes no file while it is open.
+  void TearDown() override { ResetFileLayer(); }
   void ResetFiles() {
     ResetFileLayer();
     MapDrive('C', dir_.path());
