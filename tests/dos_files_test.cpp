@@ -222,11 +222,14 @@ TEST_F(DosFilesTest, WritingNeverGoesThroughALink) {
 
 TEST_F(DosFilesTest, AFifoOrADeviceIsNeverOpened) {
 #ifdef _WIN32
-  GTEST_SKIP() << "Windows has no FIFO and no device under a name in a directory";
+  // No FIFO there; but NUL is the null device in every directory.
+  const std::vector<const char*> names = {"NUL"};
 #else
   ASSERT_EQ(::mkfifo(Native("fifo").c_str(), 0600), 0);
   fs::create_symlink("/dev/zero", Native("device"));
-  for (const char* name : {"fifo", "device"}) {
+  const std::vector<const char*> names = {"fifo", "device"};
+#endif
+  for (const char* name : names) {
     for (const OpenMode mode : {OpenMode::Input, OpenMode::Binary, OpenMode::Output}) {
       EXPECT_EQ(FailureOf([&] {
                   OpenFile(Dos(name), {mode, Access::Read}, 1);
@@ -235,10 +238,13 @@ TEST_F(DosFilesTest, AFifoOrADeviceIsNeverOpened) {
           << name;
     }
   }
+#ifdef _WIN32
+  EXPECT_EQ(files_->KindOf(Dos("NUL")), FileKind::Device);
+#else
   EXPECT_EQ(files_->KindOf(Dos("fifo")), FileKind::Fifo);
   EXPECT_EQ(files_->KindOf(Dos("device")), FileKind::Device);
-  EXPECT_EQ(files_->KindOf(Dos("missing")), FileKind::Missing);
 #endif
+  EXPECT_EQ(files_->KindOf(Dos("missing")), FileKind::Missing);
 }
 
 TEST_F(DosFilesTest, NamesNotFoundAsWrittenReadTheirDirectoryOncePerChange) {

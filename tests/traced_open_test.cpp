@@ -225,12 +225,17 @@ TEST_F(TracedOpenTest, FileExists) {
   EXPECT_TRUE(fs::exists(Main("DATA/empty")));
   EXPECT_EQ(ReadFile(Main("DATA/full")), "x");
 
-#ifndef _WIN32
-  // A FIFO is never opened (it could wait for a writer): passed over, and noted.
+  // A FIFO or a device is never opened (it could wait for a writer): passed over, and noted.
+#ifdef _WIN32
+  const std::string special = "NUL";  // the null device in every directory
+#else
+  const std::string special = "fifo";
   ASSERT_EQ(::mkfifo(Main("DATA/fifo").c_str(), 0600), 0);
+#endif
   EXPECT_FALSE(session_.HadDeferredFailure());
-  EXPECT_EQ(FileExists(session_, "C:\\ODAX\\DATA\\fifo"), "N");
+  EXPECT_EQ(FileExists(session_, "C:\\ODAX\\DATA\\" + special), "N");
   EXPECT_TRUE(session_.HadDeferredFailure());
+#ifndef _WIN32
   EXPECT_TRUE(fs::exists(Main("DATA/fifo")));
 #endif
 
