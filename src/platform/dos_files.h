@@ -146,7 +146,8 @@ class DosFileSystem {
 
   // The current drive and directory, used for names without a drive or a leading backslash.
   // Before any drive is mapped, the current directory is the process's working directory on a
-  // drive with no letter, whose root is "/".
+  // drive with no letter, whose root is "/" (on Windows the root of the drive the process stood
+  // on when the file system was made).
   // Changing to a directory that does not exist leaves things as they were and returns false;
   // DirectoryNotFound is then the failure that names it and where it led.
   bool ChangeDrive(char letter);
