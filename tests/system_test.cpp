@@ -3,6 +3,9 @@
 #include "platform/system.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_files.h"
 #include "test_support.h"
 
 namespace tresk::platform::sys {
@@ -121,6 +125,26 @@ TEST(SystemFiles, AnOpenFileIsSharedWithOtherReadersAndWriters) {
   EXPECT_FALSE(error) << "an open file can be renamed: " << error.message();
   Close(fd);
 }
+
+#ifdef _WIN32
+// A program may open a file sharing it with nobody (the host's tools under an emulator, say):
+// meanwhile it is refused as a shared file is in DOS.
+TEST(SystemFiles, AFileHeldWithoutSharingIsRefusedAsBusy) {
+  const TempDir dir;
+  WriteFile(dir / "network.log", "x\r\n");
+  HANDLE held = CreateFileW((dir / "network.log").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(Open(dir / "network.log", kReadOnly), -1);
+  EXPECT_EQ(errno, EBUSY);
+  DosFileSystem files;
+  files.MapDrive('C', dir.path());
+  EXPECT_EQ(testing::FailureOf([&] { files.Open("C:\\NETWORK.LOG", {OpenMode::Input}, 1); }),
+            "Permission denied");
+  CloseHandle(held);
+  EXPECT_EQ(files.Open("C:\\NETWORK.LOG", {OpenMode::Input}, 1).ReadLine(), "x");
+}
+#endif
 
 TEST(SystemFiles, ReadsAndWritesAtOffsets) {
   const TempDir dir;
