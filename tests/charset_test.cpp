@@ -29,31 +29,88 @@ TEST(CharsetTest, LocaleNamesUtf8) {
 }
 
 TEST(CharsetTest, ChoiceBySettingThenLocaleThenDevice) {
+  constexpr OutputDevice kPipe = OutputDevice::PipeOrFile;
+  constexpr OutputDevice kTerminal = OutputDevice::Terminal;
+  constexpr OutputDevice kConsole = OutputDevice::UnicodeConsole;
   struct Case {
     std::optional<std::string_view> setting;
     std::string_view locale;
-    bool terminal;
+    OutputDevice device;
     Charset expected;
   };
   const Case cases[] = {
-      // The setting wins over the locale, on a terminal and off it.
-      {"cp437", "C.UTF-8", true, Charset::Cp437},
-      {"ascii", "C.UTF-8", false, Charset::Ascii},
-      {"utf8", "C", true, Charset::Utf8},
+      // The setting wins over the locale and the device.
+      {"cp437", "C.UTF-8", kTerminal, Charset::Cp437},
+      {"ascii", "C.UTF-8", kPipe, Charset::Ascii},
+      {"utf8", "C", kTerminal, Charset::Utf8},
+      {"cp437", "", kConsole, Charset::Cp437},
+      {"ascii", "", kConsole, Charset::Ascii},
       // Without a setting, or with one that names nothing, the locale decides.
-      {std::nullopt, "en_US.UTF-8", true, Charset::Utf8},
-      {std::nullopt, "en_US.UTF-8", false, Charset::Utf8},
-      {"latin1", "C.UTF-8", true, Charset::Utf8},
-      {"", "C.UTF-8", false, Charset::Utf8},
-      // No UTF-8: a terminal gets ASCII, a pipe or a file the bytes.
-      {std::nullopt, "C", true, Charset::Ascii},
-      {std::nullopt, "", true, Charset::Ascii},
-      {std::nullopt, "C", false, Charset::Cp437},
-      {"latin1", "", false, Charset::Cp437},
+      {std::nullopt, "en_US.UTF-8", kTerminal, Charset::Utf8},
+      {std::nullopt, "en_US.UTF-8", kPipe, Charset::Utf8},
+      {"latin1", "C.UTF-8", kTerminal, Charset::Utf8},
+      {"", "C.UTF-8", kPipe, Charset::Utf8},
+      // No UTF-8: a terminal gets ASCII, a pipe or a file the bytes, a console Unicode.
+      {std::nullopt, "C", kTerminal, Charset::Ascii},
+      {std::nullopt, "", kTerminal, Charset::Ascii},
+      {std::nullopt, "C", kPipe, Charset::Cp437},
+      {"latin1", "", kPipe, Charset::Cp437},
+      {std::nullopt, "", kConsole, Charset::Utf8},
+      {"latin1", "C", kConsole, Charset::Utf8},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ChooseCharset(c.setting, c.locale, c.terminal), c.expected)
-        << (c.setting ? *c.setting : "(unset)") << " / " << c.locale << " / " << c.terminal;
+    EXPECT_EQ(ChooseCharset(c.setting, c.locale, c.device), c.expected)
+        << (c.setting ? *c.setting : "(unset)") << " / " << c.locale << " / "
+        << static_cast<int>(c.device);
+  }
+}
+
+TEST(CharsetTest, OnlyUnicodeTextOnAUnicodeConsoleGoesAsUtf16) {
+  EXPECT_TRUE(WrittenAsUtf16(Charset::Utf8, OutputDevice::UnicodeConsole));
+  // A console set to code page 437 shows those bytes as the host's tools did.
+  EXPECT_FALSE(WrittenAsUtf16(Charset::Cp437, OutputDevice::UnicodeConsole));
+  EXPECT_FALSE(WrittenAsUtf16(Charset::Ascii, OutputDevice::UnicodeConsole));
+  for (OutputDevice bytes : {OutputDevice::PipeOrFile, OutputDevice::Terminal}) {
+    for (Charset charset : {Charset::Utf8, Charset::Cp437, Charset::Ascii}) {
+      EXPECT_FALSE(WrittenAsUtf16(charset, bytes));
+    }
+  }
+}
+
+TEST(Utf16Test, EveryCodePage437CharacterShownIsOneUnit) {
+  // The report's boxes, as a console that takes UTF-16 gets them.
+  EXPECT_EQ(
+      Utf16Of(ShownText("\xC9\xCD\xD1\xBB\xBA\xB3\xC7\xC4\xC5\xB6\xC8\xCF\xBC", Charset::Utf8)),
+      u"\u2554\u2550\u2564\u2557\u2551\u2502\u255F\u2500\u253C\u2562\u255A\u2567\u255D");
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string shown = ShownText(std::string(1, static_cast<char>(byte)), Charset::Utf8);
+    const std::u16string wide = Utf16Of(shown);
+    ASSERT_EQ(wide.size(), 1u) << byte;
+    EXPECT_NE(wide[0], u'\uFFFD') << byte;
+    EXPECT_EQ(wide[0] < 0x80, shown.size() == 1) << byte;
+  }
+  // Escape sequences of the drawn screen pass as they are.
+  EXPECT_EQ(Utf16Of("\x1b[2;1H\x1b[K ok\r\n"), u"\x1b[2;1H\x1b[K ok\r\n");
+}
+
+TEST(Utf16Test, FourByteSequencesAsPairsAndMalformedBytesAsReplacements) {
+  const struct {
+    std::string_view utf8;
+    std::u16string_view utf16;
+  } cases[] = {
+      {"\xF0\x9F\x93\x9E", u"\U0001F4DE"},
+      {"\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+      // One replacement for each byte outside a well-formed sequence, and the rest kept.
+      {"a\xE2\x95", u"a\uFFFD\uFFFD"},
+      {"\x80x", u"\uFFFDx"},
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},                      // overlong "/"
+      {"\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},            // overlong "/"
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // a surrogate
+      {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
+      {"\xFF\xE2\x95\x94", u"\uFFFD\u2554"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Utf16Of(c.utf8), c.utf16) << testing::PrintToString(std::string(c.utf8));
   }
 }
 

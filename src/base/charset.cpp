@@ -73,6 +73,22 @@ constexpr char AsciiBoxOf(unsigned char byte) {
   }
 }
 
+// What a UTF-8 sequence's first byte says: the sequence's length, the bits of the code it
+// holds, and the least code of that length (less is an overlong form); length 0 for a byte that
+// cannot start one.
+struct SequenceStart {
+  std::size_t length = 0;
+  char32_t bits = 0;
+  char32_t least = 0;
+};
+
+SequenceStart SequenceStartOf(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return {2, char32_t{lead} & 0x1F, 0x80};
+  if (lead >= 0xE0 && lead <= 0xEF) return {3, char32_t{lead} & 0x0F, 0x800};
+  if (lead >= 0xF0 && lead <= 0xF4) return {4, char32_t{lead} & 0x07, 0x10000};
+  return {};
+}
+
 // Lower case, without the "-" and "_" that spellings of one name differ by.
 std::string Folded(std::string_view name) {
   std::string folded;
@@ -97,12 +113,52 @@ bool LocaleNamesUtf8(std::string_view locale) {
 }
 
 Charset ChooseCharset(std::optional<std::string_view> setting, std::string_view locale,
-                      bool terminal) {
+                      OutputDevice device) {
   if (setting) {
     if (const std::optional<Charset> named = CharsetNamed(*setting)) return *named;
   }
-  if (LocaleNamesUtf8(locale)) return Charset::Utf8;
-  return terminal ? Charset::Ascii : Charset::Cp437;
+  if (device == OutputDevice::UnicodeConsole || LocaleNamesUtf8(locale)) return Charset::Utf8;
+  return device == OutputDevice::Terminal ? Charset::Ascii : Charset::Cp437;
+}
+
+bool WrittenAsUtf16(Charset charset, OutputDevice device) {
+  return charset == Charset::Utf8 && device == OutputDevice::UnicodeConsole;
+}
+
+std::u16string Utf16Of(std::string_view utf8) {
+  std::u16string out;
+  out.reserve(utf8.size());
+  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(utf8[at]); };
+  for (std::size_t at = 0; at < utf8.size();) {
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) {
+      out += static_cast<char16_t>(lead);
+      ++at;
+      continue;
+    }
+    const SequenceStart start = SequenceStartOf(lead);
+    char32_t code = start.bits;
+    std::size_t taken = 1;
+    while (taken < start.length && at + taken < utf8.size() && (byte(at + taken) & 0xC0) == 0x80) {
+      code = (code << 6) | (byte(at + taken) & 0x3F);
+      ++taken;
+    }
+    if (start.length == 0 || taken < start.length || code < start.least || code > 0x10FFFF ||
+        (code >= 0xD800 && code <= 0xDFFF)) {
+      out += u'\uFFFD';
+      ++at;
+      continue;
+    }
+    if (code >= 0x10000) {
+      code -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (code >> 10));
+      out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(code);
+    }
+    at += start.length;
+  }
+  return out;
 }
 
 std::string ShownText(std::string_view cp437, Charset charset) {

@@ -21,12 +21,27 @@ std::optional<Charset> CharsetNamed(std::string_view setting);
 // True when a locale name such as "C.UTF-8" or "en_US.utf8" names UTF-8.
 bool LocaleNamesUtf8(std::string_view locale);
 
+// What a stream of shown text reaches.
+enum class OutputDevice {
+  PipeOrFile,      // a program or a file, which gets the bytes
+  Terminal,        // a terminal that takes bytes in a character set of its own (Linux)
+  UnicodeConsole,  // a console that takes its text as UTF-16 whatever its code page (Windows)
+};
+
 // The charset to show text in: the one the setting names, when it names one; otherwise UTF-8
-// under a UTF-8 locale, and without one plain ASCII on a terminal (which cannot be trusted with
-// bytes above 127) or the bytes as they are into a pipe or a file. `locale` is the first of
-// LC_ALL, LC_CTYPE and LANG that is set, or empty.
+// on a console that takes Unicode or under a UTF-8 locale, and else plain ASCII on a terminal
+// (which cannot be trusted with bytes above 127) or the bytes as they are into a pipe or a
+// file. `locale` is the first of LC_ALL, LC_CTYPE and LANG that is set, or empty.
 Charset ChooseCharset(std::optional<std::string_view> setting, std::string_view locale,
-                      bool terminal);
+                      OutputDevice device);
+
+// True when text shown in the charset reaches the device as UTF-16 (Utf16Of): Unicode text on a
+// console that takes Unicode. The bytes of ASCII and code page 437 go out as they are there too,
+// so that a console set to code page 437 shows what the host's tools showed.
+bool WrittenAsUtf16(Charset charset, OutputDevice device);
+
+// UTF-8 text as UTF-16; a byte that does not belong to a well-formed sequence becomes U+FFFD.
+std::u16string Utf16Of(std::string_view utf8);
 
 // Code page 437 text as it is shown in the charset. In every charset control bytes come out as
 // visible characters, so text from a file never reaches a terminal as a control sequence: in

@@ -27,8 +27,34 @@ std::string_view LocaleName() {
   return {};
 }
 
+OutputDevice DeviceOf(int stream) {
+  if (sys::IsUnicodeConsole(stream)) return OutputDevice::UnicodeConsole;
+  return sys::IsTerminal(stream) ? OutputDevice::Terminal : OutputDevice::PipeOrFile;
+}
+
 Charset CharsetFor(int stream) {
-  return ChooseCharset(Environment("TRESK_CHARSET"), LocaleName(), sys::IsTerminal(stream));
+  return ChooseCharset(Environment("TRESK_CHARSET"), LocaleName(), DeviceOf(stream));
+}
+
+// Writes all of the text, or up to the failure: the errno of a failed write, 0 when nothing
+// more could be written, or nothing when all went.
+std::optional<int> WriteAll(int stream, std::string_view text) {
+  const OutputDevice device = DeviceOf(stream);
+  if (WrittenAsUtf16(CharsetFor(stream), device)) {
+    const std::u16string wide = Utf16Of(text);
+    for (std::u16string_view rest = wide; !rest.empty();) {
+      const int64_t written = sys::WriteUnicodeConsole(stream, rest);
+      if (written <= 0) return written < 0 ? errno : 0;
+      rest.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return std::nullopt;
+  }
+  while (!text.empty()) {
+    const int64_t written = sys::Write(stream, text.data(), text.size());
+    if (written <= 0) return written < 0 ? errno : 0;
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -57,16 +83,15 @@ std::optional<std::string> IgnoredCharsetSetting() {
   return std::string(*setting);
 }
 
-void WriteStandardOutput(std::string_view bytes) {
+void WriteStandardOutput(std::string_view text) {
   if (outputFailure) return;
-  while (!bytes.empty()) {
-    const int64_t written = sys::Write(sys::kStandardOutput, bytes.data(), bytes.size());
-    if (written <= 0) {
-      outputFailure = written < 0 ? sys::ErrorText(errno) : "nothing could be written";
-      return;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
+  if (const std::optional<int> error = WriteAll(sys::kStandardOutput, text)) {
+    outputFailure = *error != 0 ? sys::ErrorText(*error) : "nothing could be written";
   }
+}
+
+bool WriteStandardError(std::string_view text) {
+  return !WriteAll(sys::kStandardError, text);
 }
 
 std::optional<std::string> StandardOutputFailure() {

@@ -19,16 +19,21 @@ bool ScreenShowsOnStandardError();
 std::optional<int> DrawingTerminalRows();
 
 // The character set of what goes to standard output and to standard error: the one that
-// TRESK_CHARSET names, else UTF-8 when the locale (LC_ALL, else LC_CTYPE, else LANG) names it,
-// else ASCII on a terminal and code page 437 bytes elsewhere (ChooseCharset).
+// TRESK_CHARSET names, else UTF-8 on a console that takes Unicode (Windows') or when the locale
+// (LC_ALL, else LC_CTYPE, else LANG) names it, else ASCII on a terminal and code page 437 bytes
+// elsewhere (ChooseCharset).
 Charset OutputCharset();
 Charset ErrorCharset();
 // TRESK_CHARSET's value when it is set but names no character set, to warn about.
 std::optional<std::string> IgnoredCharsetSetting();
 
-// Writes the bytes to standard output. Once a write has failed nothing more is tried, and the
-// run goes on: its file work does not depend on anyone reading the screen.
-void WriteStandardOutput(std::string_view bytes);
+// Writes text in the stream's character set to standard output: as UTF-16 when it is UTF-8 and
+// the stream a console that takes Unicode (WrittenAsUtf16), else the bytes as they are. Once a
+// write has failed nothing more is tried, and the run goes on: its file work does not depend on
+// anyone reading the screen.
+void WriteStandardOutput(std::string_view text);
+// Writes text in ErrorCharset to standard error the same way; false when not all of it went.
+bool WriteStandardError(std::string_view text);
 // Why writing to standard output failed ("No space left on device"), once it has.
 std::optional<std::string> StandardOutputFailure();
 

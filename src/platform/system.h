@@ -128,6 +128,11 @@ constexpr int kStandardInput = 0;
 constexpr int kStandardOutput = 1;
 constexpr int kStandardError = 2;
 bool IsTerminal(int fd);
+// True when the stream is a console that takes its text as UTF-16 whatever its code page (a
+// Windows console); never on Linux, whose terminals take bytes.
+bool IsUnicodeConsole(int fd);
+// Writes the text to such a console: the count of UTF-16 units written, or -1 and errno.
+int64_t WriteUnicodeConsole(int fd, std::u16string_view text);
 // True when both are the same terminal (so what one shows the other need not show again).
 bool SameTerminal(int a, int b);
 // Standard output as a terminal that the screen can be drawn on in place with escape

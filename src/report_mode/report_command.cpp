@@ -70,7 +70,9 @@ int RunReportCommand(const std::vector<std::string>& arguments) {
   } catch (const std::bad_alloc&) {
     return Failed("out of memory");
   }
-  if (!Written(std::cout, output)) return Failed("cannot write to standard output");
+  // Through the platform's writer, so that a console that takes Unicode gets the boxes as such.
+  platform::WriteStandardOutput(output);
+  if (platform::StandardOutputFailure()) return Failed("cannot write to standard output");
   return 0;
 }
 

@@ -234,6 +234,15 @@ bool IsTerminal(int fd) {
   return ::isatty(fd) != 0;
 }
 
+bool IsUnicodeConsole(int /*fd*/) {
+  return false;
+}
+
+int64_t WriteUnicodeConsole(int /*fd*/, std::u16string_view /*text*/) {
+  errno = kNotSupported;
+  return -1;
+}
+
 bool SameTerminal(int a, int b) {
   struct stat first {};
   struct stat second {};

@@ -4,6 +4,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -423,6 +424,24 @@ std::tm LocalTime(std::time_t moment) {
 bool IsTerminal(int fd) {
   DWORD mode = 0;
   return GetConsoleMode(HandleOf(fd), &mode) != 0;
+}
+
+bool IsUnicodeConsole(int fd) {
+  return IsTerminal(fd);
+}
+
+int64_t WriteUnicodeConsole(int fd, std::u16string_view text) {
+  // Older consoles take no more than about 64 KiB in one call; a surrogate pair stays whole.
+  std::size_t count = std::min<std::size_t>(text.size(), 8192);
+  if (count < text.size() && count > 0 && text[count - 1] >= 0xD800 && text[count - 1] <= 0xDBFF) {
+    --count;
+  }
+  DWORD put = 0;
+  if (!WriteConsoleW(HandleOf(fd), reinterpret_cast<const wchar_t*>(text.data()),
+                     static_cast<DWORD>(count), &put, nullptr)) {
+    return FailWith(GetLastError());
+  }
+  return put;
 }
 
 bool SameTerminal(int a, int b) {
