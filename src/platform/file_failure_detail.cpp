@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/system.h"
+
 namespace tresk::platform {
 
 namespace fs = std::filesystem;
@@ -39,32 +41,33 @@ std::string_view NamePart(std::string_view dosName) {
 
 std::string UnmappedDriveDetail(char letter) {
   const std::string drive(1, letter);
-  return "drive " + drive + ": is not mapped to a directory; set TRESK_DRIVE_" + drive +
-         "=/path (the Linux directory that stands for " + drive + ":\\)";
+  return "drive " + drive + ": is not mapped to a directory; set TRESK_DRIVE_" + drive + "=" +
+         sys::kDirectoryExample + " (the " + sys::kSystemName + " directory that stands for " +
+         drive + ":\\)";
 }
 
 std::string MissingDirectoryDetail(std::string_view dosDirectory, const fs::path& looked,
                                    const fs::path& existing) {
   std::string text = "the directory " + std::string(dosDirectory) + " was looked for as " +
-                     looked.string() + ", and ";
+                     sys::PathText(looked) + ", and ";
   const fs::path relative = looked.lexically_relative(existing);
   const std::string missing = relative.empty() || relative.begin() == relative.end()
-                                  ? looked.filename().string()
-                                  : relative.begin()->string();
-  return text + existing.string() + " holds no " + missing;
+                                  ? sys::PathText(looked.filename())
+                                  : sys::PathText(*relative.begin());
+  return text + sys::PathText(existing) + " holds no " + missing;
 }
 
 std::string MissingFileDetail(const fs::path& looked) {
-  return "looked for as " + looked.string();
+  return "looked for as " + sys::PathText(looked);
 }
 
 std::string FileAccessDetail(FileAccess access, std::string_view dosName,
                              std::string_view dosDirectory, const fs::path& path, int error) {
-  const std::string linuxDirectory = path.parent_path().string();
+  const std::string nativeDirectory = sys::PathText(path.parent_path());
   // Before the host's paths are known a directory has no DOS name but its Linux one.
-  const std::string where = dosDirectory == linuxDirectory
-                                ? linuxDirectory
-                                : std::string(dosDirectory) + " (" + linuxDirectory + ")";
+  const std::string where = dosDirectory == nativeDirectory
+                                ? nativeDirectory
+                                : std::string(dosDirectory) + " (" + nativeDirectory + ")";
   return std::string(Doing(access)) + " " + std::string(NamePart(dosName)) +
          (access == FileAccess::Creating ? ", a new file," : "") + " in " + where + " " +
          (IsRefusal(error) ? "was refused: " : "failed: ") + std::strerror(error);

@@ -1,6 +1,7 @@
 #pragma once
 // The line that follows a file's failure ("Path not found: C:\ODAX\NODATA\net.0"): where the
-// host's DOS name led on Linux, what was being done, and what to do about it.
+// host's DOS name led on this system, what was being done, and what to do about it. Native
+// paths are shown in the host's bytes (sys::PathText), as every text of a message is.
 
 #include <filesystem>
 #include <string>
@@ -19,7 +20,7 @@ enum class FileAccess {
 // A drive letter that no directory stands for.
 std::string UnmappedDriveDetail(char letter);
 
-// A directory on the way that is not there: the DOS directory as the host wrote it, the Linux
+// A directory on the way that is not there: the DOS directory as the host wrote it, the native
 // directory it was looked for as, and the last directory on the way that does exist.
 std::string MissingDirectoryDetail(std::string_view dosDirectory,
                                    const std::filesystem::path& looked,
@@ -29,7 +30,7 @@ std::string MissingDirectoryDetail(std::string_view dosDirectory,
 std::string MissingFileDetail(const std::filesystem::path& looked);
 
 // A refusal or failure of the system while reading or writing the file: which file, in which DOS
-// and Linux directory, and the system's reason for the error number.
+// and native directory, and the system's reason for the error number.
 std::string FileAccessDetail(FileAccess access, std::string_view dosName,
                              std::string_view dosDirectory, const std::filesystem::path& path,
                              int error);

@@ -80,6 +80,10 @@ int SetPermissions(int fd, const Status& like);
 // 0 when this process may write to the file at path, else -1 and errno (EACCES and the like).
 int MayWrite(const fs::path& path);
 
+// The system's name and a directory as it writes one, for messages that say what to set.
+extern const char* const kSystemName;        // "Linux"
+extern const char* const kDirectoryExample;  // "/path"
+
 // True where the system itself finds a name in any letter case (so a name found by no exact
 // lookup is not there in any spelling).
 extern const bool kNamesIgnoreCase;

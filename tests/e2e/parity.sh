@@ -56,12 +56,15 @@ same_file() { [ ! -e "$1" ] && [ ! -e "$2" ] || cmp -s "$1" "$2"; }
 
 # shown STREAM TREE: the stream with the tree's path, as Linux or as Wine shows it (Z:\...),
 # put as <tree>, and the separators of a path below it as "/": a message may show the
-# directory the run stands in, which each system writes its own way.
+# directory the run stands in, which each system writes its own way. The one text that differs
+# on purpose: the advice for an unmapped drive names the system and a directory as it writes
+# one ("=/path (the Linux directory", "=C:\path (the Windows directory").
 shown() {
   local unix=$2 windows
   windows="Z:${unix//\//\\}"
   sed -e "s|${unix//|/\\|}|<tree>|g" -e "s|${windows//\\/\\\\}|<tree>|g" \
-    -e ':a' -e 's|\(<tree>[^ \\]*\)\\|\1/|' -e 'ta' "$1" | cat -v
+    -e ':a' -e 's|\(<tree>[^ \\]*\)\\|\1/|' -e 'ta' \
+    -e 's|=C:\\path (the Windows directory |=/path (the Linux directory |' "$1" | cat -v
 }
 
 number=0

@@ -20,6 +20,8 @@ const int kNotSupported = EOPNOTSUPP;
 const int kNoSuchProcess = ESRCH;
 const int kCrossDevice = EXDEV;
 const bool kNamesIgnoreCase = false;
+const char* const kSystemName = "Linux";
+const char* const kDirectoryExample = "/path";
 
 namespace {
 

@@ -23,6 +23,8 @@ const int kNoSuchProcess = 10005;
 const int kCrossDevice = 10006;
 // NTFS and FAT find a name in any letter case.
 const bool kNamesIgnoreCase = true;
+const char* const kSystemName = "Windows";
+const char* const kDirectoryExample = "C:\\path";
 
 namespace {
 
