@@ -260,5 +260,42 @@ TEST_F(PathResolutionTest, TheLetterlessDriveFollowsChangesMadeHere) {
 #endif
 }
 
+// A directory above the host whose name code page 437 cannot spell (on Windows, where names are
+// Unicode; it shows with "?" there): a run standing below it finds its files all the same, with
+// the drive inferred or not.
+class UnspellableDirectoryTest : public ::testing::Test, public tresk::testing::DosFileCalls {
+ protected:
+  void SetUp() override {
+    above_ = dir_.path() / fs::path(u8"\u0141ukasz \u4E2D\u6587");
+    fs::create_directories(above_ / "Odax" / "Data");
+    WriteFile(above_ / "Odax" / "Data" / "NET.0", "net");
+    above_ = fs::canonical(above_);
+    start_ = fs::current_path();
+    fs::current_path(above_ / "Odax");
+    ResetFileLayer();
+  }
+  void TearDown() override {
+    ResetFileLayer();
+    fs::current_path(start_);
+  }
+  bool IsNet0(const fs::path& path) {
+    std::error_code error;
+    return fs::equivalent(path, above_ / "Odax" / "Data" / "NET.0", error);
+  }
+
+  TempDir dir_;
+  fs::path above_;
+  fs::path start_;
+};
+
+TEST_F(UnspellableDirectoryTest, ARunBelowItFindsItsFiles) {
+  EXPECT_TRUE(IsNet0(ResolvePath("DATA\\NET.0")));
+  MapDriveOfMainDir("C:\\ODAX");
+  EXPECT_TRUE(IsNet0(ResolvePath("C:\\ODAX\\DATA\\NET.0")));
+  OpenFile("C:\\ODAX\\DATA\\net.0", {OpenMode::Input}, 1);
+  EXPECT_EQ(ReadLine(1), "net");
+  CloseFile(1);
+}
+
 }  // namespace
 }  // namespace tresk::platform

@@ -55,6 +55,17 @@ TEST(SystemNames, EveryByteOfAHostsNameComesBackFromTheNativeName) {
 #endif
 }
 
+TEST(SystemNames, ANativeNameComesBackFromItsHostForm) {
+  // Names that code page 437 cannot spell (on Windows they show with "?"), and one it can.
+  for (const fs::path& name : {fs::path(u8"\u0141ukasz"), fs::path(u8"\u4E2D\u6587 \u00E9\u20AC"),
+                               fs::path(u8"\u00E9t\u00E9")}) {
+    EXPECT_EQ(NativeName(HostName(name)), name) << HostName(name);
+  }
+#ifdef _WIN32
+  EXPECT_EQ(HostName(fs::path(L"\u0141ukasz")), "?ukasz");
+#endif
+}
+
 TEST(SystemNames, ADirectoryListsTheNamesItHolds) {
   const TempDir dir;
   const std::string accented = "CAF\x82.LOG";

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 
 #include "base/charset.h"
 
@@ -108,6 +109,17 @@ char ByteOf(wchar_t c) {
   }();
   const auto it = bytes.find(c);
   return it == bytes.end() ? '?' : it->second;
+}
+
+// Names of this machine that code page 437 cannot spell wholly (a user's directory named in
+// Polish or Chinese, say): their host form has "?" for each such character, and since no
+// Windows name holds a "?" that form stands for no other file; NativeName gives the name itself
+// back for it, so a run can stand in such a directory and reach its files. Of two names with
+// one form, the first one met is kept.
+std::mutex unspellableLock;
+std::map<std::string, std::wstring, std::less<>>& UnspellableNames() {
+  static std::map<std::string, std::wstring, std::less<>> names;
+  return names;
 }
 
 int StatusOfHandle(HANDLE handle, Status& status) {
@@ -377,6 +389,11 @@ bool ProcessIsGone(long pid) {
 }
 
 fs::path NativeName(std::string_view component) {
+  if (component.find('?') != std::string_view::npos) {
+    const std::lock_guard<std::mutex> hold(unspellableLock);
+    const auto& names = UnspellableNames();
+    if (const auto it = names.find(component); it != names.end()) return fs::path(it->second);
+  }
   std::wstring wide;
   wide.reserve(component.size());
   for (char c : component) wide += WideOf(static_cast<unsigned char>(c));
@@ -387,7 +404,16 @@ std::string HostName(const fs::path& name) {
   const std::wstring& wide = name.native();
   std::string bytes;
   bytes.reserve(wide.size());
-  for (wchar_t c : wide) bytes += ByteOf(c);
+  bool spelt = true;
+  for (wchar_t c : wide) {
+    const char byte = ByteOf(c);
+    spelt = spelt && (byte != '?' || c == L'?');
+    bytes += byte;
+  }
+  if (!spelt) {
+    const std::lock_guard<std::mutex> hold(unspellableLock);
+    UnspellableNames().try_emplace(bytes, wide);
+  }
   return bytes;
 }
 
