@@ -145,5 +145,24 @@ TEST(ShownTextTest, Cp437KeepsTheBytesButNoControls) {
             ".2J..\xA0");
 }
 
+// Names in messages: a UTF-8 name is spelled in code page 437, the host's own bytes stay.
+TEST(Cp437OfNameTest, Utf8NamesAreSpelledInCodePage437AndOtherBytesStay) {
+  const struct {
+    std::string name;
+    std::string shown;
+  } cases[] = {
+      {"/srv/bbs/ODAX", "/srv/bbs/ODAX"},
+      {"/home/J\xC3\xBCrgen/ODAX", "/home/J\x81rgen/ODAX"},          // ü
+      {"/srv/\xE2\x95\xAC", "/srv/\xCE"},                            // a box character
+      {"/home/\xE6\x97\xA5\xE6\x9C\xAC", "/home/??"},                // none in code page 437
+      {"/srv/\xF0\x9F\x98\x80/x", "/srv/?/x"},                       // beyond 16 bits
+      {"/srv/DAT\x81", "/srv/DAT\x81"},                              // the host's bytes
+      {"/srv/J\xC3\xBCrgen/DAT\x81", "/srv/J\xC3\xBCrgen/DAT\x81"},  // not UTF-8 as a whole
+      {"/srv/\xC3", "/srv/\xC3"},                                    // cut short
+      {"/srv/\xC0\xAF", "/srv/\xC0\xAF"},                            // overlong
+  };
+  for (const auto& c : cases) EXPECT_EQ(Cp437OfName(c.name), c.shown) << c.name;
+}
+
 }  // namespace
 }  // namespace tresk

@@ -45,6 +45,20 @@ TEST(FileFailureDetailTest, MissingDirectoryNamesBothSidesAndWhereItStops) {
             "looked for as " + Shown("/srv/bbs/ODAX/DATA/net.0"));
 }
 
+#ifndef _WIN32
+// A Linux directory named in UTF-8 ("Jürgen") reads right in the message, which is shown as code
+// page 437 text like every message.
+TEST(FileFailureDetailTest, Utf8DirectoryNamesAreSpelledInCodePage437) {
+  EXPECT_EQ(MissingDirectoryDetail("C:\\ODAX\\DATA", "/home/J\xC3\xBCrgen/ODAX/DATA",
+                                   "/home/J\xC3\xBCrgen/ODAX"),
+            "the directory C:\\ODAX\\DATA was looked for as /home/J\x81rgen/ODAX/DATA, and "
+            "/home/J\x81rgen/ODAX holds no DATA");
+  EXPECT_EQ(FileAccessDetail(FileAccess::Reading, "network.log", "/home/J\xC3\xBCrgen/ODAX",
+                             "/home/J\xC3\xBCrgen/ODAX/network.log", EACCES),
+            "reading network.log in /home/J\x81rgen/ODAX was refused: Permission denied");
+}
+#endif
+
 TEST(FileFailureDetailTest, AccessSaysWhatWhichWhereAndWhy) {
   EXPECT_EQ(FileAccessDetail(FileAccess::Reading, "C:\\ODAX\\DATA\\network.log", "C:\\ODAX\\DATA",
                              "/srv/bbs/ODAX/DATA/NETWORK.LOG", EACCES),

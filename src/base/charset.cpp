@@ -161,6 +161,43 @@ std::u16string Utf16Of(std::string_view utf8) {
   return out;
 }
 
+std::string Cp437OfName(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  bool beyondAscii = false;
+  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(name[at]); };
+  for (std::size_t at = 0; at < name.size();) {
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) {
+      out += static_cast<char>(lead);
+      ++at;
+      continue;
+    }
+    const SequenceStart start = SequenceStartOf(lead);
+    char32_t code = start.bits;
+    std::size_t taken = 1;
+    while (taken < start.length && at + taken < name.size() && (byte(at + taken) & 0xC0) == 0x80) {
+      code = (code << 6) | (byte(at + taken) & 0x3F);
+      ++taken;
+    }
+    if (start.length == 0 || taken < start.length || code < start.least || code > 0x10FFFF ||
+        (code >= 0xD800 && code <= 0xDFFF)) {
+      return std::string(name);  // not UTF-8: the host's own bytes
+    }
+    beyondAscii = true;
+    char shown = '?';
+    for (std::size_t c = 0x80; c < kCp437.size(); ++c) {
+      if (kCp437[c] == code) {
+        shown = static_cast<char>(c);
+        break;
+      }
+    }
+    out += shown;
+    at += start.length;
+  }
+  return beyondAscii ? out : std::string(name);
+}
+
 std::string ShownText(std::string_view cp437, Charset charset) {
   std::string out;
   out.reserve(cp437.size() + cp437.size() / 2);

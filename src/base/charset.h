@@ -43,6 +43,12 @@ bool WrittenAsUtf16(Charset charset, OutputDevice device);
 // UTF-8 text as UTF-16; a byte that does not belong to a well-formed sequence becomes U+FFFD.
 std::u16string Utf16Of(std::string_view utf8);
 
+// A name as a message shows it, in code page 437 as every message is: a name that is well-formed
+// UTF-8 with characters above 127 (as a Linux system spells names under a UTF-8 locale) with
+// each character as its code page 437 byte, "?" for one that code page 437 lacks; any other
+// name is taken to be in code page 437 already, as the host's tools wrote it, and stays as it is.
+std::string Cp437OfName(std::string_view name);
+
 // Code page 437 text as it is shown in the charset. In every charset control bytes come out as
 // visible characters, so text from a file never reaches a terminal as a control sequence: in
 // UTF-8 as their screen glyphs, otherwise as "." (NUL as a blank); as they are, that includes

@@ -49,25 +49,25 @@ std::string UnmappedDriveDetail(char letter) {
 std::string MissingDirectoryDetail(std::string_view dosDirectory, const fs::path& looked,
                                    const fs::path& existing) {
   std::string text = "the directory " + std::string(dosDirectory) + " was looked for as " +
-                     sys::PathText(looked) + ", and ";
+                     sys::PathShown(looked) + ", and ";
   const fs::path relative = looked.lexically_relative(existing);
   const std::string missing = relative.empty() || relative.begin() == relative.end()
-                                  ? sys::PathText(looked.filename())
-                                  : sys::PathText(*relative.begin());
-  return text + sys::PathText(existing) + " holds no " + missing;
+                                  ? sys::PathShown(looked.filename())
+                                  : sys::PathShown(*relative.begin());
+  return text + sys::PathShown(existing) + " holds no " + missing;
 }
 
 std::string MissingFileDetail(const fs::path& looked) {
-  return "looked for as " + sys::PathText(looked);
+  return "looked for as " + sys::PathShown(looked);
 }
 
 std::string FileAccessDetail(FileAccess access, std::string_view dosName,
                              std::string_view dosDirectory, const fs::path& path, int error) {
   const std::string nativeDirectory = sys::PathText(path.parent_path());
+  const std::string shown = sys::PathShown(path.parent_path());
   // Before the host's paths are known a directory has no DOS name but its Linux one.
-  const std::string where = dosDirectory == nativeDirectory
-                                ? nativeDirectory
-                                : std::string(dosDirectory) + " (" + nativeDirectory + ")";
+  const std::string where =
+      dosDirectory == nativeDirectory ? shown : std::string(dosDirectory) + " (" + shown + ")";
   return std::string(Doing(access)) + " " + std::string(NamePart(dosName)) +
          (access == FileAccess::Creating ? ", a new file," : "") + " in " + where + " " +
          (IsRefusal(error) ? "was refused: " : "failed: ") + std::strerror(error);

@@ -156,7 +156,7 @@ std::optional<CopyFailure> Replace(const fs::path& to, int64_t expected, Fill fi
     const fs::path directory = to.has_parent_path() ? to.parent_path() : ".";
     return CopyFailure{
         WriteFailureText(error),
-        "cannot create a file in " + sys::PathText(directory) + ": " + Reason(error)};
+        "cannot create a file in " + sys::PathShown(directory) + ": " + Reason(error)};
   }
   std::optional<CopyFailure> failure;
   // The copy's blocks are reserved up front, so the file holds no blocks whose allocation is

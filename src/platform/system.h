@@ -121,6 +121,9 @@ fs::path RootOf(const fs::path& path);
 std::vector<std::string> NamesBelowRoot(const fs::path& path);
 // A native path as text for the screen, in the host's bytes.
 std::string PathText(const fs::path& path);
+// A native path as a message shows it, in code page 437 (on Linux a UTF-8 name is spelled in it,
+// Cp437OfName; on Windows that is PathText).
+std::string PathShown(const fs::path& path);
 // The native path an environment variable names; nothing when it is unset or empty.
 std::optional<fs::path> PathFromEnvironment(const char* variable);
 

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/charset.h"
+
 namespace tresk::platform::sys {
 
 const int kQuotaExceeded = EDQUOT;
@@ -218,6 +220,10 @@ std::vector<std::string> NamesBelowRoot(const fs::path& path) {
 
 std::string PathText(const fs::path& path) {
   return path.string();
+}
+
+std::string PathShown(const fs::path& path) {
+  return Cp437OfName(path.string());
 }
 
 std::optional<fs::path> PathFromEnvironment(const char* variable) {

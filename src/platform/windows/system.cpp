@@ -435,6 +435,10 @@ std::string PathText(const fs::path& path) {
   return HostName(shown.make_preferred());
 }
 
+std::string PathShown(const fs::path& path) {
+  return PathText(path);
+}
+
 std::optional<fs::path> PathFromEnvironment(const char* variable) {
   const std::wstring name = Wide(variable);
   const wchar_t* value = _wgetenv(name.c_str());
