@@ -11,9 +11,9 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "report_mode/html_writer.h"
+#include "report_command/html_writer.h"
 
-using namespace tresk::report_mode;
+using namespace tresk::report_command;
 using tresk::fuzz::Shown;
 
 namespace {

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "base/run_error.h"
+#include "classic/load_network_list.h"
 #include "fuzz_support.h"
 #include "hostcfg/network_list.h"
 #include "hostcfg/system_paths.h"
 #include "platform/dos_files.h"
-#include "run/load_network_list.h"
 #include "session/host_session.h"
 #include "session/identity.h"
 

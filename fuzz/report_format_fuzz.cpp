@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "base/run_error.h"
+#include "classic_report/number_format.h"
+#include "classic_report/report_lines.h"
 #include "fuzz_support.h"
-#include "report/number_format.h"
-#include "report/report_lines.h"
 
 using namespace tresk;
 using tresk::fuzz::Shown;

@@ -2,11 +2,11 @@
 #include <string>
 #include <vector>
 
+#include "classic/help_text.h"
+#include "classic/run_analyser.h"
 #include "platform/process_guards.h"
 #include "platform/screen.h"
-#include "report_mode/report_command.h"
-#include "run/help_text.h"
-#include "run/run_analyser.h"
+#include "report_command/report_command.h"
 
 int main(int argc, char** argv) {
   // Before anything opens a file or writes: with a standard stream closed, the first file opened
@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   // The word "report" first chooses the report mode; every other command line is a classic run's.
   if (!arguments.empty() && arguments.front() == "report") {
-    return tresk::report_mode::RunReportCommand({arguments.begin() + 1, arguments.end()});
+    return tresk::report_command::RunReportCommand({arguments.begin() + 1, arguments.end()});
   }
   // Asked about itself: answer before any screen or file is touched, so no trace is started.
   if (const tresk::InfoRequest request = tresk::InfoRequestOf(arguments);

@@ -1,4 +1,4 @@
-#include "run/archive_logs.h"
+#include "classic/archive_logs.h"
 
 #include <gtest/gtest.h>
 

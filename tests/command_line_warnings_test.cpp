@@ -1,4 +1,4 @@
-#include "run/command_line_warnings.h"
+#include "classic/command_line_warnings.h"
 
 #include <gtest/gtest.h>
 

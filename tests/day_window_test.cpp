@@ -1,4 +1,4 @@
-#include "run/day_window.h"
+#include "classic/day_window.h"
 
 #include <gtest/gtest.h>
 

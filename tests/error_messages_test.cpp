@@ -1,4 +1,4 @@
-#include "run/error_messages.h"
+#include "classic/error_messages.h"
 
 #include <gtest/gtest.h>
 

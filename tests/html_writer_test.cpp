@@ -1,4 +1,4 @@
-#include "report_mode/html_writer.h"
+#include "report_command/html_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "report_command/html_escape.h"
+#include "report_command/html_figures.h"
 #include "report_fixture.h"
-#include "report_mode/html_escape.h"
-#include "report_mode/html_figures.h"
 
-namespace tresk::report_mode {
+namespace tresk::report_command {
 namespace {
 
 std::string PageOf(const ReportResults& results) {
@@ -234,4 +234,4 @@ TEST(HtmlWriterTest, AYearOfABusyHostStaysSmall) {
 }
 
 }  // namespace
-}  // namespace tresk::report_mode
+}  // namespace tresk::report_command

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "classic/load_network_list.h"
 #include "dos_file_calls.h"
 #include "hostcfg/system_paths.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
-#include "run/load_network_list.h"
 #include "session/identity.h"
 #include "session/traced_open.h"
 #include "test_support.h"

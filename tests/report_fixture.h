@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "report_mode/view_results.h"
+#include "report_command/view_results.h"
 
 namespace tresk::testing {
 
 using namespace std::chrono_literals;
-using report_mode::Date;
+using report_command::Date;
 
 enum class Failure { kNone, kNoSendOk, kNoReceiveOk, kNeither };
 
@@ -65,10 +65,10 @@ inline Date FixtureDate(int day) {
 
 // The results of the calls over the days firstDay to lastDay, folded by the rules the view
 // results state; the days in withoutFile have no day file.
-inline report_mode::ReportResults FixtureResults(const std::vector<FixtureCall>& calls,
-                                                 int firstDay, int lastDay,
-                                                 const std::vector<int>& withoutFile) {
-  using namespace report_mode;
+inline report_command::ReportResults FixtureResults(const std::vector<FixtureCall>& calls,
+                                                    int firstDay, int lastDay,
+                                                    const std::vector<int>& withoutFile) {
+  using namespace report_command;
   ReportResults results;
   results.header.host = kHostileHost;
   results.header.period = {FixtureDate(firstDay), FixtureDate(lastDay)};
@@ -143,13 +143,13 @@ inline report_mode::ReportResults FixtureResults(const std::vector<FixtureCall>&
 }
 
 // The small host over 15 to 22 December 2026, without a day file on the 16th and the 19th.
-inline report_mode::ReportResults FixtureResults() {
+inline report_command::ReportResults FixtureResults() {
   return FixtureResults(FixtureCalls(), 15, 22, {16, 19});
 }
 
 // A busy host's year: nodes nodes, each calling twice on most days, one day in thirty without
 // a day file.
-inline report_mode::ReportResults FixtureYear(int nodes) {
+inline report_command::ReportResults FixtureYear(int nodes) {
   std::vector<FixtureCall> calls;
   uint32_t seed = 12345;
   const auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) % 1000; };

@@ -4,11 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "report_mode/format_writers.h"
-#include "report_mode/period.h"
-#include "report_mode/view_table.h"
+#include "report_command/format_writers.h"
+#include "report_command/period.h"
+#include "report_command/view_table.h"
 
-namespace tresk::report_mode {
+namespace tresk::report_command {
 namespace {
 
 Date D(const char* iso) {
@@ -235,4 +235,4 @@ TEST(ReportFormatsTest, EveryFormatHasAWriter) {
 }
 
 }  // namespace
-}  // namespace tresk::report_mode
+}  // namespace tresk::report_command

@@ -1,4 +1,4 @@
-#include "report/report_lines.h"
+#include "classic_report/report_lines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "report_mode/report_options.h"
+#include "report_command/report_options.h"
 
 #include <gtest/gtest.h>
 
-#include "report_mode/period.h"
+#include "report_command/period.h"
 
-namespace tresk::report_mode {
+namespace tresk::report_command {
 namespace {
 
 Date D(const char* iso) {
@@ -150,4 +150,4 @@ TEST(ReportOptionsTest, HelpListsEveryOptionOnStandardOutput) {
 }
 
 }  // namespace
-}  // namespace tresk::report_mode
+}  // namespace tresk::report_command

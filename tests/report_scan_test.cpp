@@ -1,7 +1,7 @@
 // The report mode's one pass over a host's files: the same figures as the classic table, each
 // call once, calls by their own date, failures by kind, hours.
 
-#include "report_mode/report_scan.h"
+#include "report_command/report_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +10,16 @@
 
 #include "analysis/day_scan.h"
 #include "analysis/node_table.h"
+#include "classic/day_window.h"
 #include "hostcfg/system_paths.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/screen.h"
-#include "report_mode/format_writers.h"
-#include "report_mode/period.h"
-#include "run/day_window.h"
+#include "report_command/format_writers.h"
+#include "report_command/period.h"
 #include "test_support.h"
 
-namespace tresk::report_mode {
+namespace tresk::report_command {
 namespace {
 
 Date D(const char* iso) {
@@ -370,4 +370,4 @@ TEST_F(ReportScanTest, AHostThatCannotBeReadIsAnError) {
 }
 
 }  // namespace
-}  // namespace tresk::report_mode
+}  // namespace tresk::report_command

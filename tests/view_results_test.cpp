@@ -1,8 +1,8 @@
-#include "report_mode/view_results.h"
+#include "report_command/view_results.h"
 
 #include <gtest/gtest.h>
 
-namespace tresk::report_mode {
+namespace tresk::report_command {
 namespace {
 
 TEST(ViewResultsTest, DerivedFiguresMatchTheClassicTable) {
@@ -27,4 +27,4 @@ TEST(ViewResultsTest, NoFigureWithoutCallsOrConnectTime) {
 }
 
 }  // namespace
-}  // namespace tresk::report_mode
+}  // namespace tresk::report_command

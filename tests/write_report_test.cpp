@@ -1,13 +1,13 @@
-#include "report/write_report.h"
+#include "classic_report/write_report.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "classic_report/report_lines.h"
 #include "platform/dos_files.h"
 #include "reference_scan.h"
-#include "report/report_lines.h"
 #include "test_support.h"
 
 namespace tresk {

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "analysis/node_table.h"
+#include "classic_report/number_format.h"
+#include "classic_report/report_lines.h"
+#include "classic_report/write_report.h"
 #include "platform/clock.h"
 #include "reference_scan.h"
-#include "report/number_format.h"
-#include "report/report_lines.h"
-#include "report/write_report.h"
 #include "samples.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <iostream>
 
+#include "report_command/html_writer.h"
 #include "report_fixture.h"
-#include "report_mode/html_writer.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::ofstream page(argv[1], std::ios::binary | std::ios::trunc);
-  tresk::report_mode::WriteHtmlReport(tresk::testing::FixtureResults(), page);
+  tresk::report_command::WriteHtmlReport(tresk::testing::FixtureResults(), page);
   page.close();
   if (!page) {
     std::cerr << "html_fixture_page: cannot write " << argv[1] << "\n";

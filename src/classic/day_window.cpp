@@ -1,0 +1,47 @@
+#include "classic/day_window.h"
+
+#include <string>
+
+#include "base/dates.h"
+#include "base/numeric.h"
+#include "base/run_error.h"
+#include "base/text.h"
+
+namespace tresk {
+
+int16_t DayIndex(std::string_view dateText) {
+  const std::string_view year =
+      dateText.size() > 4 ? dateText.substr(dateText.size() - 4) : dateText;
+  const std::string newYear = "01-01-" + std::string(year);
+  const int64_t index =
+      int64_t{DayNumber(dateText, "MM-DD-YYYY")} - DayNumber(newYear, "MM-DD-YYYY");
+  return RoundToInt16(static_cast<double>(index), "day index of " + std::string(dateText));
+}
+
+int16_t DaysOption(std::string_view commandTail) {
+  if (FindText(commandTail, "DAYS=") == 0) return 7;
+  const std::string_view rest = TextAfter(commandTail, "DAYS=");
+  const std::string_view shown = rest.substr(0, rest.find(' '));
+  try {
+    return RoundToInt16(NumberValue(rest), "DAYS=" + std::string(shown));
+  } catch (const RunError& error) {
+    throw RunError(error.failure(), "DAYS=" + std::string(shown),
+                   "DAYS= takes a number of days from -32768 to 32767");
+  }
+}
+
+DayWindow ComputeDayWindow(std::string_view todayText, int16_t days) {
+  DayWindow window;
+  window.lastDay = DayIndex(todayText);
+  if (days == 0 || days > window.lastDay) {
+    window.firstDay = 0;
+  } else {
+    const int32_t first = int32_t{window.lastDay} - days;
+    // So negative a DAYS= that the start leaves 16 bits: the window is empty, as for any
+    // negative value.
+    window.firstDay = first > INT16_MAX ? INT16_MAX : static_cast<int16_t>(first);
+  }
+  return window;
+}
+
+}  // namespace tresk

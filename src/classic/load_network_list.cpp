@@ -1,0 +1,133 @@
+#include "classic/load_network_list.h"
+
+#include <string_view>
+
+#include "base/numeric.h"
+#include "base/text.h"
+#include "hostcfg/network_list.h"
+#include "hostcfg/system_paths.h"
+#include "platform/dos_files.h"
+#include "session/screen_layout.h"
+#include "session/shell_step.h"
+#include "session/traced_open.h"
+
+namespace tresk {
+
+namespace {
+
+std::string Trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return "";
+  const std::size_t last = text.find_last_not_of(' ');
+  return std::string(text.substr(first, last - first + 1));
+}
+
+std::string DataDirFile(const SystemPathRecord& paths, std::string_view name) {
+  return TrimPath(paths.dataDir) + "\\" + std::string(name);
+}
+
+// Slots are the length of net.0 over 16, an exact half going to the even neighbour.
+int16_t SlotsOfOpenNet0(const platform::DosFile& net0) {
+  const double records = static_cast<double>(net0.Length()) / kNetRecordLength;
+  return RoundToInt16(records, "net.0 slot count");
+}
+
+// The next line of the open file, or nothing when no text is left.
+std::string NextLineOrEmpty(platform::DosFile& file) {
+  if (file.AtEnd()) return "";
+  return std::string(file.ReadLine());
+}
+
+}  // namespace
+
+void ReadNetDefinitions(platform::DosFileSystem& files, NetDefinitions& nets) {
+  // These opens are the host's own business and are not traced.
+  platform::OpenWay randomNet0{platform::OpenMode::Random, platform::Access::ReadWrite, false,
+                               static_cast<int32_t>(kNetRecordLength)};
+  platform::DosFile net0 = files.Open("net.0", randomNet0, 1);
+  const int64_t records = net0.Length() / static_cast<int64_t>(kNetRecordLength);
+  for (int64_t i = 1; i <= records && i <= nets.count; ++i) {
+    const DecodedNet net = DecodeNetRecord(net0.GetRecord(static_cast<int32_t>(i)));
+    nets.types[i] = net.type;
+    nets.names[i] = Trimmed(net.name);
+  }
+  net0.Close();
+
+  // Creates DEFINE.NET, empty, when it is missing.
+  files.Open("define.net", {platform::OpenMode::Binary, platform::Access::ReadWrite}, 1).Close();
+
+  platform::DosFile defined = files.Open("DEFINE.NET", {platform::OpenMode::Input}, 1);
+  if (defined.Length() > 0) {
+    const std::string line = NextLineOrEmpty(defined);
+    // A host with fewer than 15 slots has no place for the line; it is dropped.
+    if (nets.count >= kDefinedSlot) {
+      nets.names[kDefinedSlot] = line;
+      nets.types[kDefinedSlot] = 1;
+    }
+  }
+  defined.Close();
+}
+
+NetDefinitions DecodeNetworkList(HostSession& session, const SystemPathRecord& paths) {
+  ShowStatus("Decoding Network Configuration");
+  ChangeDir(session, paths.dataDir);
+
+  platform::DosFile net0 = TracedOpen(session, "net.0", "BINARY", "READ", 1, 0);
+  NetDefinitions nets;
+  nets.count = SlotsOfOpenNet0(net0);
+  net0.Close();
+
+  nets.names.assign(static_cast<std::size_t>(nets.count) + 1, "");
+  nets.types.assign(static_cast<std::size_t>(nets.count) + 1, 0);
+  ReadNetDefinitions(session.files(), nets);
+
+  platform::DosFile scratch = TracedOpen(session, "zemla.net", "OUTPUT", "WRITE", 1, 0);
+  // Counters wider than the count, which may be the largest 16-bit value.
+  for (int32_t i = 1; i <= nets.count; ++i) {
+    scratch.WriteLine(IntText(nets.types[i]) + "=" + nets.names[i]);
+  }
+  scratch.Close();
+
+  ChangeDir(session, paths.mainDir);
+  ResetView();
+  return nets;
+}
+
+NetworkConfiguration LoadNetworkList(HostSession& session, const SystemPathRecord& paths) {
+  NetworkConfiguration networks;
+  networks.definitions = DecodeNetworkList(session, paths);
+  ShowStatus("Loading Network Configuration");
+
+  platform::DosFile net0 = TracedOpen(session, DataDirFile(paths, "net.0"), "BINARY", "READ", 1, 0);
+  const int16_t count = SlotsOfOpenNet0(net0);
+  net0.Close();
+
+  std::vector<NetworkEntry>& entries = networks.list;
+  entries.assign(static_cast<std::size_t>(count) + 1, NetworkEntry{});
+  const std::string scratch = DataDirFile(paths, "zemla.net");
+  platform::DosFile list = TracedOpen(session, scratch, "INPUT", "READ", 2, 0);
+  for (int32_t k = 1; k <= count; ++k) {
+    // A decoded name may hold a line-end or end-of-text byte, which splits or ends the scratch
+    // list early; slots without a line of their own stay empty instead of stopping the run.
+    const std::string line = NextLineOrEmpty(list);
+    NetworkEntry& entry = entries[k];
+    entry.name = FixedWidth(TextAfter(line, "="), kNetNameLength);
+    const auto type = RoundedWithin(NumberValue(TextBefore(line, "=")), INT16_MIN, INT16_MAX);
+    entry.netType = static_cast<int16_t>(type.value_or(0));
+
+    const std::string definition = DataDirFile(paths, "net." + LongText(k));
+    std::string value;
+    if (FileExists(session, definition) == "Y") {
+      platform::DosFile file = TracedOpen(session, definition, "INPUT", "", 1, 0);
+      value = std::string(TextAfter(NextLineOrEmpty(file), "="));
+      file.Close();
+    }
+    entry.firstValue = FixedWidth(value, kFirstValueLength);
+  }
+  list.Close();
+  session.files().Delete(scratch);
+  ResetView();
+  return networks;
+}
+
+}  // namespace tresk

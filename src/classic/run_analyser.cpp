@@ -1,0 +1,143 @@
+#include "classic/run_analyser.h"
+
+#include <chrono>
+#include <filesystem>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/day_scan.h"
+#include "base/run_error.h"
+#include "base/text.h"
+#include "classic/archive_logs.h"
+#include "classic/command_line_warnings.h"
+#include "classic/day_window.h"
+#include "classic/error_messages.h"
+#include "classic/startup_config.h"
+#include "classic_report/write_report.h"
+#include "hostcfg/system_paths.h"
+#include "platform/clock.h"
+#include "platform/dos_files.h"
+#include "platform/error_output.h"
+#include "platform/screen.h"
+#include "platform/standard_streams.h"
+#include "platform/tree_lock.h"
+#include "session/identity.h"
+#include "session/screen_layout.h"
+#include "session/shell_step.h"
+#include "session/traced_open.h"
+
+namespace tresk {
+
+namespace {
+constexpr int16_t kReportFile = 1;
+// How long a run waits for another one in the same tree to end before it gives up.
+constexpr std::chrono::seconds kOtherRunWait{10};
+}  // namespace
+
+std::string CommandTail(const std::vector<std::string>& arguments) {
+  std::string tail;
+  for (const std::string& argument : arguments) {
+    if (!tail.empty()) tail += ' ';
+    tail += argument;
+  }
+  return tail;
+}
+
+namespace {
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+}  // namespace
+
+std::string RunAnalyser(HostSession& session, std::string_view commandTail) {
+  // One run at a time in a tree, taken before anything in it is touched.
+  const platform::TreeLock lock =
+      platform::TreeLock::Take(std::filesystem::current_path(), kOtherRunWait);
+  std::string traceName;
+  OpenTrace(session, traceName, "OPEN");
+  ShowBanner();
+  const SystemPathRecord paths = LoadStartupConfig(session, commandTail).paths;
+
+  const std::string reportPath = TrimPath(paths.mainDir) + "\\tresk.txt";
+  platform::DosFile report = TracedOpen(session, reportPath, "OUTPUT", "", kReportFile, 0);
+  ShowBanner(&report);
+
+  ArchiveLogs(session, paths);
+
+  // Read once: a run that goes past midnight keeps the date it started with.
+  const std::string today = platform::TheClock().DateText();
+  const DayWindow window = ComputeDayWindow(today, DaysOption(commandTail));
+  NodeTableRows table = ScanDayFiles(session, paths.dataDir, window, today);
+
+  WriteReport(report, table);
+  report.Close();
+
+  OpenTrace(session, traceName, "CLOSE", paths.mainDir);
+  platform::TheScreen().ClearViewPort();
+  RunShell(session, platform::FileShow{std::string(Trimmed(reportPath))});
+  return reportPath;
+}
+
+int MainProgram(std::string_view commandTail) {
+  const std::string prefix = ProgramShortName + ": ";
+  ErrorMessages messages;
+  for (const std::string& warning : CommandLineWarnings(commandTail)) {
+    messages.Write(prefix + "warning: " + warning);
+  }
+  if (const std::optional<std::string> setting = platform::IgnoredCharsetSetting()) {
+    messages.Write(prefix + "warning: TRESK_CHARSET=" + *setting +
+                   " is not utf8, cp437 or ascii and is ignored");
+  }
+
+  int status = 0;
+  platform::DosFileSystem files;
+  HostSession session(files);
+  std::string report;  // the report's DOS name, once a run has written it
+  try {
+    report = RunAnalyser(session, commandTail);
+    if (session.HadDeferredFailure()) status = 2;
+  } catch (const ProgramEnd& end) {
+    status = end.status();
+    if (!end.line().empty() && !platform::ScreenShowsOnStandardError()) messages.Write(end.line());
+    for (const std::string& line : end.advice()) messages.Write(line);
+  } catch (const RunError& error) {
+    platform::Screen& screen = platform::TheScreen();
+    // Not behind the progress line or another half-written row.
+    if (screen.CursorColumn() > 1) screen.PrintLine("");
+    for (const std::string& line : FailureLines(error)) {
+      screen.PrintLine(line);
+      if (!platform::ScreenShowsOnStandardError()) messages.Write(line);
+    }
+    status = 1;
+  } catch (const std::bad_alloc&) {
+    // Where a file was being read the step says which; this is what is left.
+    const std::string line = prefix + "Out of memory";
+    platform::TheScreen().PrintLine(line);
+    if (!platform::ScreenShowsOnStandardError()) messages.Write(line);
+    status = 1;
+  }
+  platform::TheScreen().Finish();
+  messages.WriteHeld();
+  // Warnings written while the screen was drawn may have been drawn over; say it once more.
+  if (status == 2) {
+    messages.Write(prefix + "the run finished, but some files could not be written or were " +
+                   "passed over (see the warnings above)");
+  }
+  if (const std::optional<std::string> failure = platform::StandardOutputFailure()) {
+    std::string line =
+        prefix + "the output could not be written to standard output (" + *failure + ")";
+    if (status == 0 || status == 2) {
+      line += "; the run finished, and " + report + " (" + files.ResolvePath(report).string() +
+              ") holds the report";
+      status = 2;
+    }
+    messages.Write(line);
+  }
+  return status;
+}
+
+}  // namespace tresk

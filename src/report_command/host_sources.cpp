@@ -1,0 +1,216 @@
+#include "report_command/host_sources.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <tuple>
+
+#include "analysis/call_keywords.h"
+#include "analysis/log_files.h"
+#include "base/run_error.h"
+#include "base/text.h"
+#include "hostcfg/system_paths.h"
+#include "platform/dos_files.h"
+#include "platform/read_only_files.h"
+#include "report_command/period.h"
+
+namespace tresk::report_command {
+
+namespace {
+
+using std::chrono::sys_days;
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A day file's name, netlog<yy>.<ddd> in lower case, as its date: the year ending in yy nearest
+// to today (at most nine years ahead), and the day of that year. Nothing for another name.
+std::optional<Date> DateOfDayFile(std::string_view lowerName, Date today) {
+  if (lowerName.size() != 12 || lowerName.substr(0, 6) != "netlog" || lowerName[8] != '.') {
+    return std::nullopt;
+  }
+  const std::string_view yy = lowerName.substr(6, 2);
+  const std::string_view ddd = lowerName.substr(9, 3);
+  if (!AllDigits(yy) || !AllDigits(ddd)) return std::nullopt;
+  const int thisYear = static_cast<int>(today.year());
+  const int twoDigits = (yy[0] - '0') * 10 + (yy[1] - '0');
+  int year = thisYear - thisYear % 100 + twoDigits;
+  if (year > thisYear + 9) year -= 100;
+  if (year < thisYear - 90) year += 100;
+  const int dayOfYear = (ddd[0] - '0') * 100 + (ddd[1] - '0') * 10 + (ddd[2] - '0');
+  const sys_days first{std::chrono::year(year) / 1 / 1};
+  const Date date{first + std::chrono::days{dayOfYear}};
+  // A day beyond the year's end names no date of that year.
+  if (date.year() != std::chrono::year(year)) return std::nullopt;
+  return date;
+}
+
+// The first call-start line of a log (its sixth character "*"), as the archive finds it.
+std::optional<std::string> FirstCallLine(const std::filesystem::path& path,
+                                         std::string_view dosName) {
+  platform::ReadOnlyTextFile file(path, dosName);
+  std::string_view line;
+  while (file.lines().Next(line)) {
+    if (MarksCallStart(RecordText(line))) return std::string(line);
+  }
+  return std::nullopt;
+}
+
+// The day file the archive copies a log into; nothing when its first call line names none.
+std::optional<std::string> DayFileNameOfLog(std::string_view callLine) {
+  try {
+    return DayFileOfCallLine(callLine);
+  } catch (const RunError&) {
+    return std::nullopt;  // a day index beyond any year
+  }
+}
+
+// The date of the last call-start line in a file's last few kilobytes, where a long file keeps
+// its latest calls; nothing when none stands there.
+std::optional<Date> LastCallDate(const SourceFile& file) {
+  constexpr std::size_t kTail = 16 << 10;
+  const platform::FileEnd end = platform::ReadFileEnd(file.path, kTail, file.dosName);
+  std::string_view text = end.bytes;
+  // What follows an end-of-text mark is not text: such a tail says nothing.
+  if (text.find(kEndOfText) != std::string_view::npos) return std::nullopt;
+  // A tail that starts inside a line: that line's start is not there.
+  if (!end.wholeFile) {
+    const std::size_t first = text.find_first_of("\r\n");
+    text = first == std::string_view::npos ? std::string_view{} : text.substr(first + 1);
+  }
+  std::optional<Date> last;
+  while (!text.empty()) {
+    const std::size_t cut = text.find_first_of("\r\n");
+    const std::string_view line = text.substr(0, cut);
+    text = cut == std::string_view::npos ? std::string_view{} : text.substr(cut + 1);
+    const std::string_view record = RecordText(line);
+    if (!MarksCallStart(record) || record.size() < 11) continue;
+    if (const std::optional<Date> date = ParseHostDate(record.substr(1, 10))) last = date;
+  }
+  return last;
+}
+
+struct Candidate {
+  SourceFile file;
+  std::optional<Date> date;  // of its first call; none sorts last
+  int order = 0;             // day files before the logs of the same date; logs oldest first
+  bool superseded = false;
+};
+
+}  // namespace
+
+std::string DayFileNameOf(Date date) {
+  const sys_days first{date.year() / 1 / 1};
+  const auto dayOfYear = (sys_days{date} - first).count();
+  char name[32];
+  std::snprintf(name, sizeof name, "netlog%02d.%03d", static_cast<int>(date.year()) % 100,
+                static_cast<int>(dayOfYear));
+  return name;
+}
+
+bool HostSources::HasDayFile(Date date) const {
+  return dayFiles.count(DayFileNameOf(date)) > 0;
+}
+
+HostSources FindHostSources(platform::DosFileSystem& files, std::string_view hostDir, Date today,
+                            const Period& period) {
+  const std::string host(hostDir);
+  if (!files.ChangeToNativeDirectory(std::filesystem::path(host))) {
+    throw RunError("Path not found", host);
+  }
+  const std::filesystem::path pathsFile = files.ResolvePath("syspaths.cfg");
+  const std::optional<uint64_t> pathsSize = platform::RegularFileSize(pathsFile);
+  if (!pathsSize || *pathsSize == 0) {
+    throw RunError("no syspaths.cfg: not the main directory of an ODAX host", host);
+  }
+  const SystemPathRecord paths =
+      SystemPathsOf(platform::ReadFileStart(pathsFile, kSystemPathsLength, "syspaths.cfg"));
+  HostSources sources;
+  sources.mainDir = TrimPath(paths.mainDir);
+  sources.dataDir = TrimPath(paths.dataDir);
+  files.MapDriveOfMainDir(sources.mainDir);
+
+  const std::filesystem::path dataPath = files.ResolvePath(sources.dataDir);
+  std::vector<std::string> names = platform::RegularFilesIn(dataPath, sources.dataDir);
+  // Several spellings of one name: the first in byte order, as the file layer picks it.
+  std::sort(names.begin(), names.end());
+
+  std::vector<Candidate> candidates;
+  auto entry = [&](const std::string& name) {
+    Candidate c;
+    c.file.dosName = sources.dataDir + "\\" + name;
+    c.file.path = dataPath / name;
+    return c;
+  };
+  std::set<std::string> taken;
+  for (const std::string& name : names) {
+    const std::string lower = Lower(name);
+    const std::optional<Date> date = DateOfDayFile(lower, today);
+    if (!date || !taken.insert(lower).second) continue;
+    const std::optional<uint64_t> size = platform::RegularFileSize(dataPath / name);
+    if (!size || *size == 0) continue;  // an empty day file counts as none
+    sources.dayFiles.insert(lower);
+    Candidate c = entry(name);
+    c.date = date;
+    candidates.push_back(std::move(c));
+  }
+  const std::size_t dayFileCount = candidates.size();
+
+  for (int order = kLogCount - 1; order >= 0; --order) {
+    const std::string logName = LogName(order);
+    const auto spelling = std::find_if(names.begin(), names.end(), [&](const std::string& name) {
+      return Lower(name) == logName;
+    });
+    if (spelling == names.end()) continue;
+    Candidate log = entry(*spelling);
+    log.file.isLog = true;
+    log.order = kLogCount - order;
+    const std::optional<uint64_t> size = platform::RegularFileSize(log.file.path);
+    if (!size || *size == 0) continue;
+    const std::optional<std::string> callLine = FirstCallLine(log.file.path, log.file.dosName);
+    if (!callLine) continue;  // no call in it
+    if (const std::optional<std::string> dayFile = DayFileNameOfLog(*callLine)) {
+      log.date = DateOfDayFile(Lower(*dayFile), today);
+      for (std::size_t i = 0; i < dayFileCount; ++i) {
+        Candidate& day = candidates[i];
+        if (Lower(day.file.path.filename().string()) != Lower(*dayFile)) continue;
+        const uint64_t daySize = platform::RegularFileSize(day.file.path).value_or(0);
+        if (daySize <= *size && platform::FileBeginsWith(log.file.path, log.file.dosName,
+                                                         day.file.path, day.file.dosName)) {
+          day.superseded = true;
+        } else if (daySize > *size && platform::FileBeginsWith(day.file.path, day.file.dosName,
+                                                               log.file.path, log.file.dosName)) {
+          log.superseded = true;
+        }
+      }
+    }
+    candidates.push_back(std::move(log));
+  }
+
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Candidate& a, const Candidate& b) {
+                     if (a.date.has_value() != b.date.has_value()) return a.date.has_value();
+                     if (a.date && *a.date != *b.date) return *a.date < *b.date;
+                     return a.order < b.order;
+                   });
+  for (Candidate& c : candidates) {
+    if (c.superseded || (c.date && *c.date > period.to)) continue;
+    if (c.date && *c.date < period.from) {
+      const std::optional<Date> last = LastCallDate(c.file);
+      if (last && *last < period.from) continue;
+    }
+    sources.files.push_back(std::move(c.file));
+  }
+  return sources;
+}
+
+}  // namespace tresk::report_command

@@ -1,0 +1,54 @@
+#pragma once
+// The files of a host that the report mode reads, found without changing anything in the tree:
+// the day files of every year and the host's current logs.
+//
+// Each call is counted once. A day file is a whole copy of one log, taken by a classic run
+// (named after the log's first call); the log may have grown since. So a log whose day file
+// exists and whose content begins with all of the day file's bytes holds every call of that day
+// file, and is read in its place; a day file that begins with all of a log's bytes holds every
+// call of the log, which is then not read. A log not archived yet, or one that is neither
+// (rewritten since it was copied), is read as it stands.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_files.h"
+#include "report_command/view_results.h"
+
+namespace tresk::report_command {
+
+struct SourceFile {
+  std::string dosName;  // as the host names it, in its data directory
+  std::filesystem::path path;
+  bool isLog = false;  // a current log rather than a day file
+};
+
+struct HostSources {
+  std::string mainDir;  // the host's paths, as syspaths.cfg gives them
+  std::string dataDir;
+  // What to read, oldest first: by the date of the first call, which names the day files.
+  std::vector<SourceFile> files;
+  // The day files in the data directory (names in lower case), read or not.
+  std::set<std::string> dayFiles;
+
+  bool HasDayFile(Date date) const;
+};
+
+// The day file a date's calls are archived in: netlog<yy>.<ddd>, ddd from 000 for 1 January.
+std::string DayFileNameOf(Date date);
+
+// Finds the host whose main directory is hostDir (a path of this machine). Files that hold no
+// call of the period are left out: those whose first call (which names a day file) lies after
+// it, and those whose last call lies before it. A log is written as its calls happen, so its
+// calls stand in date order. A main directory without syspaths.cfg, or a data directory that
+// cannot be read, is a RunError.
+// The host's drive is mapped in files, and its current directory becomes the main directory.
+HostSources FindHostSources(platform::DosFileSystem& files, std::string_view hostDir, Date today,
+                            const Period& period);
+
+}  // namespace tresk::report_command

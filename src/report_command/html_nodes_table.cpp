@@ -1,0 +1,59 @@
+#include <string>
+
+#include "report_command/html_figures.h"
+#include "report_command/html_sections.h"
+
+namespace tresk::report_command::html {
+namespace {
+
+constexpr const char* kNoFigure = "\xE2\x80\x93";
+
+void WriteFigures(const NodeRow& row, std::ostream& out) {
+  Cell(out, IsoDate(row.firstCall));
+  Cell(out, IsoDate(row.lastCall));
+  Cell(out, row.calls);
+  Cell(out, row.failures);
+  const std::optional<double> rate = FailureRate(row);
+  Cell(out, Percent(rate), SortKey(rate));
+  Cell(out, Fixed(row.kbSent, 1));
+  Cell(out, Fixed(row.kbReceived, 1));
+  Cell(out, Duration(row.connectSeconds), std::to_string(row.connectSeconds));
+  Cell(out, Duration(row.outboundSeconds), std::to_string(row.outboundSeconds));
+  const std::optional<double> share = ShareOfCost(row);
+  Cell(out, Percent(share), SortKey(share));
+  const std::optional<double> cps = NetCps(row);
+  Cell(out, cps ? Fixed(*cps, 1) : kNoFigure, SortKey(cps));
+  if (row.maxPacket) {
+    Cell(out, *row.maxPacket);
+  } else {
+    Cell(out, kNoFigure, "");
+  }
+}
+
+}  // namespace
+
+void WriteNodesTable(const ReportResults& results, std::ostream& out) {
+  out << "<section id=\"nodes\">\n<h2>Nodes</h2>\n";
+  if (results.nodes.empty()) {
+    out << "<p class=\"note\">No calls in this period.</p>\n</section>\n";
+    return;
+  }
+  out << "<p class=\"note\">One row per node over the period; a failed call adds no kB; "
+         "outbound time is the connect time of the calls this host placed. Click a heading to "
+         "sort.</p>\n";
+  out << "<div class=\"scroll\"><table class=\"sortable nodes\"><thead><tr>"
+         "<th aria-sort=\"ascending\">Node</th><th>First call</th><th>Last call</th>"
+         "<th>Calls</th><th>Failures</th><th>Failure rate</th><th>kB sent</th>"
+         "<th>kB received</th><th>Connect</th><th>Outbound</th><th>Share of cost</th>"
+         "<th>Net CPS</th><th>Max packet</th></tr></thead><tbody>\n";
+  for (const NodeRow& row : results.nodes) {
+    out << "<tr><th scope=\"row\">" << row.node << "</th>";
+    WriteFigures(row, out);
+    out << "</tr>\n";
+  }
+  out << "</tbody><tfoot><tr><th scope=\"row\">Total</th>";
+  WriteFigures(results.totals, out);
+  out << "</tr></tfoot></table></div>\n</section>\n";
+}
+
+}  // namespace tresk::report_command::html

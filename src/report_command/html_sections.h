@@ -1,0 +1,34 @@
+#pragma once
+// The parts of the HTML page, each written from the view results alone, in the order the page
+// shows them.
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string_view>
+
+#include "report_command/view_results.h"
+
+namespace tresk::report_command::html {
+
+// Host, period, files read, days without a file, undated records.
+void WriteHeader(const ReportResults& results, std::ostream& out);
+// kB sent and received per day stacked by node, with the day's calls and failed calls.
+void WriteTrafficChart(const ReportResults& results, std::ostream& out);
+// Failure rate per node, worst first, and the failed calls by kind.
+void WriteFailureChart(const ReportResults& results, std::ostream& out);
+// Calls per node and hour of day as a heat map.
+void WriteHourMap(const ReportResults& results, std::ostream& out);
+// The nodes view as a table that sorts by any column.
+void WriteNodesTable(const ReportResults& results, std::ostream& out);
+
+// Table cells: the shown text, and where it does not sort as it reads, the key it sorts by
+// (data-v). The texts are the page's own figures; nothing from the host passes here unescaped.
+void Cell(std::ostream& out, std::string_view text);
+void Cell(std::ostream& out, std::string_view text, std::string_view sortKey);
+void Cell(std::ostream& out, int64_t value);
+
+// The failure rate of a failures row, by the same rule as the nodes view's.
+std::optional<double> FailureRateOf(const FailureRow& row);
+
+}  // namespace tresk::report_command::html

@@ -1,0 +1,58 @@
+// One JSON object: the period, the files read, the undated records, the view's rows under the
+// view's name and their totals. Numbers unrounded, integers as integers, dates as YYYY-MM-DD,
+// a figure without a value (a rate over zero) as null.
+
+#include <nlohmann/json.hpp>
+
+#include "report_command/format_writers.h"
+#include "report_command/period.h"
+
+namespace tresk::report_command {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json CellJson(const Cell& cell) {
+  if (const auto* i = std::get_if<int64_t>(&cell)) return *i;
+  if (const auto* d = std::get_if<double>(&cell)) return *d;
+  if (const auto* date = std::get_if<Date>(&cell)) return IsoDate(*date);
+  if (const auto* flag = std::get_if<bool>(&cell)) return *flag;
+  return nullptr;
+}
+
+Json RowJson(const ViewTable& table, const std::vector<Cell>& row, bool totals) {
+  Json object = Json::object();
+  for (std::size_t i = 0; i < table.columns.size(); ++i) {
+    const std::string& name = table.columns[i].name;
+    // A totals row has no node, date or day file of its own.
+    if (totals && (name == "node" || name == "date" || name == "day_file")) continue;
+    object[name] = CellJson(row[i]);
+  }
+  return object;
+}
+
+}  // namespace
+
+std::string WriteJson(const ReportResults& results, const ViewRequest& request, const TextStyle&) {
+  const ViewTable table = BuildViewTable(results, request);
+  const ReportHeader& header = results.header;
+  Json out = Json::object();
+  out["host"] = header.host;
+  out["view"] = table.name;
+  out["period"] = {{"from", IsoDate(header.period.from)}, {"to", IsoDate(header.period.to)}};
+  out["files"] = header.files;
+  Json missing = Json::array();
+  for (Date date : header.daysWithoutFile) missing.push_back(IsoDate(date));
+  out["days_without_file"] = std::move(missing);
+  out["undated_records"] = header.undatedRecords;
+  out["records_without_node"] = header.recordsWithoutNode;
+  Json rows = Json::array();
+  for (const std::vector<Cell>& row : table.rows) rows.push_back(RowJson(table, row, false));
+  out[table.name] = std::move(rows);
+  if (table.totals) out["totals"] = RowJson(table, *table.totals, true);
+  // Names from a hostile tree may hold bytes that are not UTF-8: they are replaced, not fatal.
+  return out.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace tresk::report_command

@@ -1,0 +1,13 @@
+#pragma once
+// `tresk report [options]`: the read-only analysis mode, from its command line to its output.
+
+#include <string>
+#include <vector>
+
+namespace tresk::report_command {
+
+// Runs the mode on the arguments after the word "report" and gives the exit status: 0 done,
+// 1 the host could not be read or the output not written, 2 a usage error.
+int RunReportCommand(const std::vector<std::string>& arguments);
+
+}  // namespace tresk::report_command

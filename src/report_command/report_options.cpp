@@ -1,0 +1,197 @@
+#include "report_command/report_options.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+
+#include "report_command/format_writers.h"
+#include "report_command/period.h"
+
+namespace tresk::report_command {
+
+namespace {
+
+constexpr int kUsageStatus = 2;
+constexpr int64_t kDefaultDays = 7;
+
+std::string Joined(const std::vector<std::string>& items, const std::string& separator) {
+  std::string text;
+  for (const std::string& item : items) {
+    if (!text.empty()) text += separator;
+    text += item;
+  }
+  return text;
+}
+
+std::vector<std::string> FormatNames() {
+  std::vector<std::string> names;
+  for (const FormatEntry& entry : FormatWriters()) names.push_back(entry.name);
+  return names;
+}
+
+const char* kFooter = R"(Periods (calls are counted by the date of their own call-start line):
+  The default is --days 7: the seven days before today and today.
+  --from and --to take dates as YYYY-MM-DD; --to defaults to today, and --days N
+  without --from counts back from --to. --period names one: today, yesterday,
+  week (Monday to today), month (the 1st to today), last-month, year (1 January
+  to today).
+
+Views and their columns (for --sort):
+  nodes     node first_call last_call calls failures failure_rate kb_sent
+            kb_received connect_seconds outbound_seconds cost_share net_cps
+            max_packet, and a totals row
+  failures  node calls failures no_send_ok no_receive_ok neither
+            no_connect_time last_failure (the nodes with failed calls)
+  days      date [node] day_file calls failures kb_sent kb_received
+            connect_seconds (node with --node)
+  hours     node h00 .. h23 no_time calls (by the call-start line's HH:MM)
+  --sort puts the largest first (node and date: the smallest), --reverse turns
+  the order round, --top N keeps the first N rows; totals cover every row.
+
+The report reads syspaths.cfg, the day files of every year and the current logs
+and changes nothing. A call in a day file and in the grown log it was copied
+from is counted once.
+
+Exit status: 0 done, 1 the host's files could not be read or the output not
+written, 2 a usage error.
+
+Examples:
+  tresk report --days 7
+  tresk report --host /srv/bbs/ODAX --period last-month --format csv
+  tresk report --view failures --period yesterday --sort failures
+)";
+
+// A whole number of at least `least`, said plainly when it is not.
+CLI::Validator WholeNumber(int64_t least) {
+  return CLI::Validator(
+      [least](std::string& text) -> std::string {
+        const bool digits =
+            !text.empty() && text.size() <= 18 &&
+            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (digits && std::stoll(text) >= least) return "";
+        return "'" + text + "' is not a whole number of " + std::to_string(least) + " or more";
+      },
+      "");
+}
+
+ParsedCommandLine UsageError(const std::string& message) {
+  ParsedCommandLine parsed;
+  parsed.status = kUsageStatus;
+  parsed.standardError =
+      "tresk report: " + message + "\nTry 'tresk report --help' for the options.\n";
+  return parsed;
+}
+
+}  // namespace
+
+ParsedCommandLine ParseReportCommandLine(const std::vector<std::string>& arguments, Date today) {
+  CLI::App app{
+      "Read-only analysis of an ODAX host's network logs: any period, by the date of "
+      "each call; per node, failures by kind, per day, per hour of the day; as text, "
+      "CSV, TSV, JSON or an HTML page.",
+      "tresk report"};
+  app.footer(kFooter);
+  app.get_formatter()->column_width(26);
+
+  std::string host, from, to, period, output, sort;
+  int64_t days = kDefaultDays;
+  int64_t top = 0;
+  ReportOptions options;
+  std::vector<int64_t> nodes;
+  auto* hostOption =
+      app.add_option("--host", host, "the host's main directory (default: here)")->type_name("DIR");
+  auto* fromOption = app.add_option("--from", from, "first day of the period")->type_name("DATE");
+  auto* toOption =
+      app.add_option("--to", to, "last day of the period (default today)")->type_name("DATE");
+  auto* daysOption = app.add_option("--days", days, "the N days before --to, and --to")
+                         ->type_name("N")
+                         ->check(WholeNumber(0));
+  auto* periodOption = app.add_option("--period", period, "a named period (see below)")
+                           ->type_name("NAME")
+                           ->check(CLI::IsMember(PeriodNames()));
+  app.add_option("--view", options.request.view, "nodes (default), failures, days or hours")
+      ->type_name("VIEW")
+      ->check(CLI::IsMember(ViewNames()));
+  const std::vector<std::string> formats = FormatNames();
+  app.add_option("--format", options.format,
+                 "text (default), " + Joined({formats.begin() + 1, formats.end()}, ", "))
+      ->type_name("FORMAT")
+      ->check(CLI::IsMember(formats));
+  auto* sortOption =
+      app.add_option("--sort", sort, "order the rows by this column")->type_name("COLUMN");
+  app.add_flag("--reverse", options.request.reverse, "reverse the order of the rows");
+  auto* topOption = app.add_option("--top", top, "show the first N rows only")
+                        ->type_name("N")
+                        ->check(WholeNumber(1));
+  app.add_option("--node", nodes, "only this node (may be repeated, or N,N,...)")
+      ->type_name("N")
+      ->delimiter(',')
+      ->check(WholeNumber(1));
+  auto* outputOption = app.add_option("--output", output,
+                                      "write to FILE (replaced whole) instead of standard output")
+                           ->type_name("FILE");
+
+  std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    ParsedCommandLine parsed;
+    parsed.standardOutput = app.help();
+    return parsed;
+  } catch (const CLI::ParseError& error) {
+    return UsageError(error.what());
+  }
+
+  if (periodOption->count() > 0) {
+    for (const CLI::Option* other : {fromOption, toOption, daysOption}) {
+      if (other->count() > 0) return UsageError("--period and " + other->get_name() + " conflict");
+    }
+    options.period = *NamedPeriod(period, today);
+  } else {
+    Date last = today;
+    if (toOption->count() > 0) {
+      const std::optional<Date> date = ParseIsoDate(to);
+      if (!date) return UsageError("--to: '" + to + "' is not a date of the form YYYY-MM-DD");
+      last = *date;
+    }
+    Date first;
+    if (fromOption->count() > 0) {
+      if (daysOption->count() > 0) return UsageError("--from and --days conflict");
+      const std::optional<Date> date = ParseIsoDate(from);
+      if (!date) return UsageError("--from: '" + from + "' is not a date of the form YYYY-MM-DD");
+      first = *date;
+    } else {
+      if (days > 3660000) return UsageError("--days: " + std::to_string(days) + " is too many");
+      first = Date{std::chrono::sys_days{last} - std::chrono::days{days}};
+    }
+    if (first > last) {
+      return UsageError("the period starts on " + IsoDate(first) + ", after its end on " +
+                        IsoDate(last));
+    }
+    options.period = {first, last};
+  }
+  if (!options.period.from.ok() || options.period.from.year() < std::chrono::year(1)) {
+    return UsageError("the period starts before the year 1");
+  }
+
+  std::sort(nodes.begin(), nodes.end());
+  nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+  options.request.nodes = nodes;
+  if (sortOption->count() > 0) {
+    const std::vector<std::string> columns =
+        ColumnNamesOf(options.request.view, !options.request.nodes.empty());
+    if (std::find(columns.begin(), columns.end(), sort) == columns.end()) {
+      return UsageError("--sort: the " + options.request.view + " view has no column '" + sort +
+                        "'; its columns: " + Joined(columns, " "));
+    }
+    options.request.sort = sort;
+  }
+  if (topOption->count() > 0) options.request.top = top;
+  if (hostOption->count() > 0) options.host = host;
+  if (outputOption->count() > 0) options.output = output;
+
+  ParsedCommandLine parsed;
+  parsed.options = std::move(options);
+  return parsed;
+}
+
+}  // namespace tresk::report_command

@@ -1,0 +1,214 @@
+#include "report_command/view_fold.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "report_command/period.h"
+
+namespace tresk::report_command {
+
+namespace {
+
+constexpr double kTwoTo63 = 9223372036854775808.0;
+constexpr int64_t kSmallNodes = 65536;
+
+// The call's date, from characters 2 to 11 of a record that a call-start line began.
+std::optional<Date> CallDateOf(std::string_view record) {
+  if (record.size() < 11 || record.front() != '*') return std::nullopt;
+  return ParseHostDate(record.substr(1, 10));
+}
+
+// The hour of "HH:MM" in the dropped columns, -1 when they hold no time.
+int HourOf(std::string_view dropped) {
+  auto digit = [&](std::size_t i) { return dropped[i] >= '0' && dropped[i] <= '9'; };
+  if (dropped.size() < 5 || dropped[2] != ':' || !digit(0) || !digit(1) || !digit(3) || !digit(4)) {
+    return -1;
+  }
+  const int hour = (dropped[0] - '0') * 10 + (dropped[1] - '0');
+  const int minute = (dropped[3] - '0') * 10 + (dropped[4] - '0');
+  return hour < 24 && minute < 60 ? hour : -1;
+}
+
+int64_t Saturated(int64_t a, int64_t b) {
+  int64_t sum;
+  if (__builtin_add_overflow(a, b, &sum)) {
+    return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+  }
+  return sum;
+}
+
+void AddFigures(DayFigures& into, const CallItem& call) {
+  into.calls += 1;
+  if (call.hasConnectTime)
+    into.connectSeconds = AddRounded(into.connectSeconds, call.connectSeconds);
+  if (call.transferred) {
+    into.kbSent += call.sending / 1024.0;
+    into.kbReceived += call.received / 1024.0;
+  } else {
+    into.failures += 1;
+  }
+}
+
+}  // namespace
+
+ViewFold::ViewFold(FoldOptions options)
+    : options_(std::move(options)), from_(options_.period.from) {
+  std::sort(options_.nodes.begin(), options_.nodes.end());
+}
+
+ViewFold::NodeFold& ViewFold::NodeOf(int64_t node) {
+  uint32_t* slot;
+  if (node < kSmallNodes) {
+    if (smallIndex_.empty()) smallIndex_.assign(kSmallNodes, 0);
+    slot = &smallIndex_[static_cast<std::size_t>(node)];
+  } else {
+    slot = &largeIndex_[node];
+  }
+  if (*slot == 0) {
+    NodeFold fold;
+    fold.row.node = node;
+    fold.failures.node = node;
+    fold.hours.node = node;
+    nodes_.push_back(fold);
+    *slot = static_cast<uint32_t>(nodes_.size());
+  }
+  return nodes_[*slot - 1];
+}
+
+std::optional<CallItem> ViewFold::ReadRecord(std::string_view record, const RecordKeys& keys,
+                                             std::string_view dropped, RecordCounts& counts) const {
+  const std::optional<Date> date = CallDateOf(record);
+  if (!date) {
+    ++counts.undated;
+    return std::nullopt;
+  }
+  if (*date < options_.period.from || *date > options_.period.to) return std::nullopt;
+  const CallFacts facts = ReadCallFacts(record, keys);
+  // Nodes are numbered from 1; "@" followed by no such number names none.
+  if (!(facts.nodeKey >= 1.0 && facts.nodeKey < kTwoTo63)) {
+    ++counts.withoutNode;
+    return std::nullopt;
+  }
+  CallItem call;
+  call.node = static_cast<int64_t>(facts.nodeKey);
+  if (!options_.nodes.empty() &&
+      !std::binary_search(options_.nodes.begin(), options_.nodes.end(), call.node)) {
+    return std::nullopt;
+  }
+  call.date = *date;
+  call.hour = static_cast<int8_t>(HourOf(dropped));
+  call.hasConnectTime = facts.hasConnectTime;
+  call.answered = facts.answered;
+  call.transferred = facts.transferred;
+  call.sendOk = keys.position[RecordKeys::kSendOk] > 0;
+  call.receiveOk = keys.position[RecordKeys::kReceiveOk] > 0;
+  call.hasMaxPacket = facts.hasMaxPacket;
+  call.connectSeconds = facts.connectSeconds;
+  call.sending = facts.sending;
+  call.received = facts.received;
+  call.maxPacket = facts.maxPacket;
+  return call;
+}
+
+void ViewFold::AddRecord(std::string_view record, const RecordKeys& keys,
+                         std::string_view dropped) {
+  RecordCounts counts;
+  if (const std::optional<CallItem> call = ReadRecord(record, keys, dropped, counts)) Fold(*call);
+  AddCounts(counts);
+}
+
+void ViewFold::AddCounts(const RecordCounts& counts) {
+  undated_ += counts.undated;
+  withoutNode_ += counts.withoutNode;
+}
+
+void ViewFold::Fold(const CallItem& call) {
+  const Date date = call.date;
+  NodeFold& fold = NodeOf(call.node);
+  NodeRow& row = fold.row;
+  if (row.calls == 0 || date < row.firstCall) row.firstCall = date;
+  if (row.calls == 0 || date > row.lastCall) row.lastCall = date;
+  row.calls += 1;
+  if (call.hasConnectTime) {
+    row.connectSeconds = AddRounded(row.connectSeconds, call.connectSeconds);
+    if (!call.answered) row.outboundSeconds = AddRounded(row.outboundSeconds, call.connectSeconds);
+  }
+  FailureRow& failures = fold.failures;
+  failures.calls += 1;
+  if (call.transferred) {
+    row.kbSent += call.sending / 1024.0;
+    row.kbReceived += call.received / 1024.0;
+  } else {
+    row.failures += 1;
+    failures.failures += 1;
+    if (!call.sendOk && !call.receiveOk) {
+      failures.neither += 1;
+    } else if (!call.sendOk) {
+      failures.noSendOk += 1;
+    } else {
+      failures.noReceiveOk += 1;
+    }
+    if (!call.hasConnectTime) failures.noConnectTime += 1;
+    if (!failures.lastFailure || date > *failures.lastFailure) failures.lastFailure = date;
+  }
+  // Files are read oldest first, so of two calls of one date the later read is the later call.
+  if (call.hasMaxPacket && (!row.maxPacket || date >= fold.packetDate)) {
+    row.maxPacket = RoundedInt64(call.maxPacket);
+    fold.packetDate = date;
+  }
+  if (call.hour >= 0) {
+    fold.hours.calls[static_cast<std::size_t>(call.hour)] += 1;
+  } else {
+    fold.hours.noTime += 1;
+  }
+
+  const auto offset = static_cast<std::size_t>((std::chrono::sys_days{date} - from_).count());
+  if (offset >= days_.size()) days_.resize(offset + 1);
+  DayFold& day = days_[offset];
+  AddFigures(day.figures, call);
+  if (options_.daysByNode) AddFigures(day.byNode[call.node], call);
+}
+
+ReportResults ViewFold::Finish(ReportHeader header) const {
+  ReportResults results;
+  header.undatedRecords += undated_;
+  header.recordsWithoutNode += withoutNode_;
+  results.header = std::move(header);
+
+  std::vector<const NodeFold*> order;
+  order.reserve(nodes_.size());
+  for (const NodeFold& fold : nodes_) order.push_back(&fold);
+  std::sort(order.begin(), order.end(),
+            [](const NodeFold* a, const NodeFold* b) { return a->row.node < b->row.node; });
+  NodeRow& totals = results.totals;
+  for (const NodeFold* fold : order) {
+    const NodeRow& row = fold->row;
+    results.nodes.push_back(row);
+    results.hours.push_back(fold->hours);
+    if (fold->failures.failures > 0) results.failures.push_back(fold->failures);
+    if (totals.calls == 0 || row.firstCall < totals.firstCall) totals.firstCall = row.firstCall;
+    if (totals.calls == 0 || row.lastCall > totals.lastCall) totals.lastCall = row.lastCall;
+    totals.calls = Saturated(totals.calls, row.calls);
+    totals.failures = Saturated(totals.failures, row.failures);
+    totals.kbSent += row.kbSent;
+    totals.kbReceived += row.kbReceived;
+    totals.connectSeconds = Saturated(totals.connectSeconds, row.connectSeconds);
+    totals.outboundSeconds = Saturated(totals.outboundSeconds, row.outboundSeconds);
+  }
+
+  const int64_t count = DaysIn(options_.period);
+  results.days.reserve(static_cast<std::size_t>(std::max<int64_t>(count, 0)));
+  for (int64_t i = 0; i < count; ++i) {
+    DayRow row;
+    row.date = Date{from_ + std::chrono::days{i}};
+    if (static_cast<std::size_t>(i) < days_.size()) {
+      const DayFold& day = days_[static_cast<std::size_t>(i)];
+      row.figures = day.figures;
+      for (const auto& [node, figures] : day.byNode) row.byNode.push_back({node, figures});
+    }
+    results.days.push_back(std::move(row));
+  }
+  return results;
+}
+
+}  // namespace tresk::report_command

@@ -1,0 +1,92 @@
+#pragma once
+// The one pass of the report mode: every call record read is folded into the rows of every
+// view at once, by the same per-call facts the classic table is built from.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "analysis/node_table.h"
+#include "report_command/view_results.h"
+
+namespace tresk::report_command {
+
+struct FoldOptions {
+  Period period;
+  // Only these nodes, when any are given.
+  std::vector<int64_t> nodes;
+  // Whether the days keep their figures per node (DayRow::byNode).
+  bool daysByNode = false;
+};
+
+// What the views take from one call of the period.
+struct CallItem {
+  Date date{};
+  int64_t node = 0;
+  double connectSeconds = 0.0;
+  double sending = 0.0;  // bytes, when transferred
+  double received = 0.0;
+  double maxPacket = 0.0;
+  int8_t hour = -1;  // of the call-start line's "HH:MM"; -1 when it has none
+  bool hasConnectTime = false;
+  bool answered = false;
+  bool transferred = false;  // both "Send OK" and "Receive OK"
+  bool sendOk = false;
+  bool receiveOk = false;
+  bool hasMaxPacket = false;
+};
+
+// Records that go into the header rather than a row.
+struct RecordCounts {
+  int64_t undated = 0;
+  int64_t withoutNode = 0;
+};
+
+class ViewFold {
+ public:
+  explicit ViewFold(FoldOptions options);
+
+  // One call record as the assembler hands it over, with the columns it dropped from the
+  // call-start line (where the host writes the call's time, "HH:MM").
+  void AddRecord(std::string_view record, const RecordKeys& keys, std::string_view dropped);
+
+  // AddRecord in two steps, so records can be read on other threads and folded in file order.
+  // ReadRecord changes nothing in the fold; it gives the call when the record is one of the
+  // period (and of the nodes asked for), and counts it when it goes to the header.
+  std::optional<CallItem> ReadRecord(std::string_view record, const RecordKeys& keys,
+                                     std::string_view dropped, RecordCounts& counts) const;
+  void Fold(const CallItem& call);
+  void AddCounts(const RecordCounts& counts);
+
+  // The rows, in ascending node (and date) order; the header's undated and node-less counts are
+  // added to what header holds.
+  ReportResults Finish(ReportHeader header) const;
+
+ private:
+  struct NodeFold {
+    NodeRow row;
+    FailureRow failures;
+    HourRow hours;
+    Date packetDate{};  // of the call whose packet figure row.maxPacket holds
+  };
+  struct DayFold {
+    DayFigures figures;
+    std::map<int64_t, DayFigures> byNode;
+  };
+
+  NodeFold& NodeOf(int64_t node);
+
+  FoldOptions options_;
+  std::chrono::sys_days from_;
+  int64_t undated_ = 0;
+  int64_t withoutNode_ = 0;
+  std::vector<NodeFold> nodes_;
+  std::vector<uint32_t> smallIndex_;  // nodes below 65536: 1 + their place in nodes_, or 0
+  std::unordered_map<int64_t, uint32_t> largeIndex_;
+  std::vector<DayFold> days_;  // by days after the period's start
+};
+
+}  // namespace tresk::report_command

@@ -1,0 +1,114 @@
+#pragma once
+// What `tresk report` finds over a period: every view's rows, folded from the same call facts in
+// one pass. The text, CSV, TSV, JSON and HTML writers only read these; none computes a figure of
+// its own beyond the rates derived below.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tresk::report_command {
+
+using Date = std::chrono::year_month_day;
+
+// The period asked for, both days included.
+struct Period {
+  Date from{};
+  Date to{};
+};
+
+// What was read, shown above every view.
+struct ReportHeader {
+  std::string host;  // the main directory, as given (--host or the current directory)
+  Period period;
+  // Every file read, in the order read, as the host names them (DOS names).
+  std::vector<std::string> files;
+  // Days of the period for which no day file exists.
+  std::vector<Date> daysWithoutFile;
+  // Call records of the files read that carry no valid call date: counted here, never in a row.
+  int64_t undatedRecords = 0;
+  // Dated records of the period whose "@" is followed by no node number of 1 or more: counted
+  // here, never in a row.
+  int64_t recordsWithoutNode = 0;
+};
+
+// One node over the period, by the rules of the classic table: a failed call (no "Send OK" or
+// no "Receive OK") adds no kilobytes; outbound time is the connect time of calls without
+// "Answering".
+struct NodeRow {
+  int64_t node = 0;
+  Date firstCall{};
+  Date lastCall{};
+  int64_t calls = 0;
+  int64_t failures = 0;
+  double kbSent = 0.0;
+  double kbReceived = 0.0;
+  int64_t connectSeconds = 0;
+  int64_t outboundSeconds = 0;
+  // The "Max Packet: " value of the node's latest call that carried one.
+  std::optional<int64_t> maxPacket;
+};
+
+// Derived figures; empty where the divisor is 0.
+std::optional<double> FailureRate(const NodeRow& row);  // percent of calls
+std::optional<double> ShareOfCost(const NodeRow& row);  // percent of connect time
+std::optional<double> NetCps(const NodeRow& row);       // bytes per connect second
+
+// Failed calls of one node by kind. The first three split the failures (every failed call is
+// in exactly one of them); noConnectTime counts the failed calls whose record has no
+// "Connect Time " at all, across those three.
+struct FailureRow {
+  int64_t node = 0;
+  int64_t calls = 0;
+  int64_t failures = 0;
+  int64_t noSendOk = 0;     // "Receive OK" but no "Send OK"
+  int64_t noReceiveOk = 0;  // "Send OK" but no "Receive OK"
+  int64_t neither = 0;      // neither of them
+  int64_t noConnectTime = 0;
+  std::optional<Date> lastFailure;
+};
+
+struct DayFigures {
+  int64_t calls = 0;
+  int64_t failures = 0;
+  double kbSent = 0.0;
+  double kbReceived = 0.0;
+  int64_t connectSeconds = 0;
+};
+
+struct DayNodeFigures {
+  int64_t node = 0;
+  DayFigures figures;
+};
+
+// One date of the period; every date from `from` to `to` has a row, in order.
+struct DayRow {
+  Date date{};
+  bool hasDayFile = false;  // a day file of this date exists
+  DayFigures figures;
+  // The same per node that called that day, in ascending node order.
+  std::vector<DayNodeFigures> byNode;
+};
+
+// Calls of one node by the hour of day of the call-start line's "HH:MM".
+struct HourRow {
+  int64_t node = 0;
+  std::array<int64_t, 24> calls{};
+  int64_t noTime = 0;  // calls whose start line carries no time
+};
+
+// Every view of one period. Rows are in ascending node order (days in date order); views
+// that sort or restrict (--sort, --top, --node) do so on copies.
+struct ReportResults {
+  ReportHeader header;
+  std::vector<NodeRow> nodes;
+  NodeRow totals;  // sums over `nodes`; node 0; first and last call over all nodes
+  std::vector<FailureRow> failures;
+  std::vector<DayRow> days;
+  std::vector<HourRow> hours;
+};
+
+}  // namespace tresk::report_command

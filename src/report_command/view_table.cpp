@@ -1,0 +1,264 @@
+#include "report_command/view_table.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace tresk::report_command {
+
+namespace {
+
+Cell Optional(const std::optional<double>& value) {
+  if (!value) return std::monostate{};
+  return *value;
+}
+
+Cell OptionalInteger(const std::optional<int64_t>& value) {
+  if (!value) return std::monostate{};
+  return *value;
+}
+
+std::vector<Column> NodeColumns() {
+  return {
+      {"node", "Node", CellFormat::Integer},
+      {"first_call", "First call", CellFormat::Date},
+      {"last_call", "Last call", CellFormat::Date},
+      {"calls", "Calls", CellFormat::Integer},
+      {"failures", "Failed", CellFormat::Integer},
+      {"failure_rate", "Fail %", CellFormat::Decimal},
+      {"kb_sent", "kB sent", CellFormat::Decimal},
+      {"kb_received", "kB recd", CellFormat::Decimal},
+      {"connect_seconds", "Connect s", CellFormat::Integer},
+      {"outbound_seconds", "Outbound s", CellFormat::Integer},
+      {"cost_share", "Cost %", CellFormat::Decimal},
+      {"net_cps", "Net CPS", CellFormat::Decimal},
+      {"max_packet", "Max packet", CellFormat::Integer},
+  };
+}
+
+std::vector<Cell> NodeCells(const NodeRow& row, bool total) {
+  Cell node = total ? Cell{} : Cell{row.node};
+  Cell first = row.calls > 0 ? Cell{row.firstCall} : Cell{};
+  Cell last = row.calls > 0 ? Cell{row.lastCall} : Cell{};
+  return {node,
+          first,
+          last,
+          row.calls,
+          row.failures,
+          Optional(FailureRate(row)),
+          row.kbSent,
+          row.kbReceived,
+          row.connectSeconds,
+          row.outboundSeconds,
+          Optional(ShareOfCost(row)),
+          Optional(NetCps(row)),
+          OptionalInteger(row.maxPacket)};
+}
+
+std::vector<Column> FailureColumns() {
+  return {
+      {"node", "Node", CellFormat::Integer},
+      {"calls", "Calls", CellFormat::Integer},
+      {"failures", "Failed", CellFormat::Integer},
+      {"no_send_ok", "No Send OK", CellFormat::Integer},
+      {"no_receive_ok", "No Receive OK", CellFormat::Integer},
+      {"neither", "Neither", CellFormat::Integer},
+      {"no_connect_time", "No connect time", CellFormat::Integer},
+      {"last_failure", "Last failure", CellFormat::Date},
+  };
+}
+
+std::vector<Column> DayColumns(bool perNode) {
+  std::vector<Column> columns = {{"date", "Date", CellFormat::Date}};
+  if (perNode) columns.push_back({"node", "Node", CellFormat::Integer});
+  const std::vector<Column> rest = {
+      {"day_file", "Day file", CellFormat::Flag},
+      {"calls", "Calls", CellFormat::Integer},
+      {"failures", "Failed", CellFormat::Integer},
+      {"kb_sent", "kB sent", CellFormat::Decimal},
+      {"kb_received", "kB recd", CellFormat::Decimal},
+      {"connect_seconds", "Connect s", CellFormat::Integer},
+  };
+  columns.insert(columns.end(), rest.begin(), rest.end());
+  return columns;
+}
+
+std::vector<Column> HourColumns() {
+  std::vector<Column> columns = {{"node", "Node", CellFormat::Integer}};
+  for (int hour = 0; hour < 24; ++hour) {
+    char name[8];
+    std::snprintf(name, sizeof name, "h%02d", hour);
+    columns.push_back({name, std::to_string(hour), CellFormat::Shade});
+  }
+  columns.push_back({"no_time", "No time", CellFormat::Integer});
+  columns.push_back({"calls", "Calls", CellFormat::Integer});
+  return columns;
+}
+
+void AddFigures(std::vector<Cell>& cells, const DayFigures& figures) {
+  cells.insert(cells.end(), {figures.calls, figures.failures, figures.kbSent, figures.kbReceived,
+                             figures.connectSeconds});
+}
+
+void SumInto(DayFigures& total, const DayFigures& figures) {
+  total.calls += figures.calls;
+  total.failures += figures.failures;
+  total.kbSent += figures.kbSent;
+  total.kbReceived += figures.kbReceived;
+  total.connectSeconds += figures.connectSeconds;
+}
+
+// Ascending for what names a row (node, date), largest first for every figure; an empty cell
+// comes last either way.
+bool NamesRow(const std::string& column) {
+  return column == "node" || column == "date";
+}
+
+int Compare(const Cell& a, const Cell& b) {
+  auto number = [](const Cell& c) -> double {
+    if (const auto* i = std::get_if<int64_t>(&c)) return static_cast<double>(*i);
+    if (const auto* d = std::get_if<double>(&c)) return *d;
+    if (const auto* f = std::get_if<bool>(&c)) return *f ? 1.0 : 0.0;
+    const auto date = std::get<Date>(c);
+    return static_cast<double>(std::chrono::sys_days{date}.time_since_epoch().count());
+  };
+  const auto* ia = std::get_if<int64_t>(&a);
+  const auto* ib = std::get_if<int64_t>(&b);
+  if (ia && ib) return *ia < *ib ? -1 : (*ia > *ib ? 1 : 0);
+  const double x = number(a);
+  const double y = number(b);
+  return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+void OrderRows(ViewTable& table, const ViewRequest& request) {
+  if (request.sort) {
+    const auto found = std::find_if(table.columns.begin(), table.columns.end(),
+                                    [&](const Column& c) { return c.name == *request.sort; });
+    if (found != table.columns.end()) {
+      const auto index = static_cast<std::size_t>(found - table.columns.begin());
+      const bool ascending = NamesRow(*request.sort) != request.reverse;
+      std::stable_sort(table.rows.begin(), table.rows.end(),
+                       [&](const std::vector<Cell>& a, const std::vector<Cell>& b) {
+                         const Cell& x = a[index];
+                         const Cell& y = b[index];
+                         const bool emptyX = std::holds_alternative<std::monostate>(x);
+                         const bool emptyY = std::holds_alternative<std::monostate>(y);
+                         if (emptyX || emptyY) return !emptyX && emptyY;
+                         const int order = Compare(x, y);
+                         return ascending ? order < 0 : order > 0;
+                       });
+    }
+  } else if (request.reverse) {
+    std::reverse(table.rows.begin(), table.rows.end());
+  }
+  if (request.top && static_cast<std::size_t>(*request.top) < table.rows.size()) {
+    table.rows.resize(static_cast<std::size_t>(*request.top));
+  }
+}
+
+}  // namespace
+
+const std::vector<std::string>& ViewNames() {
+  static const std::vector<std::string> names = {"nodes", "failures", "days", "hours"};
+  return names;
+}
+
+std::vector<std::string> ColumnNamesOf(std::string_view view, bool perNode) {
+  std::vector<Column> columns;
+  if (view == "nodes") columns = NodeColumns();
+  if (view == "failures") columns = FailureColumns();
+  if (view == "days") columns = DayColumns(perNode);
+  if (view == "hours") columns = HourColumns();
+  std::vector<std::string> names;
+  for (const Column& column : columns) names.push_back(column.name);
+  return names;
+}
+
+ViewTable BuildViewTable(const ReportResults& results, const ViewRequest& request) {
+  ViewTable table;
+  table.name = request.view;
+  if (request.view == "failures") {
+    table.columns = FailureColumns();
+    FailureRow total;
+    for (const FailureRow& row : results.failures) {
+      table.rows.push_back({row.node, row.calls, row.failures, row.noSendOk, row.noReceiveOk,
+                            row.neither, row.noConnectTime,
+                            row.lastFailure ? Cell{*row.lastFailure} : Cell{}});
+      total.calls += row.calls;
+      total.failures += row.failures;
+      total.noSendOk += row.noSendOk;
+      total.noReceiveOk += row.noReceiveOk;
+      total.neither += row.neither;
+      total.noConnectTime += row.noConnectTime;
+      if (row.lastFailure && (!total.lastFailure || *row.lastFailure > *total.lastFailure)) {
+        total.lastFailure = row.lastFailure;
+      }
+    }
+    table.totals = std::vector<Cell>{Cell{},
+                                     total.calls,
+                                     total.failures,
+                                     total.noSendOk,
+                                     total.noReceiveOk,
+                                     total.neither,
+                                     total.noConnectTime,
+                                     total.lastFailure ? Cell{*total.lastFailure} : Cell{}};
+  } else if (request.view == "days") {
+    const bool perNode = !request.nodes.empty();
+    table.columns = DayColumns(perNode);
+    DayFigures total;
+    for (const DayRow& day : results.days) {
+      SumInto(total, day.figures);
+      if (!perNode) {
+        std::vector<Cell> cells = {day.date, day.hasDayFile};
+        AddFigures(cells, day.figures);
+        table.rows.push_back(std::move(cells));
+        continue;
+      }
+      for (int64_t node : request.nodes) {
+        const auto found = std::find_if(day.byNode.begin(), day.byNode.end(),
+                                        [&](const DayNodeFigures& f) { return f.node == node; });
+        std::vector<Cell> cells = {day.date, node, day.hasDayFile};
+        AddFigures(cells, found == day.byNode.end() ? DayFigures{} : found->figures);
+        table.rows.push_back(std::move(cells));
+      }
+    }
+    std::vector<Cell> cells = {Cell{}};
+    if (perNode) cells.push_back(Cell{});
+    cells.push_back(Cell{});
+    AddFigures(cells, total);
+    table.totals = std::move(cells);
+  } else if (request.view == "hours") {
+    table.columns = HourColumns();
+    HourRow total;
+    for (const HourRow& row : results.hours) {
+      std::vector<Cell> cells = {row.node};
+      int64_t calls = row.noTime;
+      for (std::size_t hour = 0; hour < 24; ++hour) {
+        cells.push_back(row.calls[hour]);
+        calls += row.calls[hour];
+        total.calls[hour] += row.calls[hour];
+      }
+      total.noTime += row.noTime;
+      cells.push_back(row.noTime);
+      cells.push_back(calls);
+      table.rows.push_back(std::move(cells));
+    }
+    std::vector<Cell> cells = {Cell{}};
+    int64_t calls = total.noTime;
+    for (int64_t count : total.calls) {
+      cells.push_back(count);
+      calls += count;
+    }
+    cells.push_back(total.noTime);
+    cells.push_back(calls);
+    table.totals = std::move(cells);
+  } else {
+    table.name = "nodes";
+    table.columns = NodeColumns();
+    for (const NodeRow& row : results.nodes) table.rows.push_back(NodeCells(row, false));
+    table.totals = NodeCells(results.totals, true);
+  }
+  OrderRows(table, request);
+  return table;
+}
+
+}  // namespace tresk::report_command

@@ -1,0 +1,57 @@
+#pragma once
+// One view of the results as a table of typed cells: what the text, CSV, TSV and JSON writers
+// write, each in its own way. Building it computes nothing new; it picks the view's rows and
+// derived rates from ReportResults, then sorts and cuts them as asked.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "report_command/view_results.h"
+
+namespace tresk::report_command {
+
+// What was asked for besides the period: the view and how its rows are ordered and cut.
+struct ViewRequest {
+  std::string view = "nodes";
+  std::optional<std::string> sort;  // a column name of the view
+  bool reverse = false;
+  std::optional<int64_t> top;
+  std::vector<int64_t> nodes;  // --node, ascending
+};
+
+enum class CellFormat {
+  Integer,
+  Decimal,  // a double, shown with one decimal in text
+  Date,
+  Flag,
+  Shade,  // a count shown in text as a shade of the table's largest one
+};
+
+// Empty where a figure has no value (a rate over zero).
+using Cell = std::variant<std::monostate, int64_t, double, Date, bool>;
+
+struct Column {
+  std::string name;     // in CSV and TSV headers and JSON keys
+  std::string heading;  // in text
+  CellFormat format;
+};
+
+struct ViewTable {
+  std::string name;  // the view's name: the JSON key of its rows
+  std::vector<Column> columns;
+  std::vector<std::vector<Cell>> rows;
+  std::optional<std::vector<Cell>> totals;  // over every row of the period, not only those shown
+  std::string totalsLabel = "Total";
+};
+
+const std::vector<std::string>& ViewNames();
+// The column names of a view (for --sort).
+std::vector<std::string> ColumnNamesOf(std::string_view view, bool perNode);
+
+ViewTable BuildViewTable(const ReportResults& results, const ViewRequest& request);
+
+}  // namespace tresk::report_command
