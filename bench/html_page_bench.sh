@@ -17,7 +17,7 @@ while [[ $# -gt 0 ]]; do
 done
 
 "$SOURCE_DIR/bench/install-bench-deps.sh"
-"$SOURCE_DIR/scripts/install-deps.sh"  # Chromium, Node and the driver of the browser tests
+"$SOURCE_DIR/scripts/install/deps.sh"  # Chromium, Node and the driver of the browser tests
 if [[ -z "$TRESK" ]]; then
   build="$SOURCE_DIR/build-release"
   cmake -S "$SOURCE_DIR" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null

@@ -3,7 +3,7 @@
 # packages): GNU time for peak memory, ripgrep and GNU grep to compare with, faketime for the
 # runs at a fixed date, taskset and Python 3. Not part of the test dependencies.
 set -euo pipefail
-source "$(dirname "$0")/../scripts/apt-install.sh"
+source "$(dirname "$0")/../scripts/install/apt.sh"
 
 need=()
 [ -x /usr/bin/time ] || need+=(time)

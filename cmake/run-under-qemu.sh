@@ -7,7 +7,7 @@
 # /lib/TRIPLET, which the loader would otherwise find first through the machine's cache.
 # Libraries that the caller preloads (the end-to-end tests preload libfaketime) are native ones,
 # which the target's loader cannot use: each is swapped for the target's build of the same
-# library, looked up in its multiarch directories (scripts/install-cross-deps.sh puts
+# library, looked up in its multiarch directories (scripts/install/cross-deps.sh puts
 # libfaketime there).
 set -eu
 arch=$1

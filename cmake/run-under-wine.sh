@@ -7,7 +7,7 @@
 # the program writes is all that its standard streams carry; Wine's own messages are off.
 # Wine's server for the prefix ends a few seconds after its last program, and a program that
 # starts just then may fail at once: a caller that runs many should keep one server running
-# for them (wineserver -p, then wineserver -k), as scripts/windows-test.sh does.
+# for them (wineserver -p, then wineserver -k), as scripts/ci/windows.sh does.
 set -eu
 wine=
 for candidate in wine64 /usr/lib/wine/wine64 /usr/lib64/wine/wine64; do

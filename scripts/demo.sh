@@ -8,7 +8,7 @@ set -euo pipefail
 # find its modules without one.
 printenv PATH >/dev/null || export PATH=/usr/local/bin:/usr/bin:/bin
 cd "$(dirname "$0")/.."
-scripts/install-demo-deps.sh
+scripts/install/demo-deps.sh
 
 build=build-demo
 echo "Building the analyser… (in $build/, tests off)"

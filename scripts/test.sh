@@ -6,7 +6,7 @@ set -euo pipefail
 # build and the tests start would not be found.
 printenv PATH >/dev/null || export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install/deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default
 ctest --preset default -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}"

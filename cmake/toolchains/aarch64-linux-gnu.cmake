@@ -1,7 +1,7 @@
 # Cross build for 64-bit ARM Linux with Debian's cross compiler (g++-aarch64-linux-gnu), tested
 # under qemu's user-mode emulator:
 #   cmake --preset aarch64 && cmake --build --preset aarch64 && ctest --preset aarch64
-# scripts/install-cross-deps.sh installs the compiler, the emulator and what the tests preload.
+# scripts/install/cross-deps.sh installs the compiler, the emulator and what the tests preload.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(TRESK_TARGET_TRIPLET aarch64-linux-gnu)

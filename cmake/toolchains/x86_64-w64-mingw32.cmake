@@ -2,7 +2,7 @@
 # std::thread needs), tested under Wine:
 #   cmake --preset windows && cmake --build --preset windows && ctest --preset windows
 # Programs are linked statically, so an .exe needs no DLL beside it.
-# scripts/install-windows-deps.sh installs the compiler and Wine.
+# scripts/install/windows-deps.sh installs the compiler and Wine.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(TRESK_TARGET_TRIPLET x86_64-w64-mingw32)

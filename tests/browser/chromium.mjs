@@ -19,7 +19,7 @@ export function findChromium() {
       }
     }
   }
-  throw new Error("no chromium on PATH: run scripts/install-deps.sh (Debian package chromium)");
+  throw new Error("no chromium on PATH: run scripts/install/deps.sh (Debian package chromium)");
 }
 
 export async function launchChromium() {
@@ -27,7 +27,7 @@ export async function launchChromium() {
   try {
     ({ chromium } = await import("playwright-core"));
   } catch {
-    throw new Error("playwright-core is missing: run scripts/install-deps.sh (npm ci in tests/browser)");
+    throw new Error("playwright-core is missing: run scripts/install/deps.sh (npm ci in tests/browser)");
   }
   return chromium.launch({
     executablePath: findChromium(),

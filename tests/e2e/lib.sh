@@ -14,7 +14,7 @@ libfaketime=$(find /usr/lib -path "*/$(uname -m)-*/faketime/libfaketime.so.1" 2>
 [ -n "$libfaketime" ] ||
   libfaketime=$(find /usr/lib -path '*/faketime/libfaketime.so.1' 2>/dev/null | head -n 1)
 if [ -z "$libfaketime" ]; then
-  echo "libfaketime is not installed (scripts/install-deps.sh installs it)" >&2
+  echo "libfaketime is not installed (scripts/install/deps.sh installs it)" >&2
   exit 1
 fi
 # The faketime package's own wrapper leaves a semaphore behind when it is killed, which a later

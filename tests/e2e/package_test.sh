@@ -40,7 +40,7 @@ if command -v man >/dev/null; then
   check "the manual page in the source tree renders without warnings" \
     man_renders "$TRESK_SOURCE_DIR/docs/tresk.1"
 else
-  echo "man is not installed: the manual pages are not rendered (scripts/install-deps.sh installs it)"
+  echo "man is not installed: the manual pages are not rendered (scripts/install/deps.sh installs it)"
 fi
 
 # cmake --install into a prefix of its own.

@@ -2,7 +2,7 @@
 # What a sysop sees: the run in an 80x25 terminal, and plain output into a pipe.
 source "$(dirname "$0")/lib.sh"
 if ! command -v tmux >/dev/null; then
-  echo "tmux is not installed (scripts/install-deps.sh installs it)" >&2
+  echo "tmux is not installed (scripts/install/deps.sh installs it)" >&2
   exit 1
 fi
 

@@ -4,8 +4,8 @@
 # 1280x800 (docs/demo-report.png) and the whole page at that width, in dark mode
 # (docs/demo-report-dark.png). The page is left in build/demo-report.html.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+cd "$(dirname "$0")/../.."
+scripts/install/deps.sh
 cmake --preset default >/dev/null
 cmake --build build --target tresk >/dev/null
 

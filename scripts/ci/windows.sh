@@ -6,8 +6,8 @@
 # the zip (build-windows/tresk-<version>-win64.zip): tresk.exe, the README, the demo host.
 # CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL limit the jobs on a shared machine.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-scripts/install-windows-deps.sh
+cd "$(dirname "$0")/../.."
+scripts/install/windows-deps.sh
 
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/tresk-wine.XXXXXX")
 export WINEPREFIX

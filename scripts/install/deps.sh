@@ -2,7 +2,7 @@
 # Installs what building and testing need, when a fresh machine lacks it (Debian packages, and
 # the browser test's driver from the npm registry, pinned by tests/browser/package-lock.json).
 set -euo pipefail
-source "$(dirname "$0")/apt-install.sh"
+source "$(dirname "$0")/apt.sh"
 
 need=()
 command -v cmake >/dev/null || need+=(cmake)
@@ -25,7 +25,7 @@ command -v npm >/dev/null || need+=(npm)
 
 apt_install "${need[@]}"
 
-browser_tests="$(dirname "$0")/../tests/browser"
+browser_tests="$(dirname "$0")/../../tests/browser"
 installed="$browser_tests/node_modules/.installed-package-lock.json"
 if ! cmp -s "$browser_tests/package-lock.json" "$installed"; then
   (cd "$browser_tests" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)

@@ -4,7 +4,7 @@
 # installs faketime, which gives the demo the date its logs were written for; without it the
 # demo still runs, at today's date.
 set -euo pipefail
-source "$(dirname "$0")/apt-install.sh"
+source "$(dirname "$0")/apt.sh"
 
 # The compiler CMake would pick: $CXX when set, else the usual names.
 has_cxx() {

@@ -2,14 +2,14 @@
 # Builds the libFuzzer targets (preset "fuzz", clang, directory build-fuzz) and runs each for a
 # bounded time from its seed corpus in fuzz/corpus/<target>. The seeds are copied to a working
 # corpus first, so what the fuzzer adds never lands in the repository.
-#   scripts/fuzz.sh [seconds-per-target] [target...]    (default 180 s, every target)
+#   scripts/ci/fuzz.sh [seconds-per-target] [target...]    (default 180 s, every target)
 # Fails when a target crashes or breaks a property; the input is kept as
 # build-fuzz/findings/<target>-crash-* for a regression seed.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 seconds=${1:-180}
 shift || true
-scripts/install-fuzz-deps.sh
+scripts/install/fuzz-deps.sh
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 

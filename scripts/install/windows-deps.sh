@@ -3,8 +3,8 @@
 # packages): MinGW-w64 with the POSIX thread model, Wine's 64-bit loader, and GoogleTest's
 # sources, which the build compiles with the cross compiler.
 set -euo pipefail
-source "$(dirname "$0")/apt-install.sh"
-"$(dirname "$0")/install-deps.sh"
+source "$(dirname "$0")/apt.sh"
+"$(dirname "$0")/deps.sh"
 
 need=()
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64-posix)

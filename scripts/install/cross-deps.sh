@@ -3,8 +3,8 @@
 # (Debian packages): the cross compiler, qemu's user-mode emulator, GoogleTest's sources (built
 # with the cross compiler) and the ARM build of libfaketime that the end-to-end tests preload.
 set -euo pipefail
-source "$(dirname "$0")/apt-install.sh"
-"$(dirname "$0")/install-deps.sh"
+source "$(dirname "$0")/apt.sh"
+"$(dirname "$0")/deps.sh"
 
 triplet=aarch64-linux-gnu
 need=()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs clang and its libFuzzer runtime when a fresh machine lacks them (Debian packages).
 set -euo pipefail
-source "$(dirname "$0")/apt-install.sh"
+source "$(dirname "$0")/apt.sh"
 
 has_fuzzer_runtime() {
   local runtime
