@@ -78,10 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // The scan's own road: text input on file number 2, record assembly, AddCallRecord.
   platform::DosFileSystem files;
   platform::DosFile file = files.Open(path, platform::OpenWay{platform::OpenMode::Input}, 2);
-  NodeTableRows table;
+  analysis::NodeTableRows table;
   std::size_t records = 0;
   std::vector<std::string> layerLines;
-  CallRecordAssembler assembler([&](std::string_view record) {
+  analysis::CallRecordAssembler assembler([&](std::string_view record) {
     FUZZ_CHECK(record.find('@') != std::string_view::npos, Shown(record));
     ++records;
     tresk::testing::AddCallRecord(table, record);
@@ -100,10 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // keyword positions a search of each whole record finds.
   file = files.Open(path, platform::OpenWay{platform::OpenMode::Input}, 2);
   std::size_t keyedRecords = 0;
-  CallRecordAssembler keyed(
-      CallRecordAssembler::KeyedReceiver([&](std::string_view record, const RecordKeys& keys) {
+  analysis::CallRecordAssembler keyed(analysis::CallRecordAssembler::KeyedReceiver(
+      [&](std::string_view record, const analysis::RecordKeys& keys) {
         ++keyedRecords;
-        FUZZ_CHECK(keys.position == FindRecordKeys(record).position, Shown(record));
+        FUZZ_CHECK(keys.position == analysis::FindRecordKeys(record).position, Shown(record));
       }));
   file.ForEachLine([&](std::string_view line) { keyed.AddReaderLine(line); });
   keyed.Finish();
@@ -111,16 +111,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   // The file shared out among workers in chunks of a few bytes: the same table, row by row.
   if (size >= 4) {
-    const ChunkPlan plan{1 + static_cast<uint64_t>(data[1] % 61), 1 + data[2] % 3u,
-                         1 + static_cast<std::size_t>(data[3] % 9),
-                         data[2] & 0x80 ? std::size_t{8} + data[1] % 64 : std::size_t{1} << 20,
-                         data[3] & 0x80 ? std::size_t{16} + data[2] % 500 : std::size_t{2} << 20};
-    NodeTableRows chunked;
-    if (ScanDayFileInChunks(file, chunked, plan)) {
+    const analysis::ChunkPlan plan{
+        1 + static_cast<uint64_t>(data[1] % 61), 1 + data[2] % 3u,
+        1 + static_cast<std::size_t>(data[3] % 9),
+        data[2] & 0x80 ? std::size_t{8} + data[1] % 64 : std::size_t{1} << 20,
+        data[3] & 0x80 ? std::size_t{16} + data[2] % 500 : std::size_t{2} << 20};
+    analysis::NodeTableRows chunked;
+    if (analysis::ScanDayFileInChunks(file, chunked, plan)) {
       FUZZ_CHECK(chunked.nodeCount() == table.nodeCount(), "chunked scan: as many rows");
       for (std::size_t row = 1; row <= table.nodeCount(); ++row) {
-        const NodeStats& a = table[row];
-        const NodeStats& b = chunked[row];
+        const analysis::NodeStats& a = table[row];
+        const analysis::NodeStats& b = chunked[row];
         const bool same =
             std::bit_cast<uint64_t>(a.nodeKey) == std::bit_cast<uint64_t>(b.nodeKey) &&
             a.daysCovered == b.daysCovered && a.lastCall == b.lastCall &&
@@ -136,10 +137,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // Every call lands in exactly one row; rows are unique by node key.
   int64_t calls = 0;
   std::set<uint64_t> keys;
-  const NodeStats& zero = table[0];
+  const analysis::NodeStats& zero = table[0];
   FUZZ_CHECK(zero.calls == 0 && zero.failures == 0 && zero.nodeKey == 0.0, "row 0 stays zero");
   for (std::size_t row = 1; row <= table.nodeCount(); ++row) {
-    const NodeStats& stats = table[row];
+    const analysis::NodeStats& stats = table[row];
     const std::string where = "row " + std::to_string(row);
     FUZZ_CHECK(stats.calls >= 1, where);
     FUZZ_CHECK(stats.failures >= 0 && stats.failures <= stats.calls, where);

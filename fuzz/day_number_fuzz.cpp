@@ -33,11 +33,11 @@ void CheckValid(int year, unsigned month, unsigned day) {
   char text[32];
   std::snprintf(text, sizeof text, "%02u-%02u-%04d", month, day, year);
   const int64_t expected = DaysSince1899(year, month, day);
-  FUZZ_CHECK(DayNumber(text, "MM-DD-YYYY") == expected, text);
-  FUZZ_CHECK(DayNumber(text, "mm-dd-yyyy") == expected, text);
+  FUZZ_CHECK(base::DayNumber(text, "MM-DD-YYYY") == expected, text);
+  FUZZ_CHECK(base::DayNumber(text, "mm-dd-yyyy") == expected, text);
   if (year < 2000) {
     std::snprintf(text, sizeof text, "%02d%02u%02u", year - 1900, month, day);
-    FUZZ_CHECK(DayNumber(text, "YYMMDD") == expected, std::string("YYMMDD ") + text);
+    FUZZ_CHECK(base::DayNumber(text, "YYMMDD") == expected, std::string("YYMMDD ") + text);
   }
 }
 
@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string word = in.ConsumeBool() ? std::string(kWords[in.ConsumeIntegralInRange(0, 4)])
                                             : in.ConsumeRandomLengthString(12);
   const std::string text = in.ConsumeRemainingBytesAsString();
-  const int32_t first = DayNumber(text, word);
-  FUZZ_CHECK(first == DayNumber(text, word), Shown(text) + " / " + Shown(word));
+  const int32_t first = base::DayNumber(text, word);
+  FUZZ_CHECK(first == base::DayNumber(text, word), Shown(text) + " / " + Shown(word));
 
   // Text that is a valid MM-DD-YYYY date of this century or later reads as that date.
   if (text.size() == 10 && text[2] == '-' && text[5] == '-') {
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     if (digits && std::sscanf(text.c_str(), "%2d-%2d-%4d", &m, &d, &y) == 3 && y >= 1900 &&
         m >= 1 && d >= 1 && ValidDate(y, static_cast<unsigned>(m), static_cast<unsigned>(d))) {
-      FUZZ_CHECK(DayNumber(text, "MM-DD-YYYY") ==
+      FUZZ_CHECK(base::DayNumber(text, "MM-DD-YYYY") ==
                      DaysSince1899(y, static_cast<unsigned>(m), static_cast<unsigned>(d)),
                  text);
     }

@@ -34,14 +34,16 @@ std::string Trimmed(const std::string& text) {
 }
 
 void CheckRoundTrips(const std::string& net0) {
-  for (std::size_t at = 0; at < net0.size(); at += kNetRecordLength) {
-    const std::string record = Padded(net0.substr(at, kNetRecordLength), kNetRecordLength);
-    const DecodedNet net = DecodeNetRecord(record);
-    FUZZ_CHECK(net.name.size() == kNetNameLength, Shown(record));
+  for (std::size_t at = 0; at < net0.size(); at += hostcfg::kNetRecordLength) {
+    const std::string record =
+        Padded(net0.substr(at, hostcfg::kNetRecordLength), hostcfg::kNetRecordLength);
+    const hostcfg::DecodedNet net = hostcfg::DecodeNetRecord(record);
+    FUZZ_CHECK(net.name.size() == hostcfg::kNetNameLength, Shown(record));
     std::string expected = record;
     expected[2] = expected[3] = '\0';
-    FUZZ_CHECK(EncodeNetRecord(net.type, net.name) == expected, Shown(record));
-    const DecodedNet again = DecodeNetRecord(EncodeNetRecord(net.type, net.name));
+    FUZZ_CHECK(hostcfg::EncodeNetRecord(net.type, net.name) == expected, Shown(record));
+    const hostcfg::DecodedNet again =
+        hostcfg::DecodeNetRecord(hostcfg::EncodeNetRecord(net.type, net.name));
     FUZZ_CHECK(again.type == net.type && again.name == net.name, Shown(record));
   }
 }
@@ -60,20 +62,20 @@ void CheckLoad(const std::string& net0, const std::string& defineNet, const std:
   tresk::fuzz::WriteBytes(data / "net.1", net1);
 
   platform::DosFileSystem files;
-  HostSession session(files);
+  session::HostSession session(files);
   files.MapDrive('C', scratch.path());
   FUZZ_CHECK(files.ChangeDrive('C') && files.ChangeDirectory("\\ODAX"), "host tree");
-  const SystemPathRecord paths =
-      SystemPathsOf(Padded("C:\\ODAX", 40) + Padded("", 40) + Padded("C:\\ODAX\\DATA", 40));
+  const hostcfg::SystemPathRecord paths = hostcfg::SystemPathsOf(
+      Padded("C:\\ODAX", 40) + Padded("", 40) + Padded("C:\\ODAX\\DATA", 40));
   session.trace().file =
       files.Open("C:\\ODAX\\TRESK000.LOG", platform::OpenWay{platform::OpenMode::Output}, 9);
 
-  const double records = static_cast<double>(net0.size()) / kNetRecordLength;
+  const double records = static_cast<double>(net0.size()) / hostcfg::kNetRecordLength;
   const int64_t slots = static_cast<int64_t>(std::nearbyint(records));
-  NetworkConfiguration networks;
+  hostcfg::NetworkConfiguration networks;
   try {
-    networks = LoadNetworkList(session, paths);
-  } catch (const RunError& error) {
+    networks = classic::LoadNetworkList(session, paths);
+  } catch (const base::RunError& error) {
     tresk::fuzz::Fail("the network list loads", error.what());
   }
   session.trace().file.Close();
@@ -89,15 +91,16 @@ void CheckLoad(const std::string& net0, const std::string& defineNet, const std:
   // Names free of line-end and end-of-text bytes reach their slots whole.
   bool clean = true;
   for (int64_t k = 1; k <= slots; ++k) {
-    const NetworkEntry& entry = networks.list[static_cast<std::size_t>(k)];
-    FUZZ_CHECK(entry.name.size() == kNetNameLength, "name length");
-    FUZZ_CHECK(entry.firstValue.size() == kFirstValueLength, "first value length");
-    if (static_cast<std::size_t>(k) * kNetRecordLength > net0.size()) break;
-    const DecodedNet net = DecodeNetRecord(net0.substr((k - 1) * kNetRecordLength));
-    if (k == kDefinedSlot && !defineNet.empty()) break;
+    const hostcfg::NetworkEntry& entry = networks.list[static_cast<std::size_t>(k)];
+    FUZZ_CHECK(entry.name.size() == hostcfg::kNetNameLength, "name length");
+    FUZZ_CHECK(entry.firstValue.size() == hostcfg::kFirstValueLength, "first value length");
+    if (static_cast<std::size_t>(k) * hostcfg::kNetRecordLength > net0.size()) break;
+    const hostcfg::DecodedNet net =
+        hostcfg::DecodeNetRecord(net0.substr((k - 1) * hostcfg::kNetRecordLength));
+    if (k == hostcfg::kDefinedSlot && !defineNet.empty()) break;
     if (net.name.find_first_of("\r\n\x1a") != std::string::npos) clean = false;
     if (!clean) break;
-    FUZZ_CHECK(entry.name == Padded(Trimmed(net.name), kNetNameLength),
+    FUZZ_CHECK(entry.name == Padded(Trimmed(net.name), hostcfg::kNetNameLength),
                "slot " + std::to_string(k) + ": " + Shown(entry.name));
     FUZZ_CHECK(entry.netType == net.type, "slot " + std::to_string(k));
   }

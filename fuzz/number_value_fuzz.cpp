@@ -26,7 +26,7 @@ bool Digit(char c) {
 long double RadixReference(std::string_view text, std::size_t at, int radix) {
   long double value = 0;
   for (; at < text.size(); ++at) {
-    const char c = FoldCase(text[at]);
+    const char c = base::FoldCase(text[at]);
     int digit;
     if (Digit(c)) {
       digit = c - '0';
@@ -45,9 +45,9 @@ long double RadixReference(std::string_view text, std::size_t at, int radix) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const double value = NumberValue(input);
+  const double value = base::NumberValue(input);
   const std::string what = Shown(input);
-  FUZZ_CHECK(std::bit_cast<uint64_t>(value) == std::bit_cast<uint64_t>(NumberValue(input)),
+  FUZZ_CHECK(std::bit_cast<uint64_t>(value) == std::bit_cast<uint64_t>(base::NumberValue(input)),
              what + ": the same text gives the same value");
   FUZZ_CHECK(!std::isnan(value), what);
 
@@ -59,10 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (!text.empty() && text[0] == '&') {
     std::size_t at = 1;
     int radix = 8;
-    if (at < text.size() && FoldCase(text[at]) == 'H') {
+    if (at < text.size() && base::FoldCase(text[at]) == 'H') {
       radix = 16;
       ++at;
-    } else if (at < text.size() && FoldCase(text[at]) == 'O') {
+    } else if (at < text.size() && base::FoldCase(text[at]) == 'O') {
       ++at;
     }
     const long double reference = RadixReference(text, at, radix);
@@ -94,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     double reference = 0.0;
     if (digits) {
-      if (at < text.size() && (FoldCase(text[at]) == 'E' || FoldCase(text[at]) == 'D')) {
+      if (at < text.size() &&
+          (base::FoldCase(text[at]) == 'E' || base::FoldCase(text[at]) == 'D')) {
         std::size_t e = at + 1;
         std::string exponent = "e";
         if (e < text.size() && (text[e] == '+' || text[e] == '-')) exponent += text[e++];
@@ -109,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
 
   // The record reader's fast path must not change any value.
-  const double leading = LeadingNumber(input);
+  const double leading = analysis::LeadingNumber(input);
   FUZZ_CHECK(std::bit_cast<uint64_t>(leading) == std::bit_cast<uint64_t>(value),
              what + ": LeadingNumber differs from NumberValue");
   return 0;

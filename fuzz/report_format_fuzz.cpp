@@ -25,7 +25,8 @@ bool OnlyNumberCharacters(std::string_view text) {
   return text.find_first_not_of(" -+.0123456789%D") == std::string_view::npos;
 }
 
-std::string Describe(double value, const NumericField& field, const std::string& out) {
+std::string Describe(double value, const classic_report::NumericField& field,
+                     const std::string& out) {
   char text[160];
   std::snprintf(text, sizeof text, "value %.17g field %d.%d%s -> ", value, field.integerPositions,
                 field.decimals, field.hasPoint ? "" : " (no point)");
@@ -42,7 +43,8 @@ long double ReadBack(std::string text) {
   return std::strtold(text.c_str(), nullptr);
 }
 
-void CheckField(const std::string& out, const NumericField& field, const std::string& what) {
+void CheckField(const std::string& out, const classic_report::NumericField& field,
+                const std::string& what) {
   FUZZ_CHECK(OnlyNumberCharacters(out), what);
   if (out.empty() || out.front() != '%') {
     FUZZ_CHECK(out.size() == static_cast<std::size_t>(field.width()), what);
@@ -51,12 +53,12 @@ void CheckField(const std::string& out, const NumericField& field, const std::st
   }
 }
 
-void CheckFraction(double value, const NumericField& field) {
-  const std::string out = FormatFraction(value, field);
+void CheckFraction(double value, const classic_report::NumericField& field) {
+  const std::string out = classic_report::FormatFraction(value, field);
   const std::string what = Describe(value, field, out);
   CheckField(out, field, what);
   if (!std::isfinite(value)) {
-    FUZZ_CHECK(out == FormatNoFigure(field), what);
+    FUZZ_CHECK(out == classic_report::FormatNoFigure(field), what);
     return;
   }
   // The printed digits stand for the value rounded at the last place shown (in decimal, from 16
@@ -70,8 +72,8 @@ void CheckFraction(double value, const NumericField& field) {
   FUZZ_CHECK(std::fabs(back - value) <= allowed, what);
 }
 
-void CheckWhole(int64_t value, const NumericField& field) {
-  const std::string out = FormatWhole(value, field);
+void CheckWhole(int64_t value, const classic_report::NumericField& field) {
+  const std::string out = classic_report::FormatWhole(value, field);
   char text[160];
   std::snprintf(text, sizeof text, "whole %lld field %d.%d -> ", static_cast<long long>(value),
                 field.integerPositions, field.decimals);
@@ -89,8 +91,8 @@ void CheckWhole(int64_t value, const NumericField& field) {
   }
 }
 
-NumericField FieldFrom(FuzzedDataProvider& in) {
-  NumericField field;
+classic_report::NumericField FieldFrom(FuzzedDataProvider& in) {
+  classic_report::NumericField field;
   field.integerPositions = in.ConsumeIntegralInRange<int>(1, 24);
   field.hasPoint = in.ConsumeBool();
   field.decimals = field.hasPoint ? in.ConsumeIntegralInRange<int>(0, 12) : 0;
@@ -112,7 +114,7 @@ std::optional<double> FigureFrom(FuzzedDataProvider& in) {
 void CheckRow(FuzzedDataProvider& in) {
   const int64_t node = in.ConsumeBool() ? in.ConsumeIntegralInRange<int64_t>(1, 9999)
                                         : in.ConsumeIntegral<int64_t>();
-  NodeFigures figures;
+  classic_report::NodeFigures figures;
   figures.kbSentPerDay = FigureFrom(in);
   figures.kbReceivedPerDay = FigureFrom(in);
   figures.callsPerDay = FigureFrom(in);
@@ -122,25 +124,25 @@ void CheckRow(FuzzedDataProvider& in) {
   const int64_t maxPacket = in.ConsumeIntegral<int64_t>();
   const std::string lastCall = in.ConsumeRandomLengthString(40);
 
-  const std::string line = RowLine(node, lastCall, figures, maxPacket);
-  const std::string plain = RowLine(node, "XXXXXXXXXX", figures, maxPacket);
+  const std::string line = classic_report::RowLine(node, lastCall, figures, maxPacket);
+  const std::string plain = classic_report::RowLine(node, "XXXXXXXXXX", figures, maxPacket);
   const std::string what = Shown(line);
 
   // The fields one by one, as the template lays them out.
-  const NumericField nodeField{4, 0, false};
-  const NumericField wide{5, 1, true};
-  const NumericField rate{4, 1, true};
-  const NumericField packet{7, 0, false};
-  auto fraction = [](const std::optional<double>& v, const NumericField& f) {
-    return v ? FormatFraction(*v, f) : FormatNoFigure(f);
+  const classic_report::NumericField nodeField{4, 0, false};
+  const classic_report::NumericField wide{5, 1, true};
+  const classic_report::NumericField rate{4, 1, true};
+  const classic_report::NumericField packet{7, 0, false};
+  auto fraction = [](const std::optional<double>& v, const classic_report::NumericField& f) {
+    return v ? classic_report::FormatFraction(*v, f) : classic_report::FormatNoFigure(f);
   };
-  const std::string nodeText = FormatWhole(node, nodeField);
+  const std::string nodeText = classic_report::FormatWhole(node, nodeField);
   const std::string bar = "\xB3";
   const std::string expected =
-      "\xBA" + nodeText + bar + FormatText(lastCall, 10) + bar +
+      "\xBA" + nodeText + bar + classic_report::FormatText(lastCall, 10) + bar +
       fraction(figures.kbSentPerDay, wide) + bar + fraction(figures.kbReceivedPerDay, wide) + bar +
       fraction(figures.callsPerDay, wide) + bar + fraction(figures.failureRate, rate) + "%" + bar +
-      fraction(figures.netCps, wide) + bar + FormatWhole(maxPacket, packet) + bar +
+      fraction(figures.netCps, wide) + bar + classic_report::FormatWhole(maxPacket, packet) + bar +
       fraction(figures.costShare, rate) + "%\xBA";
   FUZZ_CHECK(line == expected, what + " expected " + Shown(expected));
 
@@ -158,7 +160,7 @@ void CheckRow(FuzzedDataProvider& in) {
 void CheckTemplate(FuzzedDataProvider& in) {
   const std::string pattern = in.ConsumeRandomLengthString(120);
   std::vector<std::string> texts;
-  std::vector<TemplateValue> values;
+  std::vector<classic_report::TemplateValue> values;
   const int count = in.ConsumeIntegralInRange<int>(0, 12);
   texts.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
@@ -179,8 +181,8 @@ void CheckTemplate(FuzzedDataProvider& in) {
     }
   }
   try {
-    (void)FillTemplate(pattern, values);
-  } catch (const RunError& error) {
+    (void)classic_report::FillTemplate(pattern, values);
+  } catch (const base::RunError& error) {
     FUZZ_CHECK(error.failure() == "Type mismatch", error.what());
   }
 }
@@ -191,12 +193,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
   switch (in.ConsumeIntegralInRange<int>(0, 3)) {
     case 0: {
-      const NumericField field = FieldFrom(in);
+      const classic_report::NumericField field = FieldFrom(in);
       CheckFraction(DoubleFrom(in), field);
       break;
     }
     case 1: {
-      const NumericField field = FieldFrom(in);
+      const classic_report::NumericField field = FieldFrom(in);
       CheckWhole(in.ConsumeIntegral<int64_t>(), field);
       break;
     }

@@ -47,7 +47,7 @@ std::vector<std::string> Lines(std::string_view text) {
 
 char DriveOf(std::string_view name, char current) {
   if (name.size() >= 2 && name[1] == ':') {
-    const char c = FoldCase(name[0]);
+    const char c = base::FoldCase(name[0]);
     if (c >= 'A' && c <= 'Z') return c;
   }
   return current;
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
     const std::string& line = lines[i];
     if (line.size() == 2 && line[1] == ':') {
-      if (files.ChangeDrive(line[0])) current = FoldCase(line[0]);
+      if (files.ChangeDrive(line[0])) current = base::FoldCase(line[0]);
     } else {
       (void)files.ChangeDirectory(line);
     }
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   fs::path resolved;
   try {
     resolved = files.ResolvePath(name);
-  } catch (const RunError& error) {
+  } catch (const base::RunError& error) {
     const bool known = error.failure() == "Path not found" || error.failure() == "Bad file name";
     FUZZ_CHECK(known, error.what());
     // Only a drive without a mapping, or a NUL in the name, is refused.

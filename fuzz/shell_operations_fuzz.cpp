@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
           platform::Perform(files, platform::FileShow{name, shown});
           break;
       }
-    } catch (const RunError& error) {
+    } catch (const base::RunError& error) {
       // The operations show their failures themselves and the run goes on.
       tresk::fuzz::Fail("the shell operations let no failure through", error.what());
     }

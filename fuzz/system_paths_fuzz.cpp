@@ -15,8 +15,8 @@ using tresk::fuzz::Shown;
 namespace {
 
 std::string Field(const std::string& record, std::size_t from) {
-  std::string field = from < record.size() ? record.substr(from, kPathFieldLength) : "";
-  field.resize(kPathFieldLength, ' ');
+  std::string field = from < record.size() ? record.substr(from, hostcfg::kPathFieldLength) : "";
+  field.resize(hostcfg::kPathFieldLength, ' ');
   return field;
 }
 
@@ -24,20 +24,20 @@ std::string Field(const std::string& record, std::size_t from) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string record(reinterpret_cast<const char*>(data), size);
-  const SystemPathRecord paths = SystemPathsOf(record);
+  const hostcfg::SystemPathRecord paths = hostcfg::SystemPathsOf(record);
   const std::string what = Shown(record);
-  FUZZ_CHECK(paths.mainDir.size() == kPathFieldLength, what);
-  FUZZ_CHECK(paths.dataDir.size() == kPathFieldLength, what);
+  FUZZ_CHECK(paths.mainDir.size() == hostcfg::kPathFieldLength, what);
+  FUZZ_CHECK(paths.dataDir.size() == hostcfg::kPathFieldLength, what);
   FUZZ_CHECK(paths.mainDir == Field(record, 0), what);
-  FUZZ_CHECK(paths.dataDir == Field(record, 2 * kPathFieldLength), what);
+  FUZZ_CHECK(paths.dataDir == Field(record, 2 * hostcfg::kPathFieldLength), what);
 
   for (const std::string& path : {paths.mainDir, paths.dataDir}) {
-    const std::string trimmed = TrimPath(path);
+    const std::string trimmed = base::TrimPath(path);
     FUZZ_CHECK(path.compare(0, trimmed.size(), trimmed) == 0, what);
-    const std::string dir = DirSpec(path);
+    const std::string dir = base::DirSpec(path);
     FUZZ_CHECK(dir == trimmed || dir == trimmed + "\\", what);
   }
-  const std::string dayFile = DayFileName(paths.dataDir, "93", 77);
-  FUZZ_CHECK(dayFile == TrimPath(paths.dataDir) + "\\netlog93.077", Shown(dayFile));
+  const std::string dayFile = analysis::DayFileName(paths.dataDir, "93", 77);
+  FUZZ_CHECK(dayFile == base::TrimPath(paths.dataDir) + "\\netlog93.077", Shown(dayFile));
   return 0;
 }

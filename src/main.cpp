@@ -19,9 +19,10 @@ int main(int argc, char** argv) {
     return tresk::report_command::RunReportCommand({arguments.begin() + 1, arguments.end()});
   }
   // Asked about itself: answer before any screen or file is touched, so no trace is started.
-  if (const tresk::InfoRequest request = tresk::InfoRequestOf(arguments);
-      request != tresk::InfoRequest::None) {
-    std::cout << (request == tresk::InfoRequest::Usage ? tresk::UsageText() : tresk::VersionText());
+  if (const tresk::classic::InfoRequest request = tresk::classic::InfoRequestOf(arguments);
+      request != tresk::classic::InfoRequest::None) {
+    std::cout << (request == tresk::classic::InfoRequest::Usage ? tresk::classic::UsageText()
+                                                                : tresk::classic::VersionText());
     std::cout.flush();
     if (!std::cout) {
       std::cerr << "tresk: cannot write to standard output\n";
@@ -31,5 +32,5 @@ int main(int argc, char** argv) {
   }
 
   tresk::platform::TheScreen().SetRenderer(tresk::platform::RendererForStandardOutput());
-  return tresk::MainProgram(tresk::CommandTail(arguments));
+  return tresk::classic::MainProgram(tresk::classic::CommandTail(arguments));
 }

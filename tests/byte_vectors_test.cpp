@@ -24,18 +24,19 @@ TEST(ByteVectorsTest, MaskBitsAgreeWithAByteLoop) {
     for (int i = 0; i < 16; ++i) {
       if (bytes[i] == wanted) {
         bits |= uint32_t{1} << i;
-        spaced |= uint64_t{1} << (bytes16::kSpacing * i);
+        spaced |= uint64_t{1} << (base::bytes16::kSpacing * i);
       }
     }
-    const bytes16::Vector mask = bytes16::Equal(bytes16::Load(bytes), wanted);
-    ASSERT_EQ(bytes16::Bits(mask), bits) << round;
-    ASSERT_EQ(bytes16::SpacedBits(mask), spaced) << round;
+    const base::bytes16::Vector mask = base::bytes16::Equal(base::bytes16::Load(bytes), wanted);
+    ASSERT_EQ(base::bytes16::Bits(mask), bits) << round;
+    ASSERT_EQ(base::bytes16::SpacedBits(mask), spaced) << round;
   }
   for (std::size_t count = 0; count < 16; ++count) {
     const unsigned char ones[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-    const uint64_t all = bytes16::SpacedBits(bytes16::Equal(bytes16::Load(ones), 1));
-    EXPECT_EQ(std::popcount(all & bytes16::SpacedBefore(count)), static_cast<int>(count));
-    EXPECT_EQ(std::popcount(all & bytes16::SpacedFrom(count)), static_cast<int>(16 - count));
+    const uint64_t all =
+        base::bytes16::SpacedBits(base::bytes16::Equal(base::bytes16::Load(ones), 1));
+    EXPECT_EQ(std::popcount(all & base::bytes16::SpacedBefore(count)), static_cast<int>(count));
+    EXPECT_EQ(std::popcount(all & base::bytes16::SpacedFrom(count)), static_cast<int>(16 - count));
   }
 }
 

@@ -15,7 +15,7 @@ namespace {
 // Feeds lines (without line ends) and collects the records handed over.
 std::vector<std::string> Assemble(const std::vector<std::string>& lines) {
   std::vector<std::string> records;
-  CallRecordAssembler assembler([&](std::string_view r) { records.emplace_back(r); });
+  analysis::CallRecordAssembler assembler([&](std::string_view r) { records.emplace_back(r); });
   for (const std::string& line : lines) assembler.AddLine(line);
   assembler.Finish();
   return records;
@@ -51,12 +51,12 @@ TEST(LineFilterTest, RetainsLinesHoldingAKeywordInAnyCase) {
       {"s\xe9nd", false},
       {"Se\nnd", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(IsRetainedLine(c.line), c.retained) << c.line;
+  for (const Case& c : cases) EXPECT_EQ(analysis::IsRetainedLine(c.line), c.retained) << c.line;
 }
 
 TEST(KeywordSetTest, FirstPositionsAgreeWithFindText) {
   const std::vector<std::string_view> keys = {"@", "Connect Time ", "Answering", "ab", "b"};
-  const KeywordSet set{"@", "Connect Time ", "Answering", "ab", "b"};
+  const analysis::KeywordSet set{"@", "Connect Time ", "Answering", "ab", "b"};
   const std::string texts[] = {
       "",
       "@",
@@ -75,7 +75,7 @@ TEST(KeywordSetTest, FirstPositionsAgreeWithFindText) {
     std::size_t positions[5];
     set.FirstPositions(text, positions);
     for (std::size_t k = 0; k < keys.size(); ++k) {
-      EXPECT_EQ(positions[k], FindText(text, keys[k])) << text << " / " << keys[k];
+      EXPECT_EQ(positions[k], base::FindText(text, keys[k])) << text << " / " << keys[k];
     }
   }
 }
@@ -89,13 +89,13 @@ TEST(KeywordSetTest, EveryAnchoringAgreesWithFindText) {
                                               "Connect Time ", "Connect",   "Answering",
                                               "Max Packet: ",  "Pending",   "Network Transfer",
                                               "\xe9t\xe9"};
-  const KeywordSet rarest{{"Send", "Sending ", "Send OK", "Receive", "Received ", "Receive OK",
-                           "Connect Time ", "Connect", "Answering", "Max Packet: ", "Pending",
-                           "Network Transfer", "\xe9t\xe9"}};
-  const KeywordSet opening{
+  const analysis::KeywordSet rarest{{"Send", "Sending ", "Send OK", "Receive", "Received ",
+                                     "Receive OK", "Connect Time ", "Connect", "Answering",
+                                     "Max Packet: ", "Pending", "Network Transfer", "\xe9t\xe9"}};
+  const analysis::KeywordSet opening{
       {"Send", "Sending ", "Send OK", "Receive", "Received ", "Receive OK", "Connect Time ",
        "Connect", "Answering", "Max Packet: ", "Pending", "Network Transfer", "\xe9t\xe9"},
-      KeywordSet::Anchor::Opening};
+      analysis::KeywordSet::Anchor::Opening};
   const std::string filler(40, '-');
   const std::string texts[] = {
       "",
@@ -124,13 +124,13 @@ TEST(KeywordSetTest, EveryAnchoringAgreesWithFindText) {
       "END nd ND",
       filler + "Answering" + filler + "Connect Time " + filler + "Max Packet: ",
   };
-  for (const KeywordSet* set : {&rarest, &opening}) {
+  for (const analysis::KeywordSet* set : {&rarest, &opening}) {
     for (const std::string& text : texts) {
       std::size_t positions[13];
       set->FirstPositions(text, positions);
       bool any = false;
       for (std::size_t k = 0; k < keys.size(); ++k) {
-        EXPECT_EQ(positions[k], FindText(text, keys[k])) << text << " / " << keys[k];
+        EXPECT_EQ(positions[k], base::FindText(text, keys[k])) << text << " / " << keys[k];
         any = any || positions[k] > 0;
       }
       EXPECT_EQ(set->AnyIn(text), any) << text;
@@ -221,13 +221,13 @@ TEST(CallRecordTest, KeyedAssemblyFindsWhatASearchOfTheRecordFinds) {
       L("Send OK"),
   };
   std::vector<std::string> keyedRecords;
-  CallRecordAssembler keyed(
-      CallRecordAssembler::KeyedReceiver([&](std::string_view record, const RecordKeys& keys) {
+  analysis::CallRecordAssembler keyed(analysis::CallRecordAssembler::KeyedReceiver(
+      [&](std::string_view record, const analysis::RecordKeys& keys) {
         keyedRecords.emplace_back(record);
-        const RecordKeys searched = FindRecordKeys(record);
-        for (std::size_t k = 0; k < RecordKeys::kCount; ++k) {
+        const analysis::RecordKeys searched = analysis::FindRecordKeys(record);
+        for (std::size_t k = 0; k < analysis::RecordKeys::kCount; ++k) {
           EXPECT_EQ(keys.position[k], searched.position[k])
-              << RecordKeys::kWords[k] << " in " << record;
+              << analysis::RecordKeys::kWords[k] << " in " << record;
         }
       }));
   for (const std::string& line : lines) keyed.AddLine(line);
@@ -256,17 +256,17 @@ TEST(CallRecordTest, OpensCallRecordIsWhereTheAssemblerBeginsARecord) {
   };
   for (const std::string& line : lines) {
     std::vector<std::string> records;
-    CallRecordAssembler assembler([&](std::string_view r) { records.emplace_back(r); });
+    analysis::CallRecordAssembler assembler([&](std::string_view r) { records.emplace_back(r); });
     assembler.AddLine(L("*01-01-1993 Connect @1"));
     assembler.AddLine(line);
     const bool handedOver = records.size() == 1;
-    EXPECT_EQ(OpensCallRecord(line), handedOver) << line;
+    EXPECT_EQ(analysis::OpensCallRecord(line), handedOver) << line;
   }
 }
 
 TEST(CallRecordTest, FinishEmptiesForTheNextFile) {
   std::vector<std::string> records;
-  CallRecordAssembler assembler([&](std::string_view r) { records.emplace_back(r); });
+  analysis::CallRecordAssembler assembler([&](std::string_view r) { records.emplace_back(r); });
   assembler.AddLine(L("Remote"));
   assembler.Finish();  // no @: nothing
   assembler.AddLine(L("Remote @1"));
@@ -287,8 +287,8 @@ TEST(CallRecordTest, LongRecordGrowsGeometricallyAndIsHandedOverWhole) {
   std::size_t handed = 0;
   std::size_t maxGrowths = 0;
   std::size_t capacity = 0;
-  CallRecordAssembler* self = nullptr;
-  CallRecordAssembler assembler([&](std::string_view r) {
+  analysis::CallRecordAssembler* self = nullptr;
+  analysis::CallRecordAssembler assembler([&](std::string_view r) {
     if (++handed > 1) return;
     handedSize = r.size();
     maxGrowths = self->buffer().growths();

@@ -23,12 +23,12 @@ using tresk::testing::TempDir;
 using tresk::testing::WriteFile;
 
 // The table one reader of the whole file builds: the reference.
-NodeTableRows ReadWhole(const platform::DosFile& day) {
-  NodeTableRows table;
+analysis::NodeTableRows ReadWhole(const platform::DosFile& day) {
+  analysis::NodeTableRows table;
   platform::TextFileLines file = day.LinesFrom(0, 7);
-  CallRecordAssembler assembler(
-      CallRecordAssembler::KeyedReceiver([&](std::string_view record, const RecordKeys& keys) {
-        AddCallRecord(table, record, keys);
+  analysis::CallRecordAssembler assembler(analysis::CallRecordAssembler::KeyedReceiver(
+      [&](std::string_view record, const analysis::RecordKeys& keys) {
+        analysis::AddCallRecord(table, record, keys);
       }));
   std::string_view line;
   while (file.lines().Next(line)) assembler.AddReaderLine(line);
@@ -36,13 +36,13 @@ NodeTableRows ReadWhole(const platform::DosFile& day) {
   return table;
 }
 
-std::string Differences(const NodeTableRows& a, const NodeTableRows& b) {
+std::string Differences(const analysis::NodeTableRows& a, const analysis::NodeTableRows& b) {
   if (a.nodeCount() != b.nodeCount()) {
     return "rows " + std::to_string(a.nodeCount()) + " and " + std::to_string(b.nodeCount());
   }
   for (std::size_t row = 1; row <= a.nodeCount(); ++row) {
-    const NodeStats& x = a[row];
-    const NodeStats& y = b[row];
+    const analysis::NodeStats& x = a[row];
+    const analysis::NodeStats& y = b[row];
     const bool same =
         std::bit_cast<uint64_t>(x.nodeKey) == std::bit_cast<uint64_t>(y.nodeKey) &&
         x.node == y.node && x.daysCovered == y.daysCovered && x.lastCall == y.lastCall &&
@@ -133,32 +133,32 @@ TEST(ChunkedScanTest, GivesTheTableOfOneReader) {
     if (seed % 3 == 0) text.insert(0, " 331  Remote @9\r\n 12   RING\r\n");
     WriteFile(path, text);
     const platform::DosFile file = files.Open("C:\\NETLOG26.355", {platform::OpenMode::Input}, 2);
-    const NodeTableRows expected = ReadWhole(file);
+    const analysis::NodeTableRows expected = ReadWhole(file);
     ASSERT_GT(expected.nodeCount(), 0u) << seed;
     // Tiny chunks start a worker's reading at nearly every byte; tiny read blocks cut every
     // line. Together they would take minutes, so each goes with ordinary sizes of the other.
     // The last ones leave long lines and records, or chunks of many calls, to one reader,
     // which takes over wherever a worker meets the first of them.
-    const ChunkPlan plans[] = {{1, 3, 4096},
-                               {2, 1, 4096},
-                               {3, 3, 4096},
-                               {7, 3, 4096},
-                               {40, 1, 1},
-                               {40, 3, 5},
-                               {333, 3, 1},
-                               {333, 1, 4096},
-                               {7, 3, 4096, 150},
-                               {40, 3, 16, 60, 400},
-                               {333, 2, 4096, 1 << 20, 300},
-                               {64, 3, 8, 100, 1 << 20},
-                               {40, 3, 4096, 1 << 20, 2 << 20, 1},
-                               {333, 2, 4096, 1 << 20, 2 << 20, 3},
-                               // Chunks that shrink towards the end, down to one byte.
-                               {333, 3, 4096, 1 << 20, 2 << 20, 1 << 16, 1},
-                               {64, 7, 5, 1 << 20, 2 << 20, 1 << 16, 2}};
-    for (const ChunkPlan& plan : plans) {
-      NodeTableRows table;
-      ASSERT_TRUE(ScanDayFileInChunks(file, table, plan));
+    const analysis::ChunkPlan plans[] = {{1, 3, 4096},
+                                         {2, 1, 4096},
+                                         {3, 3, 4096},
+                                         {7, 3, 4096},
+                                         {40, 1, 1},
+                                         {40, 3, 5},
+                                         {333, 3, 1},
+                                         {333, 1, 4096},
+                                         {7, 3, 4096, 150},
+                                         {40, 3, 16, 60, 400},
+                                         {333, 2, 4096, 1 << 20, 300},
+                                         {64, 3, 8, 100, 1 << 20},
+                                         {40, 3, 4096, 1 << 20, 2 << 20, 1},
+                                         {333, 2, 4096, 1 << 20, 2 << 20, 3},
+                                         // Chunks that shrink towards the end, down to one byte.
+                                         {333, 3, 4096, 1 << 20, 2 << 20, 1 << 16, 1},
+                                         {64, 7, 5, 1 << 20, 2 << 20, 1 << 16, 2}};
+    for (const analysis::ChunkPlan& plan : plans) {
+      analysis::NodeTableRows table;
+      ASSERT_TRUE(analysis::ScanDayFileInChunks(file, table, plan));
       EXPECT_EQ(Differences(table, expected), "")
           << "seed " << seed << ", chunk " << plan.chunkSize << ", workers " << plan.workers
           << ", block " << plan.lineBlock << ", longest " << plan.maxLine << " / " << plan.maxRecord
@@ -176,15 +176,16 @@ TEST(ChunkedScanTest, AFileWithoutCallStartsAndASmallFile) {
   platform::DosFileSystem files;
   files.MapDrive('C', dir.path());
   const platform::DosFile file = files.Open("C:\\NETLOG26.355", {platform::OpenMode::Input}, 2);
-  const NodeTableRows expected = ReadWhole(file);
+  const analysis::NodeTableRows expected = ReadWhole(file);
   ASSERT_EQ(expected.nodeCount(), 1u);
-  NodeTableRows table;
-  ASSERT_TRUE(ScanDayFileInChunks(file, table, ChunkPlan{4, 2, 3}));
+  analysis::NodeTableRows table;
+  ASSERT_TRUE(analysis::ScanDayFileInChunks(file, table, analysis::ChunkPlan{4, 2, 3}));
   EXPECT_EQ(Differences(table, expected), "");
 
-  NodeTableRows untouched;
-  EXPECT_FALSE(ScanDayFileInChunks(file, untouched, ChunkPlan{1 << 20, 2, 4096}));
-  EXPECT_FALSE(ScanDayFileInChunks(file, untouched, ChunkPlan{4, 0, 4096}));
+  analysis::NodeTableRows untouched;
+  EXPECT_FALSE(
+      analysis::ScanDayFileInChunks(file, untouched, analysis::ChunkPlan{1 << 20, 2, 4096}));
+  EXPECT_FALSE(analysis::ScanDayFileInChunks(file, untouched, analysis::ChunkPlan{4, 0, 4096}));
   EXPECT_EQ(untouched.nodeCount(), 0u);
 }
 

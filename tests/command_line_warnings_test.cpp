@@ -14,17 +14,17 @@ TEST(CommandLineWarningsTest, OptionsInAnyCaseAndPlaceWarnNothing) {
   for (const char* tail : {"NETWORKID=1", "NETWORKID=1 DAYS=14", "days=3 networkid=", "NETWORKID=x",
                            "NETWORKID=1 NODAYS=5", "NETWORKID=1 DAYS= 30", "NETWORKID=1 DAYS=-3",
                            "NETWORKID=1 DAYS=2.5", "", "NETWORKID=1DAYS=3"}) {
-    EXPECT_EQ(CommandLineWarnings(tail), Warnings{}) << tail;
+    EXPECT_EQ(classic::CommandLineWarnings(tail), Warnings{}) << tail;
   }
 }
 
 TEST(CommandLineWarningsTest, OtherWordsAreNamedInTheirOrder) {
-  EXPECT_EQ(CommandLineWarnings("NETWORKID=1 DYAS=30 --help"),
+  EXPECT_EQ(classic::CommandLineWarnings("NETWORKID=1 DYAS=30 --help"),
             (Warnings{"DYAS=30 is ignored: a run takes only NETWORKID=n and DAYS=n",
                       "--help is ignored: a run takes only NETWORKID=n and DAYS=n"}));
-  EXPECT_EQ(CommandLineWarnings("NETWROKID=1"),
+  EXPECT_EQ(classic::CommandLineWarnings("NETWROKID=1"),
             Warnings{"NETWROKID=1 is ignored: a run takes only NETWORKID=n and DAYS=n"});
-  EXPECT_EQ(CommandLineWarnings("DAYS=3 NETWORKID=1 days=5"),
+  EXPECT_EQ(classic::CommandLineWarnings("DAYS=3 NETWORKID=1 days=5"),
             Warnings{"days=5 is ignored: only the first DAYS= counts"});
 }
 
@@ -55,7 +55,7 @@ TEST(CommandLineWarningsTest, DaysSaysWhatWasUsed) {
        {"DAYS= is not followed by a number; DAYS=0 is used, so the scan starts on 1 January",
         "x is ignored: a run takes only NETWORKID=n and DAYS=n"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(CommandLineWarnings(c.tail), c.expected) << c.tail;
+  for (const Case& c : cases) EXPECT_EQ(classic::CommandLineWarnings(c.tail), c.expected) << c.tail;
 }
 
 }  // namespace

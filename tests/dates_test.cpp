@@ -21,27 +21,31 @@ TEST(DayNumber, WorkedValues) {
       {"12-31-1993", "MM-DD-YYYY", 34333}, {"01-01-2000", "MM-DD-YYYY", 36525},
       {"03-01-2000", "MM-DD-YYYY", 36585},
   };
-  for (const auto& c : cases) EXPECT_EQ(DayNumber(c.date, c.format), c.dayNumber) << c.date;
+  for (const auto& c : cases) EXPECT_EQ(base::DayNumber(c.date, c.format), c.dayNumber) << c.date;
 }
 
 TEST(DayNumber, OddInputs) {
-  const int32_t jan7 = DayNumber("01-07-1993", "MM-DD-YYYY");
-  EXPECT_EQ(DayNumber("01-07-1993", "DD-MM-YYYY"), 0);
-  EXPECT_EQ(DayNumber("01-07-1993", "mm-dd-yyyy"), jan7);
-  EXPECT_EQ(DayNumber("930107", "yymmdd"), jan7);
-  EXPECT_EQ(DayNumber("01/07/1993", "MM-DD-YYYY"), jan7);
-  EXPECT_EQ(DayNumber("", "MM-DD-YYYY"), 0);
-  EXPECT_EQ(DayNumber("xx-xx-xxxx", "MM-DD-YYYY"), 0);
-  EXPECT_EQ(DayNumber("02-30-1993", "MM-DD-YYYY"), DayNumber("03-02-1993", "MM-DD-YYYY"));
-  EXPECT_EQ(DayNumber("13-01-1993", "MM-DD-YYYY"), DayNumber("01-01-1994", "MM-DD-YYYY"));
-  EXPECT_EQ(DayNumber("14-01-1992", "MM-DD-YYYY"), DayNumber("01-01-1993", "MM-DD-YYYY") + 29);
-  EXPECT_EQ(DayNumber("12-31-1899", "MM-DD-YYYY"), 365);
-  EXPECT_EQ(DayNumber("1-7-1993", "MM-DD-YYYY"), DayNumber("12-30-1992", "MM-DD-YYYY"));
+  const int32_t jan7 = base::DayNumber("01-07-1993", "MM-DD-YYYY");
+  EXPECT_EQ(base::DayNumber("01-07-1993", "DD-MM-YYYY"), 0);
+  EXPECT_EQ(base::DayNumber("01-07-1993", "mm-dd-yyyy"), jan7);
+  EXPECT_EQ(base::DayNumber("930107", "yymmdd"), jan7);
+  EXPECT_EQ(base::DayNumber("01/07/1993", "MM-DD-YYYY"), jan7);
+  EXPECT_EQ(base::DayNumber("", "MM-DD-YYYY"), 0);
+  EXPECT_EQ(base::DayNumber("xx-xx-xxxx", "MM-DD-YYYY"), 0);
+  EXPECT_EQ(base::DayNumber("02-30-1993", "MM-DD-YYYY"),
+            base::DayNumber("03-02-1993", "MM-DD-YYYY"));
+  EXPECT_EQ(base::DayNumber("13-01-1993", "MM-DD-YYYY"),
+            base::DayNumber("01-01-1994", "MM-DD-YYYY"));
+  EXPECT_EQ(base::DayNumber("14-01-1992", "MM-DD-YYYY"),
+            base::DayNumber("01-01-1993", "MM-DD-YYYY") + 29);
+  EXPECT_EQ(base::DayNumber("12-31-1899", "MM-DD-YYYY"), 365);
+  EXPECT_EQ(base::DayNumber("1-7-1993", "MM-DD-YYYY"), base::DayNumber("12-30-1992", "MM-DD-YYYY"));
 }
 
 TEST(DayNumber, ExponentPiecesStayInRange) {
-  EXPECT_EQ(DayNumber("01-01-9E99", "MM-DD-YYYY"), 1);          // a year beyond 32 bits counts as 0
-  EXPECT_EQ(DayNumber("01-01-2E9 ", "MM-DD-YYYY"), INT32_MAX);  // held at the end of the range
+  EXPECT_EQ(base::DayNumber("01-01-9E99", "MM-DD-YYYY"), 1);  // a year beyond 32 bits counts as 0
+  EXPECT_EQ(base::DayNumber("01-01-2E9 ", "MM-DD-YYYY"),
+            INT32_MAX);  // held at the end of the range
 }
 
 // Independent day count: days from 1 January 1900 by the civil-from-days algorithm.
@@ -60,11 +64,12 @@ TEST(DayNumber, EveryValidDateOf1900To2099) {
   for (int year = 1900; year <= 2099; ++year) {
     for (unsigned month = 1; month <= 12; ++month) {
       unsigned days = monthLength[month - 1];
-      if (month == 2 && IsLeapYear(year)) days = 29;
+      if (month == 2 && base::IsLeapYear(year)) days = 29;
       for (unsigned day = 1; day <= days; ++day) {
         char text[16];
         std::snprintf(text, sizeof text, "%02u-%02u-%04d", month, day, year);
-        ASSERT_EQ(DayNumber(text, "MM-DD-YYYY"), DaysFromCivil(year, month, day) - base) << text;
+        ASSERT_EQ(base::DayNumber(text, "MM-DD-YYYY"), DaysFromCivil(year, month, day) - base)
+            << text;
       }
     }
   }

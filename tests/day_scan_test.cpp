@@ -31,7 +31,7 @@ TEST(ProgressTest, ValuesOverTheWindow) {
   for (const Case& c : cases) {
     std::vector<int> shown;
     for (int32_t d = c.first; d <= c.last; ++d) {
-      const std::string text = ProgressText(ProgressValue(d, c.first, c.last));
+      const std::string text = analysis::ProgressText(analysis::ProgressValue(d, c.first, c.last));
       shown.push_back(std::stoi(text.substr(12, 3)));
     }
     EXPECT_EQ(shown, c.shown) << c.first << ".." << c.last;
@@ -41,30 +41,33 @@ TEST(ProgressTest, ValuesOverTheWindow) {
 TEST(ProgressTest, AYearRisesFromZeroAndNeverReachesAHundred) {
   double previous = -1.0;
   for (int32_t d = 0; d <= 364; ++d) {
-    const double p = ProgressValue(d, 0, 364);
+    const double p = analysis::ProgressValue(d, 0, 364);
     EXPECT_GT(p, previous);
     EXPECT_GE(p, 0.0);
     EXPECT_LT(p, 100.0);
     previous = p;
   }
-  EXPECT_EQ(ProgressText(ProgressValue(364, 0, 364)), "Progress    100%");  // 99.73, shown rounded
-  EXPECT_EQ(ProgressText(ProgressValue(363, 0, 364)), "Progress     99%");  // 99.45
+  EXPECT_EQ(analysis::ProgressText(analysis::ProgressValue(364, 0, 364)),
+            "Progress    100%");  // 99.73, shown rounded
+  EXPECT_EQ(analysis::ProgressText(analysis::ProgressValue(363, 0, 364)),
+            "Progress     99%");  // 99.45
 }
 
 TEST(ProgressTest, Text) {
-  EXPECT_EQ(ProgressText(0.0), "Progress      0%");
-  EXPECT_EQ(ProgressText(12.5), "Progress     13%");
-  EXPECT_EQ(ProgressText(37.5), "Progress     38%");
-  EXPECT_EQ(ProgressText(12.49), "Progress     12%");
-  EXPECT_EQ(ProgressText(87.5), "Progress     88%");
+  EXPECT_EQ(analysis::ProgressText(0.0), "Progress      0%");
+  EXPECT_EQ(analysis::ProgressText(12.5), "Progress     13%");
+  EXPECT_EQ(analysis::ProgressText(37.5), "Progress     38%");
+  EXPECT_EQ(analysis::ProgressText(12.49), "Progress     12%");
+  EXPECT_EQ(analysis::ProgressText(87.5), "Progress     88%");
 }
 
 TEST(DayFileNameTest, NameInTheDataDirectory) {
   const std::string bbs = "C:\\BBS\\DATA\\" + std::string(28, ' ');
-  EXPECT_EQ(DayFileName(bbs, "93", 6), "C:\\BBS\\DATA\\netlog93.006");
-  EXPECT_EQ(DayFileName(bbs, "93", 364), "C:\\BBS\\DATA\\netlog93.364");
-  EXPECT_EQ(DayFileName(bbs, "93", 0), "C:\\BBS\\DATA\\netlog93.000");
-  EXPECT_EQ(DayFileName("C:\\DATA" + std::string(33, ' '), "00", 45), "C:\\DATA\\netlog00.045");
+  EXPECT_EQ(analysis::DayFileName(bbs, "93", 6), "C:\\BBS\\DATA\\netlog93.006");
+  EXPECT_EQ(analysis::DayFileName(bbs, "93", 364), "C:\\BBS\\DATA\\netlog93.364");
+  EXPECT_EQ(analysis::DayFileName(bbs, "93", 0), "C:\\BBS\\DATA\\netlog93.000");
+  EXPECT_EQ(analysis::DayFileName("C:\\DATA" + std::string(33, ' '), "00", 45),
+            "C:\\DATA\\netlog00.045");
 }
 
 // Keeps what the screen was given to print.
@@ -102,16 +105,17 @@ class DayScanTest : public ::testing::Test, public testing::DosFileCalls {
   testing::TempDir dir_;
   // The scan of the window on today, into the table.
   void Scan(int16_t firstDay, int16_t lastDay) {
-    NodeTable = ScanDayFiles(session_, dataDir_, DayWindow{firstDay, lastDay}, today_);
+    NodeTable =
+        analysis::ScanDayFiles(session_, dataDir_, analysis::DayWindow{firstDay, lastDay}, today_);
   }
   std::size_t nodeCount() const { return NodeTable.nodeCount(); }
 
   std::string dataDir_ = "C:\\DATA" + std::string(33, ' ');
   std::string today_ = "01-07-1993";
-  NodeTableRows NodeTable;
+  analysis::NodeTableRows NodeTable;
   std::vector<std::string> printed_;
   testing::ScopedRenderer renderer_{std::make_unique<PrintLog>(&printed_)};
-  HostSession session_{files()};
+  session::HostSession session_{files()};
 };
 
 // One call: start line, detail lines; CR LF line ends.

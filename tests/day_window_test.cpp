@@ -10,11 +10,11 @@ namespace tresk {
 namespace {
 
 TEST(DayIndex, ZeroBasedDayOfYear) {
-  EXPECT_EQ(DayIndex("01-01-1993"), 0);
-  EXPECT_EQ(DayIndex("01-07-1993"), 6);
-  EXPECT_EQ(DayIndex("03-20-1993"), 78);
-  EXPECT_EQ(DayIndex("12-31-1993"), 364);
-  EXPECT_EQ(DayIndex("12-31-1996"), 365);
+  EXPECT_EQ(classic::DayIndex("01-01-1993"), 0);
+  EXPECT_EQ(classic::DayIndex("01-07-1993"), 6);
+  EXPECT_EQ(classic::DayIndex("03-20-1993"), 78);
+  EXPECT_EQ(classic::DayIndex("12-31-1993"), 364);
+  EXPECT_EQ(classic::DayIndex("12-31-1996"), 365);
 }
 
 TEST(DaysOption, ReadFromTheCommandTail) {
@@ -34,15 +34,15 @@ TEST(DaysOption, ReadFromTheCommandTail) {
       {"DAYS=32767", 32767},
       {"DAYS=-32768", -32768},
   };
-  for (const auto& [tail, days] : cases) EXPECT_EQ(DaysOption(tail), days) << tail;
+  for (const auto& [tail, days] : cases) EXPECT_EQ(classic::DaysOption(tail), days) << tail;
 }
 
 TEST(DaysOption, BeyondSixteenBitsIsOverflow) {
   for (const char* tail : {"DAYS=32768", "DAYS=-32769", "DAYS=1E9 NETWORKID=1"}) {
     try {
-      DaysOption(tail);
+      classic::DaysOption(tail);
       ADD_FAILURE() << tail;
-    } catch (const RunError& error) {
+    } catch (const base::RunError& error) {
       EXPECT_EQ(error.failure(), "Overflow");
       EXPECT_NE(std::string(error.what()).find("DAYS="), std::string::npos) << error.what();
     }
@@ -64,7 +64,7 @@ TEST(DayWindow, ClampedAtFirstOfJanuary) {
       {"03-20-1993", 2, 76, 78},
   };
   for (const auto& c : cases) {
-    const DayWindow window = ComputeDayWindow(c.today, c.days);
+    const analysis::DayWindow window = classic::ComputeDayWindow(c.today, c.days);
     EXPECT_EQ(window.firstDay, c.firstDay) << c.today << " " << c.days;
     EXPECT_EQ(window.lastDay, c.lastDay) << c.today << " " << c.days;
     EXPECT_FALSE(window.Empty());
@@ -72,9 +72,9 @@ TEST(DayWindow, ClampedAtFirstOfJanuary) {
 }
 
 TEST(DayWindow, NegativeDaysScanNothing) {
-  EXPECT_TRUE(ComputeDayWindow("03-20-1993", -3).Empty());
+  EXPECT_TRUE(classic::ComputeDayWindow("03-20-1993", -3).Empty());
   // lastDay - days beyond 16 bits must not wrap into a valid window.
-  const DayWindow extreme = ComputeDayWindow("12-31-1993", -32768);
+  const analysis::DayWindow extreme = classic::ComputeDayWindow("12-31-1993", -32768);
   EXPECT_TRUE(extreme.Empty());
   EXPECT_EQ(extreme.lastDay, 364);
 }

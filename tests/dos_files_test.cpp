@@ -444,7 +444,7 @@ TEST_F(DosFilesTest, ErrorTextsOfNamesThatCannotBeOpened) {
     try {
       OpenFile(c.name, c.way, 1);
       ADD_FAILURE() << "opened";
-    } catch (const RunError& error) {
+    } catch (const base::RunError& error) {
       EXPECT_EQ(error.failure(), c.failure);
       // The message names the file as it was given.
       if (c.name.find('\0') == std::string::npos) {
@@ -458,7 +458,7 @@ TEST_F(DosFilesTest, ErrorTextsOfNamesThatCannotBeOpened) {
   try {
     ResolvePath(std::string("C:\\a\0b", 6));
     ADD_FAILURE() << "resolved";
-  } catch (const RunError& error) {
+  } catch (const base::RunError& error) {
     EXPECT_STREQ(error.what(), "Bad file name: C:\\a\\0b");
   }
 }

@@ -19,9 +19,9 @@ namespace tresk {
 namespace {
 
 TEST(NetRecord, DecodesTypeAndScrambledName) {
-  const std::string record = EncodeNetRecord(-3, "  ODAXnet");
-  ASSERT_EQ(record.size(), kNetRecordLength);
-  const DecodedNet net = DecodeNetRecord(record);
+  const std::string record = hostcfg::EncodeNetRecord(-3, "  ODAXnet");
+  ASSERT_EQ(record.size(), hostcfg::kNetRecordLength);
+  const hostcfg::DecodedNet net = hostcfg::DecodeNetRecord(record);
   EXPECT_EQ(net.type, -3);
   EXPECT_EQ(net.name, "  ODAXnet   ");
 }
@@ -31,13 +31,14 @@ TEST(NetRecord, EveryByteDecodesModulo256) {
   std::string record(16, '\0');
   for (int b = 0; b < 256; b += 12) {
     record[4] = static_cast<char>(b);
-    const auto plain = static_cast<uint8_t>(DecodeNetRecord(record).name[0]);
-    EXPECT_EQ(plain, static_cast<uint8_t>(((b - NameOffset) & 0xFF) ^ NameMask)) << b;
+    const auto plain = static_cast<uint8_t>(hostcfg::DecodeNetRecord(record).name[0]);
+    EXPECT_EQ(plain, static_cast<uint8_t>(((b - hostcfg::NameOffset) & 0xFF) ^ hostcfg::NameMask))
+        << b;
   }
   // Only the low byte of the type code is masked.
-  record[0] = static_cast<char>(TypeMask);
+  record[0] = static_cast<char>(hostcfg::TypeMask);
   record[1] = 0x01;
-  EXPECT_EQ(DecodeNetRecord(record).type, 0x0100);
+  EXPECT_EQ(hostcfg::DecodeNetRecord(record).type, 0x0100);
 }
 
 }  // namespace
@@ -59,8 +60,8 @@ class NetworkListTest : public ::testing::Test, public testing::DosFileCalls {
     MapDrive('C', dir_.path());
     ASSERT_TRUE(ChangeDrive('C'));
     ASSERT_TRUE(ChangeDirectory("\\ODAX"));
-    paths_ = SystemPathsOf(Padded("C:\\ODAX") + Padded("") + Padded("C:\\ODAX\\DATA"));
-    OpenTrace(session_, traceName_, "OPEN");
+    paths_ = hostcfg::SystemPathsOf(Padded("C:\\ODAX") + Padded("") + Padded("C:\\ODAX\\DATA"));
+    session::OpenTrace(session_, traceName_, "OPEN");
   }
 
   static std::string Padded(const std::string& path) {
@@ -71,16 +72,16 @@ class NetworkListTest : public ::testing::Test, public testing::DosFileCalls {
   // net.0 of the given records, each a type and a name.
   void WriteNet0(const std::vector<std::pair<int16_t, std::string>>& nets, std::size_t extra = 0) {
     std::string bytes;
-    for (const auto& [type, name] : nets) bytes += EncodeNetRecord(type, name);
+    for (const auto& [type, name] : nets) bytes += hostcfg::EncodeNetRecord(type, name);
     WriteFile(Data("net.0"), bytes + std::string(extra, 'x'));
   }
 
   testing::TempDir dir_;
   platform::FixedClock clock_{"01-07-1993", 43297.0};
   testing::ScopedClock useClock_{clock_};
-  HostSession session_{files()};
-  SystemPathRecord paths_;
-  NetworkConfiguration nets_;
+  session::HostSession session_{files()};
+  hostcfg::SystemPathRecord paths_;
+  hostcfg::NetworkConfiguration nets_;
   std::string traceName_;
 };
 
@@ -90,7 +91,7 @@ TEST_F(NetworkListTest, SlotsNamesAndDefinitionValues) {
   WriteFile(Data("net.3"), "no equals sign\r\n");
   WriteFile(Data("net.2"), "");  // an empty definition counts as missing and is deleted
 
-  nets_ = LoadNetworkList(session_, paths_);
+  nets_ = classic::LoadNetworkList(session_, paths_);
 
   ASSERT_EQ(nets_.definitions.count, 3);
   EXPECT_EQ(nets_.definitions.names[1], "ODAXnet");
@@ -111,19 +112,19 @@ TEST_F(NetworkListTest, SlotsNamesAndDefinitionValues) {
 TEST_F(NetworkListTest, SlotCountRoundsHalfToEven) {
   // 24 bytes: 1.5 rounds to 2 slots, of which only the first has a record.
   WriteNet0({{7, "One"}}, 8);
-  nets_ = LoadNetworkList(session_, paths_);
+  nets_ = classic::LoadNetworkList(session_, paths_);
   ASSERT_EQ(nets_.definitions.count, 2);
   EXPECT_EQ(nets_.list[1].netType, 7);
   EXPECT_EQ(nets_.list[2].netType, 0);
   EXPECT_EQ(nets_.list[2].name, std::string(12, ' '));
   // 40 bytes: 2.5 rounds to 2.
   WriteNet0({{7, "One"}, {8, "Two"}}, 8);
-  nets_ = LoadNetworkList(session_, paths_);
+  nets_ = classic::LoadNetworkList(session_, paths_);
   EXPECT_EQ(nets_.definitions.count, 2);
 }
 
 TEST_F(NetworkListTest, MissingNet0AndDefineNetAreCreatedEmpty) {
-  nets_ = LoadNetworkList(session_, paths_);
+  nets_ = classic::LoadNetworkList(session_, paths_);
   EXPECT_EQ(nets_.definitions.count, 0);
   EXPECT_EQ(ReadFile(Data("net.0")), "");
   EXPECT_EQ(ReadFile(Data("define.net")), "");
@@ -135,7 +136,7 @@ TEST_F(NetworkListTest, DefineNetNamesSlot15Only) {
     nets.push_back({static_cast<int16_t>(i + 100), "Net" + std::to_string(i)});
   WriteNet0(nets);
   WriteFile(Data("DEFINE.NET"), " A name longer than twelve \r\nignored\r\n");
-  nets_ = LoadNetworkList(session_, paths_);
+  nets_ = classic::LoadNetworkList(session_, paths_);
   EXPECT_EQ(nets_.definitions.names[15],
             " A name longer than twelve ");  // taken as read, not trimmed
   EXPECT_EQ(nets_.definitions.types[15], 1);
@@ -148,7 +149,7 @@ TEST_F(NetworkListTest, DefineNetNamesSlot15Only) {
 TEST_F(NetworkListTest, DefineNetLineWithoutASlotIsDropped) {
   WriteNet0({{1, "Only"}});
   WriteFile(Data("DEFINE.NET"), "Fifteen\r\n");
-  nets_ = LoadNetworkList(session_, paths_);
+  nets_ = classic::LoadNetworkList(session_, paths_);
   ASSERT_EQ(nets_.definitions.count, 1);
   EXPECT_EQ(nets_.definitions.names.size(), 2u);
   EXPECT_EQ(nets_.list[1].name, "Only        ");
@@ -161,7 +162,7 @@ TEST_F(NetworkListTest, NamesHoldingLineEndBytesDoNotStopTheLoad) {
               "C\x1a"
               "D"},
              {3, "E"}});
-  nets_ = LoadNetworkList(session_, paths_);
+  nets_ = classic::LoadNetworkList(session_, paths_);
   EXPECT_EQ(nets_.definitions.count, 3);
   EXPECT_EQ(nets_.list[1].name, "A           ");
   EXPECT_FALSE(fs::exists(Data("zemla.net")));
@@ -170,7 +171,7 @@ TEST_F(NetworkListTest, NamesHoldingLineEndBytesDoNotStopTheLoad) {
 TEST_F(NetworkListTest, TraceRequestsInOrder) {
   WriteNet0({{1, "One"}, {2, "Two"}});
   WriteFile(Data("net.2"), "x=y\r\n");
-  nets_ = LoadNetworkList(session_, paths_);
+  nets_ = classic::LoadNetworkList(session_, paths_);
   const std::string trace = ReadFile(session_.trace().path);
   std::vector<std::string> files;
   for (std::size_t at = trace.find("File="); at != std::string::npos;

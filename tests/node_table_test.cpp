@@ -17,13 +17,13 @@ namespace {
 // A table of a scan made on 7 January 1993.
 class NodeTableTest : public ::testing::Test {
  protected:
-  static NodeTableRows TableOf(const std::string& today) {
-    return NodeTableRows(DayNumber(today, "MM-DD-YYYY"));
+  static analysis::NodeTableRows TableOf(const std::string& today) {
+    return analysis::NodeTableRows(base::DayNumber(today, "MM-DD-YYYY"));
   }
   void AddCallRecord(std::string_view record) { testing::AddCallRecord(NodeTable, record); }
   std::size_t nodeCount() const { return NodeTable.nodeCount(); }
 
-  NodeTableRows NodeTable = TableOf("01-07-1993");
+  analysis::NodeTableRows NodeTable = TableOf("01-07-1993");
 };
 
 // Header line of a call on a date, then detail lines joined by CR LF.
@@ -48,10 +48,10 @@ TEST(RecordKeysTest, PositionsAgreeWithFindText) {
       "\xc1nswering Answerin Answering",
   };
   for (const std::string& record : records) {
-    const RecordKeys keys = FindRecordKeys(record);
-    for (std::size_t k = 0; k < RecordKeys::kCount; ++k) {
-      EXPECT_EQ(keys.position[k], FindText(record, RecordKeys::kWords[k]))
-          << record << " / " << RecordKeys::kWords[k];
+    const analysis::RecordKeys keys = analysis::FindRecordKeys(record);
+    for (std::size_t k = 0; k < analysis::RecordKeys::kCount; ++k) {
+      EXPECT_EQ(keys.position[k], base::FindText(record, analysis::RecordKeys::kWords[k]))
+          << record << " / " << analysis::RecordKeys::kWords[k];
     }
   }
 }
@@ -134,7 +134,7 @@ TEST_F(NodeTableTest, FiguresOfOneRecord) {
     NodeTable.Clear();
     AddCallRecord(c.record);
     ASSERT_EQ(nodeCount(), 1u) << c.name;
-    const NodeStats& row = NodeTable[1];
+    const analysis::NodeStats& row = NodeTable[1];
     EXPECT_EQ(row.node, 5) << c.name;
     EXPECT_EQ(row.calls, 1) << c.name;
     EXPECT_EQ(row.connectTime, c.connectTime) << c.name;
@@ -260,7 +260,7 @@ TEST_F(NodeTableTest, TableGrowsBeyondAHundredNodesInOrderOfFirstOccurrence) {
   }
   ASSERT_EQ(nodeCount(), static_cast<std::size_t>(nodes));
   for (int i = 0; i < nodes; ++i) {
-    const NodeStats& row = NodeTable[static_cast<std::size_t>(i) + 1];
+    const analysis::NodeStats& row = NodeTable[static_cast<std::size_t>(i) + 1];
     ASSERT_EQ(row.node, (i * 7919) % 30011 + 1);
     ASSERT_EQ(row.calls, 2);
   }
@@ -321,7 +321,8 @@ TEST(LeadingNumberTest, ReadsAsNumberValueDoes) {
                          "1234567890123456",
                          "5\x80",
                          "\r\n\r\n9"};
-  for (const char* text : texts) EXPECT_EQ(LeadingNumber(text), NumberValue(text)) << text;
+  for (const char* text : texts)
+    EXPECT_EQ(analysis::LeadingNumber(text), base::NumberValue(text)) << text;
 }
 
 // Figures are read eight characters at a time: every count of leading digits, each followed by
@@ -346,7 +347,7 @@ TEST(LeadingNumberTest, EveryDigitCountAndEndingReadsAsNumberValueDoes) {
   for (std::size_t count = 0; count <= 12; ++count) {
     for (const std::string& ending : endings) {
       const std::string text = digits.substr(0, count) + ending + "        ";
-      EXPECT_EQ(LeadingNumber(text), NumberValue(text)) << text;
+      EXPECT_EQ(analysis::LeadingNumber(text), base::NumberValue(text)) << text;
     }
   }
 }

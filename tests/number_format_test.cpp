@@ -67,7 +67,8 @@ TEST(NumberFormat, FractionsInFields) {
       {"#####.#", 4.9406564584124654e-324, "    0.0"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(FillTemplate(c.pattern, {c.value}), c.expected) << c.pattern << " " << c.value;
+    EXPECT_EQ(classic_report::FillTemplate(c.pattern, {c.value}), c.expected)
+        << c.pattern << " " << c.value;
   }
 }
 
@@ -76,11 +77,11 @@ TEST(NumberFormat, SixteenDigitsDecideTheHalf) {
   // to 5.000000000000000e-02, so it prints as 0.1. One step further down the 16 digits stay
   // 4.999999999999999e-02 and it prints as 0.0.
   const double belowHalf = std::nextafter(0.05, 0.0);
-  EXPECT_EQ(FillTemplate("#####.#", {belowHalf}), "    0.1");
-  EXPECT_EQ(FillTemplate("#####.#", {std::nextafter(belowHalf, 0.0)}), "    0.0");
+  EXPECT_EQ(classic_report::FillTemplate("#####.#", {belowHalf}), "    0.1");
+  EXPECT_EQ(classic_report::FillTemplate("#####.#", {std::nextafter(belowHalf, 0.0)}), "    0.0");
   // Sixteen digits short of the half stay below it.
-  EXPECT_EQ(FillTemplate("####", {0.4999999999999999}), "   0");
-  EXPECT_EQ(FillTemplate("####", {0.5}), "   1");
+  EXPECT_EQ(classic_report::FillTemplate("####", {0.4999999999999999}), "   0");
+  EXPECT_EQ(classic_report::FillTemplate("####", {0.5}), "   1");
 }
 
 TEST(NumberFormat, IntegersAreExact) {
@@ -106,41 +107,43 @@ TEST(NumberFormat, IntegersAreExact) {
       {"#####.#", 10, "   10.0"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(FillTemplate(c.pattern, {c.value}), c.expected) << c.pattern << " " << c.value;
+    EXPECT_EQ(classic_report::FillTemplate(c.pattern, {c.value}), c.expected)
+        << c.pattern << " " << c.value;
   }
 }
 
 TEST(NumberFormat, MissingFiguresKeepTheColumns) {
-  EXPECT_EQ(FillTemplate("#####.#", {TemplateValue()}), "      -");
-  EXPECT_EQ(FillTemplate("####.#%", {std::optional<double>()}), "     -%");
-  EXPECT_EQ(FillTemplate("####.#%", {std::optional<double>(25.0)}), "  25.0%");
+  EXPECT_EQ(classic_report::FillTemplate("#####.#", {classic_report::TemplateValue()}), "      -");
+  EXPECT_EQ(classic_report::FillTemplate("####.#%", {std::optional<double>()}), "     -%");
+  EXPECT_EQ(classic_report::FillTemplate("####.#%", {std::optional<double>(25.0)}), "  25.0%");
   // Values without digits never print letters.
   const double noDigits[] = {std::nan(""), INFINITY, -INFINITY};
   for (double value : noDigits) {
-    EXPECT_EQ(FillTemplate("#####.#", {value}), "      -") << value;
+    EXPECT_EQ(classic_report::FillTemplate("#####.#", {value}), "      -") << value;
   }
 }
 
 TEST(NumberFormat, TextFields) {
-  EXPECT_EQ(FillTemplate("|\\        \\|", {"01-05-1993"}), "|01-05-1993|");
-  EXPECT_EQ(FillTemplate("|\\        \\|", {"1-5-93"}), "|1-5-93    |");
-  EXPECT_EQ(FillTemplate("|\\        \\|", {"01-05-1993xyz"}), "|01-05-1993|");
-  EXPECT_EQ(FillTemplate("|\\        \\|", {""}), "|          |");
-  EXPECT_EQ(FillTemplate("\\\\", {"abc"}), "ab");
+  EXPECT_EQ(classic_report::FillTemplate("|\\        \\|", {"01-05-1993"}), "|01-05-1993|");
+  EXPECT_EQ(classic_report::FillTemplate("|\\        \\|", {"1-5-93"}), "|1-5-93    |");
+  EXPECT_EQ(classic_report::FillTemplate("|\\        \\|", {"01-05-1993xyz"}), "|01-05-1993|");
+  EXPECT_EQ(classic_report::FillTemplate("|\\        \\|", {""}), "|          |");
+  EXPECT_EQ(classic_report::FillTemplate("\\\\", {"abc"}), "ab");
 }
 
 TEST(NumberFormat, TemplateFilling) {
   // Literals around and between fields, the "%" after a field kept also when the number is wide.
-  EXPECT_EQ(FillTemplate("[####|####.#%]", {int32_t{7}, 12345.0}), "[   7|%12345.0%]");
+  EXPECT_EQ(classic_report::FillTemplate("[####|####.#%]", {int32_t{7}, 12345.0}),
+            "[   7|%12345.0%]");
   // After the last value: literals up to the next field only.
-  EXPECT_EQ(FillTemplate("a###b###c", {int32_t{1}}), "a  1b");
-  EXPECT_EQ(FillTemplate("a###b", {}), "a");
+  EXPECT_EQ(classic_report::FillTemplate("a###b###c", {int32_t{1}}), "a  1b");
+  EXPECT_EQ(classic_report::FillTemplate("a###b", {}), "a");
   // A point without "#" after it is a literal.
-  EXPECT_EQ(FillTemplate("##.x", {int32_t{5}}), " 5.x");
+  EXPECT_EQ(classic_report::FillTemplate("##.x", {int32_t{5}}), " 5.x");
   // A lone backslash is a literal.
-  EXPECT_EQ(FillTemplate("a\\ b", {}), "a\\ b");
-  EXPECT_THROW(FillTemplate("####", {"text"}), RunError);
-  EXPECT_THROW(FillTemplate("\\  \\", {1.0}), RunError);
+  EXPECT_EQ(classic_report::FillTemplate("a\\ b", {}), "a\\ b");
+  EXPECT_THROW(classic_report::FillTemplate("####", {"text"}), base::RunError);
+  EXPECT_THROW(classic_report::FillTemplate("\\  \\", {1.0}), base::RunError);
 }
 
 }  // namespace

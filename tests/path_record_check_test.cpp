@@ -17,12 +17,12 @@ std::string Record(const std::string& main, const std::string& data, std::size_t
 }
 
 TEST(PathRecordCheckTest, RecordsOfTheHostPass) {
-  EXPECT_EQ(PathRecordFault(Record("C:\\ODAX", "C:\\ODAX\\DATA")), std::nullopt);
+  EXPECT_EQ(hostcfg::PathRecordFault(Record("C:\\ODAX", "C:\\ODAX\\DATA")), std::nullopt);
   // Only the first 120 bytes are needed; blanks inside a path and a final backslash are fine.
-  EXPECT_EQ(PathRecordFault(Record("C:\\ODAX\\", "C:\\ODAX\\MY DATA", 120)), std::nullopt);
-  EXPECT_EQ(PathRecordFault(Record("\\ODAX", "/srv/bbs/ODAX/DATA", 359)), std::nullopt);
+  EXPECT_EQ(hostcfg::PathRecordFault(Record("C:\\ODAX\\", "C:\\ODAX\\MY DATA", 120)), std::nullopt);
+  EXPECT_EQ(hostcfg::PathRecordFault(Record("\\ODAX", "/srv/bbs/ODAX/DATA", 359)), std::nullopt);
   // The root of the current drive is a directory too.
-  EXPECT_EQ(PathRecordFault(Record("\\", "\\DATA")), std::nullopt);
+  EXPECT_EQ(hostcfg::PathRecordFault(Record("\\", "\\DATA")), std::nullopt);
 }
 
 TEST(PathRecordCheckTest, EachFaultIsNamed) {
@@ -48,7 +48,7 @@ TEST(PathRecordCheckTest, EachFaultIsNamed) {
        "its data directory (bytes 80 to 119) holds a line end; it reads as a text file of lines, "
        "not as a record"},
   };
-  for (const Case& c : cases) EXPECT_EQ(PathRecordFault(c.record), c.fault) << c.record;
+  for (const Case& c : cases) EXPECT_EQ(hostcfg::PathRecordFault(c.record), c.fault) << c.record;
 }
 
 }  // namespace

@@ -77,15 +77,15 @@ class AffinityTest : public ::testing::Test {
 TEST_F(AffinityTest, UsableCoresFollowTheAffinity) {
   ASSERT_TRUE(Allow(1));
   EXPECT_EQ(platform::UsableCores(), 1u);
-  EXPECT_EQ(MachineChunkPlan().workers, 0u) << "one core reads every file alone";
+  EXPECT_EQ(analysis::MachineChunkPlan().workers, 0u) << "one core reads every file alone";
   if (!Allow(2)) GTEST_SKIP() << "this machine lets the test run on one processor only";
   EXPECT_EQ(platform::UsableCores(), 2u);
-  EXPECT_EQ(MachineChunkPlan().workers, 2u);
+  EXPECT_EQ(analysis::MachineChunkPlan().workers, 2u);
 }
 
 TEST_F(AffinityTest, AllTheCoresWithoutLimit) {
   EXPECT_EQ(platform::UsableCores(), SavedCount());
-  EXPECT_EQ(ChunkPlanFor(64).workers, 64u) << "no fixed cap";
+  EXPECT_EQ(analysis::ChunkPlanFor(64).workers, 64u) << "no fixed cap";
 }
 
 }  // namespace

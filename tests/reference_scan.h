@@ -11,13 +11,13 @@
 namespace tresk::testing {
 
 // A call record folded in with its keywords found by a search of the whole record.
-inline void AddCallRecord(NodeTableRows& table, std::string_view record) {
-  tresk::AddCallRecord(table, record, FindRecordKeys(record));
+inline void AddCallRecord(analysis::NodeTableRows& table, std::string_view record) {
+  tresk::analysis::AddCallRecord(table, record, analysis::FindRecordKeys(record));
 }
 
 // The row (1 to nodeCount) with the smallest node number from 1 to 9999, the first in table order
 // on a tie; 0 when no row qualifies: how the host's tools pick the next row to print.
-inline std::size_t NextReportRow(const NodeTableRows& table) {
+inline std::size_t NextReportRow(const analysis::NodeTableRows& table) {
   int smallest = 10000;
   std::size_t chosen = 0;
   for (std::size_t row = 1; row <= table.nodeCount(); ++row) {

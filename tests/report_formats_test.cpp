@@ -144,7 +144,7 @@ TEST(ReportFormatsTest, JsonIsOneObjectWithTypedValues) {
 }
 
 TEST(ReportFormatsTest, TextHeaderAndBoxedTable) {
-  TextStyle ascii{true, Charset::Ascii};
+  TextStyle ascii{true, base::Charset::Ascii};
   EXPECT_EQ(Write("text", View("nodes"), ascii),
             "Host:        /srv/bbs/ODAX\n"
             "Period:      2026-12-20 to 2026-12-22 (3 days)\n"
@@ -169,11 +169,11 @@ TEST(ReportFormatsTest, TextHeaderAndBoxedTable) {
             "+-----+----------+----------+-----+------+------+-------+-------+---------+----------"
             "+------+-------+----------+\n");
   // Plain: no box, columns two blanks apart; UTF-8 boxes.
-  const std::string plain = Write("text", View("failures"), {false, Charset::Utf8});
+  const std::string plain = Write("text", View("failures"), {false, base::Charset::Utf8});
   EXPECT_NE(plain.find("\n Node  Calls  Failed  No Send OK"), std::string::npos) << plain;
   EXPECT_NE(plain.find("\nTotal      3       1"), std::string::npos) << plain;
   EXPECT_EQ(plain.find("│"), std::string::npos);
-  EXPECT_NE(Write("text", View("days"), {true, Charset::Utf8}).find("│2026-12-22│none    │"),
+  EXPECT_NE(Write("text", View("days"), {true, base::Charset::Utf8}).find("│2026-12-22│none    │"),
             std::string::npos);
 }
 
@@ -184,8 +184,9 @@ std::size_t Columns(std::string_view line) {
 }
 
 TEST(ReportFormatsTest, TheHoursGridFitsEightyColumns) {
-  for (const TextStyle& style : {TextStyle{true, Charset::Utf8}, TextStyle{false, Charset::Utf8},
-                                 TextStyle{true, Charset::Ascii}}) {
+  for (const TextStyle& style :
+       {TextStyle{true, base::Charset::Utf8}, TextStyle{false, base::Charset::Utf8},
+        TextStyle{true, base::Charset::Ascii}}) {
     const std::string text = Write("text", View("hours"), style);
     std::size_t widest = 0;
     for (std::size_t at = 0; at < text.size();) {
@@ -195,7 +196,7 @@ TEST(ReportFormatsTest, TheHoursGridFitsEightyColumns) {
     }
     EXPECT_LE(widest, 80u) << text;
   }
-  const std::string grid = Write("text", View("hours"), {true, Charset::Ascii});
+  const std::string grid = Write("text", View("hours"), {true, base::Charset::Ascii});
   // Node 12: two calls at 2 o'clock (the busiest cell), one (half of it) at 23 o'clock.
   EXPECT_NE(grid.find("|   12|    ##" + std::string(40, ' ') + "::|      0|    3|"),
             std::string::npos)

@@ -31,7 +31,7 @@ std::string Border(char left, char fill, char separator, char right) {
 }
 
 TEST(ReportLines, HeaderAndBottomBorder) {
-  const std::vector<std::string> header = HeaderLines();
+  const std::vector<std::string> header = classic_report::HeaderLines();
   ASSERT_EQ(header.size(), 4u);
   EXPECT_EQ(header[0], Border('\xC9', '\xCD', '\xD1', '\xBB'));
   EXPECT_EQ(header[1], Row("    ", "   Date Of", "KB Sent", "KB Recd", "Connect", "Failure",
@@ -39,20 +39,20 @@ TEST(ReportLines, HeaderAndBottomBorder) {
   EXPECT_EQ(header[2], Row("Node", " Last Call", "Per Day", "Per Day", "Per Day", "   Rate",
                            "Net CPS", "HD Free", "Of Cost"));
   EXPECT_EQ(header[3], Border('\xC7', '\xC4', '\xC5', '\xB6'));
-  EXPECT_EQ(BottomBorder(), Border('\xC8', '\xCD', '\xCF', '\xBC'));
+  EXPECT_EQ(classic_report::BottomBorder(), Border('\xC8', '\xCD', '\xCF', '\xBC'));
   for (const std::string& line : header) EXPECT_EQ(line.size(), 73u);
-  EXPECT_EQ(BottomBorder().size(), 73u);
+  EXPECT_EQ(classic_report::BottomBorder().size(), 73u);
 }
 
 TEST(ReportLines, ExampleRowByteForByte) {
-  NodeFigures figures;
+  classic_report::NodeFigures figures;
   figures.kbSentPerDay = 21.428571;
   figures.kbReceivedPerDay = 3.0;
   figures.callsPerDay = 0.428571;
   figures.failureRate = 25.0;
   figures.netCps = 1234.56;
   figures.costShare = 33.3333;
-  const std::string line = RowLine(12, "01-05-1993", figures, 4096);
+  const std::string line = classic_report::RowLine(12, "01-05-1993", figures, 4096);
   EXPECT_EQ(line, Row("  12", "01-05-1993", "   21.4", "    3.0", "    0.4", "  25.0%", " 1234.6",
                       "   4096", "  33.3%"));
   EXPECT_EQ(line.size(), 73u);
@@ -63,7 +63,7 @@ TEST(ReportLines, RowsOfEdgeValues) {
     const char* what;
     int64_t node;
     std::string lastCall;
-    NodeFigures figures;
+    classic_report::NodeFigures figures;
     int64_t maxPacket;
     std::string expected;
   };
@@ -107,9 +107,11 @@ TEST(ReportLines, RowsOfEdgeValues) {
            "%10000000", "   1.0%")},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(RowLine(c.node, c.lastCall, c.figures, c.maxPacket), c.expected) << c.what;
+    EXPECT_EQ(classic_report::RowLine(c.node, c.lastCall, c.figures, c.maxPacket), c.expected)
+        << c.what;
   }
-  EXPECT_EQ(RowLine(45, "01-05-1993", {10.0, 1.0, 0.4, 25.0, {}, {}}, 512).size(), 73u);
+  EXPECT_EQ(classic_report::RowLine(45, "01-05-1993", {10.0, 1.0, 0.4, 25.0, {}, {}}, 512).size(),
+            73u);
 }
 
 }  // namespace

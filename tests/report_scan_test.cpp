@@ -137,15 +137,15 @@ TEST_F(ReportScanTest, NodesViewOfTheClassicWindowMatchesTheClassicTable) {
 
   // The classic scan of the default window (DAYS=7) on 22 December 2026.
   platform::DosFileSystem files;
-  HostSession session(files);
+  session::HostSession session(files);
   files.MapDrive('C', dir_.path());
   session.trace().file =
       files.Open("C:\\ODAX\\TRACE.LOG", {platform::OpenMode::Output, platform::Access::Write}, 9);
-  NodeTableRows NodeTable;
+  analysis::NodeTableRows NodeTable;
   {
     const testing::ScopedRenderer renderer(std::make_unique<NoScreen>());
-    const DayWindow window = ComputeDayWindow("12-22-2026", 7);
-    NodeTable = ScanDayFiles(session, "C:\\ODAX\\DATA", window, "12-22-2026");
+    const analysis::DayWindow window = classic::ComputeDayWindow("12-22-2026", 7);
+    NodeTable = analysis::ScanDayFiles(session, "C:\\ODAX\\DATA", window, "12-22-2026");
   }
   session.trace().file.Close();
   std::filesystem::remove(main() / "TRACE.LOG");
@@ -153,7 +153,7 @@ TEST_F(ReportScanTest, NodesViewOfTheClassicWindowMatchesTheClassicTable) {
   const ReportResults results = Report(today, {D("2026-12-15"), today});
   std::size_t printed = 0;
   for (std::size_t i = 1; i <= NodeTable.nodeCount(); ++i) {
-    const NodeStats& classic = NodeTable[i];
+    const analysis::NodeStats& classic = NodeTable[i];
     if (classic.node < 1 || classic.node > 9999) continue;
     ++printed;
     const NodeRow* row = RowOf(results, classic.node);

@@ -56,34 +56,36 @@ class ScreenLayoutTest : public ::testing::Test, public testing::DosFileCalls {
     return "other";
   }
 
-  HostSession session_{files()};
+  session::HostSession session_{files()};
   std::vector<std::string> operations_;
   std::vector<int> rows_;
 };
 
 TEST_F(ScreenLayoutTest, BannerLines) {
-  EXPECT_EQ(BannerLine(1), "ODAX Network Log Analyser 5.60.00");
-  EXPECT_EQ(BannerLine(2), std::string(33, '='));
-  EXPECT_EQ(BannerLine(3), "");
-  const std::string attribution = BannerLine(4);
-  ASSERT_GT(attribution.size(), ProgramDate.size() + 1);
-  EXPECT_EQ(attribution.substr(attribution.size() - ProgramDate.size() - 1), " 7th January 1993");
-  for (int line = 5; line <= 7; ++line) EXPECT_FALSE(BannerLine(line).empty()) << line;
-  EXPECT_EQ(BannerLine(8), "");
-  EXPECT_EQ(BannerLine(9), "");
-  EXPECT_THROW(BannerLine(10), RunError);
+  EXPECT_EQ(session::BannerLine(1), "ODAX Network Log Analyser 5.60.00");
+  EXPECT_EQ(session::BannerLine(2), std::string(33, '='));
+  EXPECT_EQ(session::BannerLine(3), "");
+  const std::string attribution = session::BannerLine(4);
+  ASSERT_GT(attribution.size(), session::ProgramDate.size() + 1);
+  EXPECT_EQ(attribution.substr(attribution.size() - session::ProgramDate.size() - 1),
+            " 7th January 1993");
+  for (int line = 5; line <= 7; ++line) EXPECT_FALSE(session::BannerLine(line).empty()) << line;
+  EXPECT_EQ(session::BannerLine(8), "");
+  EXPECT_EQ(session::BannerLine(9), "");
+  EXPECT_THROW(session::BannerLine(10), base::RunError);
 }
 
 TEST_F(ScreenLayoutTest, UnderlineFollowsTheTitleLength) {
-  EXPECT_EQ(BannerLine(2), std::string(BannerLine(1).size(), '='));
-  EXPECT_EQ(BannerLine(1), ProgramTitle + " " + ProgramVersion);
+  EXPECT_EQ(session::BannerLine(2), std::string(session::BannerLine(1).size(), '='));
+  EXPECT_EQ(session::BannerLine(1), session::ProgramTitle + " " + session::ProgramVersion);
 }
 
 TEST_F(ScreenLayoutTest, ShowBannerClearsTheScreenAndLeavesTheCursorOnRow10) {
   MarkAllRows();
   TheScreen().SetViewPort(10, 24);
-  ShowBanner();
-  for (int line = 1; line <= 9; ++line) EXPECT_EQ(TheScreen().Row(line), Padded(BannerLine(line)));
+  session::ShowBanner();
+  for (int line = 1; line <= 9; ++line)
+    EXPECT_EQ(TheScreen().Row(line), Padded(session::BannerLine(line)));
   for (int row = 10; row <= 25; ++row) EXPECT_EQ(TheScreen().Row(row), Padded("")) << row;
   EXPECT_EQ(TheScreen().ViewTop(), 1);
   EXPECT_EQ(TheScreen().ViewBottom(), 25);
@@ -96,10 +98,10 @@ TEST_F(ScreenLayoutTest, ShowBannerCopiesTheBannerIntoAFile) {
   const fs::path report = dir / "tresk.txt";
   ASSERT_TRUE(files().ChangeToNativeDirectory(dir.path()));
   platform::DosFile file = files().Open("tresk.txt", {platform::OpenMode::Output}, 1);
-  ShowBanner(&file);
+  session::ShowBanner(&file);
   file.Close();
   std::string expected;
-  for (int line = 1; line <= 9; ++line) expected += BannerLine(line) + "\r\n";
+  for (int line = 1; line <= 9; ++line) expected += session::BannerLine(line) + "\r\n";
   EXPECT_EQ(ReadFile(report), expected);
   EXPECT_EQ(expected.substr(0, 70),
             "ODAX Network Log Analyser 5.60.00\r\n" + std::string(33, '=') + "\r\n");
@@ -119,13 +121,13 @@ TEST_F(ScreenLayoutTest, ShowBannerIntoAFileThatIsNotOpenForWriting) {
   for (const Case& c : {Case{&closed, "Bad file name or number"}, Case{&input, "Bad file mode"}}) {
     TheScreen().Reset();
     try {
-      ShowBanner(c.file);
+      session::ShowBanner(c.file);
       ADD_FAILURE() << "no error for " << c.failure;
-    } catch (const RunError& error) {
+    } catch (const base::RunError& error) {
       EXPECT_EQ(error.failure(), c.failure);
     }
     // The screen shows the banner all the same.
-    EXPECT_EQ(TheScreen().Row(1), Padded(BannerLine(1)));
+    EXPECT_EQ(TheScreen().Row(1), Padded(session::BannerLine(1)));
   }
   EXPECT_EQ(ReadFile(dir / "input.txt"), "text\r\n");
 }
@@ -134,7 +136,7 @@ TEST_F(ScreenLayoutTest, ResetViewMakesTheWholeScreenTheViewPortWithoutClearing)
   MarkAllRows();
   TheScreen().SetViewPort(10, 24);
   TheScreen().Locate(15, 4);
-  ResetView();
+  session::ResetView();
   EXPECT_EQ(TheScreen().ViewTop(), 1);
   EXPECT_EQ(TheScreen().ViewBottom(), 25);
   EXPECT_EQ(TheScreen().CursorRow(), 1);
@@ -144,7 +146,7 @@ TEST_F(ScreenLayoutTest, ResetViewMakesTheWholeScreenTheViewPortWithoutClearing)
 
 TEST_F(ScreenLayoutTest, ShowStatusWritesRow9AndClearsTheScrollingArea) {
   MarkAllRows();
-  ShowStatus("Loading Network Configuration");
+  session::ShowStatus("Loading Network Configuration");
   for (int row = 1; row <= 8; ++row) {
     EXPECT_EQ(TheScreen().Row(row), std::string(80, static_cast<char>('A' + row - 1))) << row;
   }
@@ -159,13 +161,13 @@ TEST_F(ScreenLayoutTest, ShowStatusWritesRow9AndClearsTheScrollingArea) {
 }
 
 TEST_F(ScreenLayoutTest, LongStatusKeepsOnlyItsFirst80Characters) {
-  ShowBanner();
+  session::ShowBanner();
   const std::string message = std::string(80, 'm') + "overflow";
-  ShowStatus(message);
+  session::ShowStatus(message);
   EXPECT_EQ(TheScreen().Row(9), std::string(80, 'm'));
   EXPECT_EQ(TheScreen().Row(10), Padded(""));
   EXPECT_EQ(TheScreen().Row(8), Padded(""));
-  EXPECT_EQ(TheScreen().Row(1), Padded(BannerLine(1)));
+  EXPECT_EQ(TheScreen().Row(1), Padded(session::BannerLine(1)));
 }
 
 TEST_F(ScreenLayoutTest, RunShellMovesUpOneRowOnlyBelowRow10) {
@@ -177,7 +179,7 @@ TEST_F(ScreenLayoutTest, RunShellMovesUpOneRowOnlyBelowRow10) {
   for (const Case& c : {Case{1, 1}, Case{10, 10}, Case{11, 10}, Case{25, 24}}) {
     TheScreen().Locate(c.row, 5);
     rows_.clear();
-    RunShell(session_, platform::DirectoryChange{});
+    session::RunShell(session_, platform::DirectoryChange{});
     ASSERT_EQ(rows_.size(), 1u);
     EXPECT_EQ(rows_[0], c.rowDuringCommand) << c.row;
     EXPECT_EQ(TheScreen().CursorRow(), c.row);
@@ -189,9 +191,9 @@ TEST_F(ScreenLayoutTest, RunShellShowsTheOutputAndKeepsTheCursorRow) {
   const TempDir dir;
   MapDrive('C', dir.path());
   ASSERT_TRUE(ChangeDrive('C'));
-  ShowStatus("Status");
+  session::ShowStatus("Status");
   TheScreen().Locate(12, 1);
-  RunShell(session_, platform::DirectoryChange{});
+  session::RunShell(session_, platform::DirectoryChange{});
   EXPECT_EQ(TheScreen().Row(11), Padded("C:\\"));
   EXPECT_EQ(TheScreen().CursorRow(), 12);
   EXPECT_EQ(TheScreen().ViewTop(), 10);
@@ -216,7 +218,7 @@ TEST_F(ScreenLayoutTest, ChangeDirChangesDriveAndDirectory) {
   for (const Case& c : cases) {
     operations_.clear();
     TheScreen().Locate(14, 1);
-    ChangeDir(session_, c.path);
+    session::ChangeDir(session_, c.path);
     EXPECT_EQ(operations_, c.operations) << c.path;
     EXPECT_EQ(TheScreen().CursorRow(), 14);
   }
@@ -229,16 +231,18 @@ TEST_F(ScreenLayoutTest, ChangeDirMakesDriveAndDirectoryCurrent) {
   MapDrive('C', c.path());
   MapDrive('D', d.path());
   ASSERT_TRUE(ChangeDrive('C'));
-  ChangeDir(session_, "D:\\ODAX\\DATA\\");
+  session::ChangeDir(session_, "D:\\ODAX\\DATA\\");
   EXPECT_EQ(CurrentDirectoryText(), "D:\\ODAX\\DATA");
-  ChangeDir(session_, "\\ODAX");
+  session::ChangeDir(session_, "\\ODAX");
   EXPECT_EQ(CurrentDirectoryText(), "D:\\ODAX");
   // A directory or drive that is not there stops the run, naming it, and changes nothing.
-  EXPECT_EQ(testing::FailureOf([&] { ChangeDir(session_, "D:\\MISSING"); }), "Path not found");
+  EXPECT_EQ(testing::FailureOf([&] { session::ChangeDir(session_, "D:\\MISSING"); }),
+            "Path not found");
   EXPECT_EQ(CurrentDirectoryText(), "D:\\ODAX");
-  EXPECT_EQ(testing::FailureOf([&] { ChangeDir(session_, "E:\\ODAX"); }), "Path not found");
+  EXPECT_EQ(testing::FailureOf([&] { session::ChangeDir(session_, "E:\\ODAX"); }),
+            "Path not found");
   EXPECT_EQ(CurrentDirectoryText(), "D:\\ODAX");
-  ChangeDir(session_, "C:");
+  session::ChangeDir(session_, "C:");
   EXPECT_EQ(CurrentDirectoryText(), "C:\\");
 }
 

@@ -127,14 +127,14 @@ TEST(Screen, IllegalPositionsAndViewPortsStopTheRun) {
     try {
       screen.Locate(c.row, c.column);
       ADD_FAILURE() << c.row << "," << c.column;
-    } catch (const RunError& error) {
+    } catch (const base::RunError& error) {
       EXPECT_EQ(error.failure(), "Illegal function call");
     }
   }
-  EXPECT_THROW(screen.SetViewPort(0, 5), RunError);
-  EXPECT_THROW(screen.SetViewPort(5, 26), RunError);
-  EXPECT_THROW(screen.SetViewPort(12, 11), RunError);
-  EXPECT_THROW(screen.Row(0), RunError);
+  EXPECT_THROW(screen.SetViewPort(0, 5), base::RunError);
+  EXPECT_THROW(screen.SetViewPort(5, 26), base::RunError);
+  EXPECT_THROW(screen.SetViewPort(12, 11), base::RunError);
+  EXPECT_THROW(screen.Row(0), base::RunError);
   // A refused change leaves things as they were.
   EXPECT_EQ(screen.ViewTop(), 10);
   EXPECT_EQ(screen.ViewBottom(), 24);

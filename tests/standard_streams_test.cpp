@@ -66,19 +66,19 @@ TEST_F(StandardStreams, CharsetFromTheSettingElseTheLocaleVariablesInOrder) {
     const char* all;
     const char* ctype;
     const char* lang;
-    Charset charset;  // standard output here is not a terminal
+    base::Charset charset;  // standard output here is not a terminal
   };
   const Case cases[] = {
-      {nullptr, nullptr, nullptr, "en_GB.UTF-8", Charset::Utf8},
-      {nullptr, nullptr, nullptr, "C", Charset::Cp437},
-      {nullptr, nullptr, "de_DE.utf8", "C", Charset::Utf8},
-      {nullptr, "C", "de_DE.UTF-8", "en_GB.UTF-8", Charset::Cp437},
-      {nullptr, "", "", "C.UTF-8", Charset::Utf8},
-      {nullptr, nullptr, nullptr, nullptr, Charset::Cp437},
-      {nullptr, nullptr, "en_US.ISO-8859-1", "en_US.UTF-8", Charset::Cp437},
-      {"ascii", "C.UTF-8", nullptr, nullptr, Charset::Ascii},
-      {"UTF8", "C", nullptr, nullptr, Charset::Utf8},
-      {"latin1", "C.UTF-8", nullptr, nullptr, Charset::Utf8},
+      {nullptr, nullptr, nullptr, "en_GB.UTF-8", base::Charset::Utf8},
+      {nullptr, nullptr, nullptr, "C", base::Charset::Cp437},
+      {nullptr, nullptr, "de_DE.utf8", "C", base::Charset::Utf8},
+      {nullptr, "C", "de_DE.UTF-8", "en_GB.UTF-8", base::Charset::Cp437},
+      {nullptr, "", "", "C.UTF-8", base::Charset::Utf8},
+      {nullptr, nullptr, nullptr, nullptr, base::Charset::Cp437},
+      {nullptr, nullptr, "en_US.ISO-8859-1", "en_US.UTF-8", base::Charset::Cp437},
+      {"ascii", "C.UTF-8", nullptr, nullptr, base::Charset::Ascii},
+      {"UTF8", "C", nullptr, nullptr, base::Charset::Utf8},
+      {"latin1", "C.UTF-8", nullptr, nullptr, base::Charset::Utf8},
   };
   for (const Case& c : cases) {
     testing::SetEnvironment("TRESK_CHARSET", c.setting);
@@ -106,9 +106,9 @@ TEST_F(StandardStreams, ATerminalWithoutUtf8GetsAscii) {
   OutputOnTerminal terminal(80, 25);
   ASSERT_TRUE(terminal.ready());
   testing::SetEnvironment("LC_ALL", "C");
-  EXPECT_EQ(OutputCharset(), Charset::Ascii);
+  EXPECT_EQ(OutputCharset(), base::Charset::Ascii);
   testing::SetEnvironment("TRESK_CHARSET", "cp437");
-  EXPECT_EQ(OutputCharset(), Charset::Cp437);
+  EXPECT_EQ(OutputCharset(), base::Charset::Cp437);
 #endif
 }
 

@@ -133,7 +133,7 @@ TEST(PlainRenderer, WritesCompleteLinesOnceWithoutEscapes) {
   std::string out;
   Screen screen;
   screen.SetRenderer(
-      MakePlainRenderer([&out](std::string_view bytes) { out += bytes; }, Charset::Cp437));
+      MakePlainRenderer([&out](std::string_view bytes) { out += bytes; }, base::Charset::Cp437));
   PlayRun(screen, 2);
   const std::string banner = "ODAX Network Log Analyser 5.60.00\n" + std::string(33, '=') + "\n\n" +
                              "Attribution\n\n\n\n\n\n";
@@ -150,7 +150,7 @@ TEST(PlainRenderer, ShowsWhatFollowsARepeatedStart) {
   std::string out;
   Screen screen;
   screen.SetRenderer(
-      MakePlainRenderer([&out](std::string_view bytes) { out += bytes; }, Charset::Cp437));
+      MakePlainRenderer([&out](std::string_view bytes) { out += bytes; }, base::Charset::Cp437));
   screen.ClearViewPort();
   screen.PrintLine("title");
   screen.PrintLine("first");
@@ -166,9 +166,9 @@ TEST(PlainRenderer, ShowsWhatFollowsARepeatedStart) {
 }
 
 TEST(PlainRenderer, WritesTheCharsetAsked) {
-  for (const auto& [charset, expected] :
-       {std::pair{Charset::Utf8, "\u2554\u2550\u2557\n"}, std::pair{Charset::Ascii, "+=+\n"},
-        std::pair{Charset::Cp437, "\xC9\xCD\xBB\n"}}) {
+  for (const auto& [charset, expected] : {std::pair{base::Charset::Utf8, "\u2554\u2550\u2557\n"},
+                                          std::pair{base::Charset::Ascii, "+=+\n"},
+                                          std::pair{base::Charset::Cp437, "\xC9\xCD\xBB\n"}}) {
     std::string out;
     Screen screen;
     screen.SetRenderer(
@@ -185,7 +185,7 @@ TEST_P(TerminalRendererTest, ScrolledReportStaysInOrderAndThePromptComesBelowIt)
   FakeTerminal terminal(rows);
   Screen screen;
   screen.SetRenderer(MakeTerminalRenderer([&](std::string_view bytes) { terminal.Feed(bytes); },
-                                          Charset::Cp437, rows));
+                                          base::Charset::Cp437, rows));
   PlayRun(screen, 40);
 
   const std::vector<std::string> lines = terminal.AllLines();
@@ -215,7 +215,7 @@ TEST_P(TerminalRendererTest, ProgressUpdatesRow10InPlace) {
         writes.emplace_back(bytes);
         terminal.Feed(bytes);
       },
-      Charset::Utf8, rows));
+      base::Charset::Utf8, rows));
   screen.ClearViewPort();
   EXPECT_EQ(writes.front().substr(0, 7), "\x1b[H\x1b[2J");
   for (int line = 1; line <= 9; ++line) screen.PrintLine("banner " + std::to_string(line));
@@ -237,14 +237,14 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TerminalRendererTest, ::testing::Values(25, 40))
 TEST(TerminalRenderer, DrawsBoxCharactersInTheCharset) {
   std::string out;
   Screen screen;
-  screen.SetRenderer(
-      MakeTerminalRenderer([&out](std::string_view bytes) { out += bytes; }, Charset::Utf8, 25));
+  screen.SetRenderer(MakeTerminalRenderer([&out](std::string_view bytes) { out += bytes; },
+                                          base::Charset::Utf8, 25));
   screen.PrintLine("\xC9\xCD\xBB");
   EXPECT_NE(out.find("\u2554\u2550\u2557"), std::string::npos);
   std::string ascii;
   Screen other;
   other.SetRenderer(MakeTerminalRenderer([&ascii](std::string_view bytes) { ascii += bytes; },
-                                         Charset::Ascii, 25));
+                                         base::Charset::Ascii, 25));
   other.PrintLine("\xC9\xCD\xBB");
   EXPECT_NE(ascii.find("+=+"), std::string::npos);
 }

@@ -115,7 +115,7 @@ template <typename F>
 std::string FailureOf(F&& statement) {
   try {
     statement();
-  } catch (const RunError& error) {
+  } catch (const base::RunError& error) {
     return error.failure();
   }
   return "";

@@ -26,21 +26,21 @@ TEST(FindText, CaseInsensitivePositionsAndEmptyRules) {
       {"abc{", "ABC[", 0},  // only a-z fold, not the bytes just above 'Z'
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(FindText(c.text, c.key), c.position) << c.text << " / " << c.key;
+    EXPECT_EQ(base::FindText(c.text, c.key), c.position) << c.text << " / " << c.key;
   }
 }
 
 TEST(TextBeforeAfter, CutAtFirstOccurrence) {
-  EXPECT_EQ(TextAfter("DAYS=14", "days="), "14");
-  EXPECT_EQ(TextBefore("DAYS=14", "days="), "");
-  EXPECT_EQ(TextAfter("a=b=c", "="), "b=c");
-  EXPECT_EQ(TextBefore("a=b=c", "="), "a");
-  EXPECT_EQ(TextAfter("abc", "x"), "abc");
-  EXPECT_EQ(TextBefore("abc", "x"), "abc");
-  EXPECT_EQ(TextAfter("abc", "bc"), "");
-  EXPECT_EQ(TextBefore("abc", ""), "");
-  EXPECT_EQ(TextAfter("abc", ""), "abc");
-  EXPECT_EQ(TextAfter("Xy", "x"), "y");  // own case kept
+  EXPECT_EQ(base::TextAfter("DAYS=14", "days="), "14");
+  EXPECT_EQ(base::TextBefore("DAYS=14", "days="), "");
+  EXPECT_EQ(base::TextAfter("a=b=c", "="), "b=c");
+  EXPECT_EQ(base::TextBefore("a=b=c", "="), "a");
+  EXPECT_EQ(base::TextAfter("abc", "x"), "abc");
+  EXPECT_EQ(base::TextBefore("abc", "x"), "abc");
+  EXPECT_EQ(base::TextAfter("abc", "bc"), "");
+  EXPECT_EQ(base::TextBefore("abc", ""), "");
+  EXPECT_EQ(base::TextAfter("abc", ""), "abc");
+  EXPECT_EQ(base::TextAfter("Xy", "x"), "y");  // own case kept
 }
 
 TEST(TrimPath, BlanksThenOneBackslash) {
@@ -48,7 +48,7 @@ TEST(TrimPath, BlanksThenOneBackslash) {
       {"C:\\DATA\\  ", "C:\\DATA"}, {"C:\\", "C:"},         {"\\\\", "\\"}, {"\\", ""}, {"   ", ""},
       {" C:\\X", " C:\\X"},         {"C:\\X\t", "C:\\X\t"},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(TrimPath(in), out) << in;
+  for (const auto& [in, out] : cases) EXPECT_EQ(base::TrimPath(in), out) << in;
 }
 
 TEST(DirSpec, BareDriveBecomesRoot) {
@@ -56,25 +56,25 @@ TEST(DirSpec, BareDriveBecomesRoot) {
       {"C:", "C:\\"},       {"C:\\", "C:\\"}, {"C:\\ ", "C:\\"}, {"C:\\DATA\\", "C:\\DATA"},
       {"\\DATA", "\\DATA"}, {"", ""},         {"1:", "1:\\"},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(DirSpec(in), out) << in;
+  for (const auto& [in, out] : cases) EXPECT_EQ(base::DirSpec(in), out) << in;
 }
 
 TEST(IntegerTexts, ShortestDecimal) {
-  EXPECT_EQ(IntText(0), "0");
-  EXPECT_EQ(IntText(-5), "-5");
-  EXPECT_EQ(IntText(-32768), "-32768");
-  EXPECT_EQ(IntText(32767), "32767");
-  EXPECT_EQ(LongText(123456), "123456");
-  EXPECT_EQ(LongText(-2147483647 - 1), "-2147483648");
+  EXPECT_EQ(base::IntText(0), "0");
+  EXPECT_EQ(base::IntText(-5), "-5");
+  EXPECT_EQ(base::IntText(-32768), "-32768");
+  EXPECT_EQ(base::IntText(32767), "32767");
+  EXPECT_EQ(base::LongText(123456), "123456");
+  EXPECT_EQ(base::LongText(-2147483647 - 1), "-2147483648");
 }
 
 TEST(ZeroPad, PadsNeverShortens) {
-  EXPECT_EQ(ZeroPad(7, 3), "007");
-  EXPECT_EQ(ZeroPad(123, 3), "123");
-  EXPECT_EQ(ZeroPad(1234, 3), "1234");
-  EXPECT_EQ(ZeroPad(7, 0), "7");
-  EXPECT_EQ(ZeroPad(7, -2), "7");
-  EXPECT_EQ(ZeroPad(-5, 4), "00-5");
+  EXPECT_EQ(base::ZeroPad(7, 3), "007");
+  EXPECT_EQ(base::ZeroPad(123, 3), "123");
+  EXPECT_EQ(base::ZeroPad(1234, 3), "1234");
+  EXPECT_EQ(base::ZeroPad(7, 0), "7");
+  EXPECT_EQ(base::ZeroPad(7, -2), "7");
+  EXPECT_EQ(base::ZeroPad(-5, 4), "00-5");
 }
 
 struct NumberCase {
@@ -111,16 +111,16 @@ TEST(NumberValue, ReadsTheLeadingNumber) {
       {"1.2.3", 1.2},
       {"0.1", 0.1},
   };
-  for (const auto& c : cases) EXPECT_EQ(NumberValue(c.text), c.value) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(base::NumberValue(c.text), c.value) << c.text;
 }
 
 TEST(NumberValue, CorrectlyRoundedAndHuge) {
   // Digit-by-digit accumulation is off in the last bit here.
-  EXPECT_EQ(NumberValue("0.3"), 0.3);
-  EXPECT_EQ(NumberValue("123456.789"), 123456.789);
-  EXPECT_EQ(NumberValue("9007199254740993"), 9007199254740992.0);
-  EXPECT_TRUE(std::isinf(NumberValue("1E999")));
-  EXPECT_EQ(NumberValue("1E-999"), 0.0);
+  EXPECT_EQ(base::NumberValue("0.3"), 0.3);
+  EXPECT_EQ(base::NumberValue("123456.789"), 123456.789);
+  EXPECT_EQ(base::NumberValue("9007199254740993"), 9007199254740992.0);
+  EXPECT_TRUE(std::isinf(base::NumberValue("1E999")));
+  EXPECT_EQ(base::NumberValue("1E-999"), 0.0);
 }
 
 TEST(ReadNumberPrefix, SaysHowFarTheNumberReaches) {
@@ -146,10 +146,10 @@ TEST(ReadNumberPrefix, SaysHowFarTheNumberReaches) {
       {"2.5 NETWORKID", 2.5, 3},
   };
   for (const Case& c : cases) {
-    const NumberPrefix prefix = ReadNumberPrefix(c.text);
+    const base::NumberPrefix prefix = base::ReadNumberPrefix(c.text);
     EXPECT_EQ(prefix.value, c.value) << c.text;
     EXPECT_EQ(prefix.length, c.length) << c.text;
-    EXPECT_EQ(NumberValue(c.text), c.value) << c.text;
+    EXPECT_EQ(base::NumberValue(c.text), c.value) << c.text;
   }
 }
 

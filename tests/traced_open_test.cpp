@@ -77,21 +77,21 @@ class TracedOpenTest : public ::testing::Test, public testing::DosFileCalls {
   std::string Trace() const { return ReadFile(session_.trace().path); }
 
   void StartTrace() {
-    OpenTrace(session_, traceName_, "OPEN");
+    session::OpenTrace(session_, traceName_, "OPEN");
     ASSERT_EQ(traceName_, "TRESK297.LOG");
   }
 
   // A traced open, its handle kept under its number.
-  void Keep(HostSession& session, std::string_view name, std::string_view mode,
+  void Keep(session::HostSession& session, std::string_view name, std::string_view mode,
             std::string_view access, int16_t number, int32_t length) {
-    platform::DosFile file = TracedOpen(session, name, mode, access, number, length);
+    platform::DosFile file = session::TracedOpen(session, name, mode, access, number, length);
     if (file.IsOpen()) Handle(number) = std::move(file);
   }
 
   TempDir dir_;
   platform::FixedClock clock_{"01-07-1993", 43297.4};
   testing::ScopedClock useClock_{clock_};
-  HostSession session_{files()};
+  session::HostSession session_{files()};
   std::string traceName_;
 };
 
@@ -109,20 +109,20 @@ TEST_F(TracedOpenTest, TheTraceNameComesFromTheSecondsOfTheDay) {
     SCOPED_TRACE(c.name);
     clock_.Set("01-07-1993", c.seconds);
     std::string name;
-    OpenTrace(session_, name, "OPEN");
+    session::OpenTrace(session_, name, "OPEN");
     EXPECT_EQ(name, c.name);
     EXPECT_EQ(session_.trace().path, Main(c.name));
-    EXPECT_TRUE(IsFileOpen(kTraceFileNumber));
-    OpenTrace(session_, name, "CLOSE", kMainDir);
+    EXPECT_TRUE(IsFileOpen(session::kTraceFileNumber));
+    session::OpenTrace(session_, name, "CLOSE", kMainDir);
     EXPECT_FALSE(fs::exists(Main(c.name)));
   }
 }
 
 TEST_F(TracedOpenTest, TheRequestWordIsSearchedForOpen) {
-  OpenTrace(session_, traceName_, "please open it");
-  EXPECT_TRUE(IsFileOpen(kTraceFileNumber));
-  OpenTrace(session_, traceName_, "anything else", kMainDir);
-  EXPECT_FALSE(IsFileOpen(kTraceFileNumber));
+  session::OpenTrace(session_, traceName_, "please open it");
+  EXPECT_TRUE(IsFileOpen(session::kTraceFileNumber));
+  session::OpenTrace(session_, traceName_, "anything else", kMainDir);
+  EXPECT_FALSE(IsFileOpen(session::kTraceFileNumber));
 }
 
 TEST_F(TracedOpenTest, EachRequestIsInTheTraceBeforeTheFileIsOpened) {
@@ -216,7 +216,7 @@ TEST_F(TracedOpenTest, FileExists) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string before = Trace();
-    EXPECT_EQ(FileExists(session_, c.name), c.answer);
+    EXPECT_EQ(session::FileExists(session_, c.name), c.answer);
     // The lowest free number: 1 holds another file.
     EXPECT_EQ(Trace(), before + Block(c.name, "BINARY", "READ", 2, 0));
     EXPECT_FALSE(IsFileOpen(2));
@@ -233,14 +233,14 @@ TEST_F(TracedOpenTest, FileExists) {
   ASSERT_EQ(::mkfifo(Main("DATA/fifo").c_str(), 0600), 0);
 #endif
   EXPECT_FALSE(session_.HadDeferredFailure());
-  EXPECT_EQ(FileExists(session_, "C:\\ODAX\\DATA\\" + special), "N");
+  EXPECT_EQ(session::FileExists(session_, "C:\\ODAX\\DATA\\" + special), "N");
   EXPECT_TRUE(session_.HadDeferredFailure());
 #ifndef _WIN32
   EXPECT_TRUE(fs::exists(Main("DATA/fifo")));
 #endif
 
   const std::string lost = "C:\\ODAX\\NODIR\\net.1";
-  EXPECT_EQ(FailureOf([&] { FileExists(session_, lost); }), "Path not found");
+  EXPECT_EQ(FailureOf([&] { session::FileExists(session_, lost); }), "Path not found");
   EXPECT_TRUE(EndsWith(Trace(), Block(lost, "BINARY", "READ", 2, 0)));
   EXPECT_FALSE(fs::exists(Main("NODIR")));
 }
@@ -251,7 +251,7 @@ TEST_F(TracedOpenTest, ATraceThatHoldsDataIsNeverReused) {
   WriteFile(Main("TRESK299.LOG"), "");  // empty: free to use
   SteppingClock stepping({43297.2, 43297.4, 43297.9, 43298.1, 43299.0});
   const testing::ScopedClock useStepping(stepping);
-  OpenTrace(session_, traceName_, "OPEN");
+  session::OpenTrace(session_, traceName_, "OPEN");
   EXPECT_EQ(traceName_, "TRESK299.LOG");
   EXPECT_EQ(ReadFile(Main("TRESK297.LOG")), "left by a run that stopped\r\n");
   EXPECT_EQ(ReadFile(Main("TRESK298.LOG")), "another\r\n");
@@ -263,12 +263,12 @@ TEST_F(TracedOpenTest, AClockThatDoesNotMoveOnStopsTheSearch) {
   WriteFile(Main("TRESK297.LOG"), "old");
   session_.trace().nameWait = std::chrono::milliseconds(200);
   try {
-    OpenTrace(session_, traceName_, "OPEN");
+    session::OpenTrace(session_, traceName_, "OPEN");
     ADD_FAILURE() << "opened " << traceName_;
-  } catch (const RunError& error) {
+  } catch (const base::RunError& error) {
     EXPECT_NE(std::string(error.what()).find("TRESK297.LOG"), std::string::npos) << error.what();
   }
-  EXPECT_FALSE(IsFileOpen(kTraceFileNumber));
+  EXPECT_FALSE(IsFileOpen(session::kTraceFileNumber));
   EXPECT_EQ(ReadFile(Main("TRESK297.LOG")), "old");
 }
 
@@ -285,8 +285,8 @@ TEST_F(TracedOpenTest, WhenEveryNameHoldsDataTheRunStopsAtOnce) {
   for (const std::string& name : names) WriteFile(Main(name), "old");
   // A long wait would show that the search did not see the pattern was used up.
   session_.trace().nameWait = std::chrono::minutes(10);
-  EXPECT_NE(FailureOf([&] { OpenTrace(session_, traceName_, "OPEN"); }), "");
-  EXPECT_FALSE(IsFileOpen(kTraceFileNumber));
+  EXPECT_NE(FailureOf([&] { session::OpenTrace(session_, traceName_, "OPEN"); }), "");
+  EXPECT_FALSE(IsFileOpen(session::kTraceFileNumber));
   EXPECT_EQ(ReadFile(Main("TRESK297.LOG")), "old");
 }
 
@@ -294,8 +294,8 @@ TEST_F(TracedOpenTest, CloseReturnsToTheMainDirectoryAndDeletesTheTrace) {
   StartTrace();
   fs::create_directory(Main("DATA"));
   ASSERT_TRUE(ChangeDirectory("C:\\ODAX\\DATA"));
-  OpenTrace(session_, traceName_, "CLOSE", kMainDir);
-  EXPECT_FALSE(IsFileOpen(kTraceFileNumber));
+  session::OpenTrace(session_, traceName_, "CLOSE", kMainDir);
+  EXPECT_FALSE(IsFileOpen(session::kTraceFileNumber));
   EXPECT_FALSE(fs::exists(Main("TRESK297.LOG")));
   EXPECT_EQ(CurrentDirectoryText(), "C:\\ODAX");
 }
@@ -303,10 +303,10 @@ TEST_F(TracedOpenTest, CloseReturnsToTheMainDirectoryAndDeletesTheTrace) {
 TEST_F(TracedOpenTest, ARunStartedOutsideTheMainDirectoryEndsCleanly) {
   fs::create_directory(dir_ / "ELSEWHERE");
   ASSERT_TRUE(ChangeDirectory("\\ELSEWHERE"));
-  OpenTrace(session_, traceName_, "OPEN");
+  session::OpenTrace(session_, traceName_, "OPEN");
   ASSERT_EQ(session_.trace().path, dir_ / "ELSEWHERE" / "TRESK297.LOG");
   WriteFile(Main("TRESK297.LOG"), "an old trace in the main directory");
-  OpenTrace(session_, traceName_, "CLOSE", kMainDir);
+  session::OpenTrace(session_, traceName_, "CLOSE", kMainDir);
   EXPECT_FALSE(fs::exists(dir_ / "ELSEWHERE" / "TRESK297.LOG"));
   // Only the trace this run made is deleted.
   EXPECT_EQ(ReadFile(Main("TRESK297.LOG")), "an old trace in the main directory");

@@ -21,7 +21,7 @@ std::string SecondTake(const std::filesystem::path& tree, milliseconds wait) {
   std::thread other([&] {
     try {
       TreeLock::Take(tree, wait);
-    } catch (const RunError& error) {
+    } catch (const base::RunError& error) {
       message = error.what();
     }
   });

@@ -25,10 +25,10 @@ struct RowSpec {
   double kbReceived = 0.0;
 };
 
-NodeTableRows TableOf(const std::vector<RowSpec>& specs) {
-  NodeTableRows table;
+analysis::NodeTableRows TableOf(const std::vector<RowSpec>& specs) {
+  analysis::NodeTableRows table;
   for (const RowSpec& wanted : specs) {
-    NodeStats& row = table[table.AppendRow(wanted.node)];
+    analysis::NodeStats& row = table[table.AppendRow(wanted.node)];
     row.node = wanted.node;
     row.daysCovered = wanted.daysCovered;
     row.lastCall = "01-05-1993";
@@ -44,47 +44,55 @@ NodeTableRows TableOf(const std::vector<RowSpec>& specs) {
 }
 
 TEST(NodeFigures, WorkedCases) {
-  const NodeFigures sent = ComputeNodeFigures(TableOf({{.node = 1, .kbSent = 70.0}})[1]);
+  const classic_report::NodeFigures sent =
+      classic_report::ComputeNodeFigures(TableOf({{.node = 1, .kbSent = 70.0}})[1]);
   EXPECT_EQ(sent.kbSentPerDay, 10.0);
   EXPECT_EQ(sent.kbReceivedPerDay, 0.0);
-  EXPECT_EQ(ComputeNodeFigures(TableOf({{.node = 1, .calls = 3}})[1]).callsPerDay, 3.0 / 7.0);
-  EXPECT_EQ(ComputeNodeFigures(TableOf({{.node = 1, .calls = 4, .failures = 1}})[1]).failureRate,
+  EXPECT_EQ(classic_report::ComputeNodeFigures(TableOf({{.node = 1, .calls = 3}})[1]).callsPerDay,
+            3.0 / 7.0);
+  EXPECT_EQ(classic_report::ComputeNodeFigures(TableOf({{.node = 1, .calls = 4, .failures = 1}})[1])
+                .failureRate,
             25.0);
-  EXPECT_EQ(ComputeNodeFigures(TableOf({{.node = 1, .calls = 3, .failures = 3}})[1]).failureRate,
+  EXPECT_EQ(classic_report::ComputeNodeFigures(TableOf({{.node = 1, .calls = 3, .failures = 3}})[1])
+                .failureRate,
             100.0);
-  const NodeFigures cps = ComputeNodeFigures(
+  const classic_report::NodeFigures cps = classic_report::ComputeNodeFigures(
       TableOf({{.node = 1, .connectTime = 16, .kbSent = 1.0, .kbReceived = 1.0}})[1]);
   EXPECT_EQ(cps.netCps, 128.0);
   const int64_t outbound[] = {30, 0, 120};
   const double share[] = {25.0, 0.0, 100.0};
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(ComputeNodeFigures(
+    EXPECT_EQ(classic_report::ComputeNodeFigures(
                   TableOf({{.node = 1, .connectTime = 120, .outboundTime = outbound[i]}})[1])
                   .costShare,
               share[i]);
   }
   // Each quotient is rounded to a double before it is scaled: 100 * (1 / 3), not 100 / 3.
-  EXPECT_EQ(ComputeNodeFigures(TableOf({{.node = 1, .calls = 3, .failures = 1}})[1]).failureRate,
+  EXPECT_EQ(classic_report::ComputeNodeFigures(TableOf({{.node = 1, .calls = 3, .failures = 1}})[1])
+                .failureRate,
             100.0 * (1.0 / 3.0));
   // Later-dated records give negative per-day figures.
   EXPECT_EQ(
-      ComputeNodeFigures(TableOf({{.node = 1, .daysCovered = -1, .calls = 3}})[1]).callsPerDay,
+      classic_report::ComputeNodeFigures(TableOf({{.node = 1, .daysCovered = -1, .calls = 3}})[1])
+          .callsPerDay,
       -3.0);
 }
 
 TEST(NodeFigures, ZeroDivisorsGiveNoFigure) {
-  const NodeFigures noConnect =
-      ComputeNodeFigures(TableOf({{.node = 1, .connectTime = 0, .outboundTime = 0}})[1]);
+  const classic_report::NodeFigures noConnect = classic_report::ComputeNodeFigures(
+      TableOf({{.node = 1, .connectTime = 0, .outboundTime = 0}})[1]);
   EXPECT_FALSE(noConnect.netCps);
   EXPECT_FALSE(noConnect.costShare);
   EXPECT_TRUE(noConnect.kbSentPerDay && noConnect.failureRate);
-  const NodeFigures noDays = ComputeNodeFigures(TableOf({{.node = 1, .daysCovered = 0}})[1]);
+  const classic_report::NodeFigures noDays =
+      classic_report::ComputeNodeFigures(TableOf({{.node = 1, .daysCovered = 0}})[1]);
   EXPECT_FALSE(noDays.kbSentPerDay);
   EXPECT_FALSE(noDays.kbReceivedPerDay);
   EXPECT_FALSE(noDays.callsPerDay);
   EXPECT_TRUE(noDays.netCps && noDays.costShare && noDays.failureRate);
   // Row 0 holds no calls: nothing is divided by zero there either.
-  const NodeFigures empty = ComputeNodeFigures(NodeTableRows()[0]);
+  const classic_report::NodeFigures empty =
+      classic_report::ComputeNodeFigures(analysis::NodeTableRows()[0]);
   EXPECT_FALSE(empty.failureRate || empty.callsPerDay || empty.netCps);
 }
 
@@ -122,8 +130,8 @@ TEST(ReportOrder, SameAsRepeatedSearches) {
                                                : static_cast<int16_t>((seed >> 16) % 200);
     specs.push_back({.node = node});
   }
-  NodeTableRows table = TableOf(specs);
-  const std::vector<std::size_t> order = ReportOrder(table);
+  analysis::NodeTableRows table = TableOf(specs);
+  const std::vector<std::size_t> order = classic_report::ReportOrder(table);
   std::vector<std::size_t> searched;
   for (std::size_t row = testing::NextReportRow(table); row != 0;
        row = testing::NextReportRow(table)) {
@@ -136,11 +144,11 @@ TEST(ReportOrder, SameAsRepeatedSearches) {
 class WriteReportTest : public ::testing::Test {
  protected:
   // The report's lines, as written into a fresh file on the report's file number.
-  std::vector<std::string> Report(NodeTableRows& table) {
+  std::vector<std::string> Report(analysis::NodeTableRows& table) {
     platform::DosFileSystem files;
     EXPECT_TRUE(files.ChangeToNativeDirectory(dir_.path()));
     platform::DosFile report = files.Open("tresk.txt", {.mode = platform::OpenMode::Output}, 1);
-    WriteReport(report, table);
+    classic_report::WriteReport(report, table);
     report.Close();
     const std::string bytes = testing::ReadFile(dir_.path() / "tresk.txt");
     std::vector<std::string> lines;
@@ -166,30 +174,31 @@ class WriteReportTest : public ::testing::Test {
 };
 
 TEST_F(WriteReportTest, EmptyTableGivesFiveLines) {
-  NodeTableRows table;
-  std::vector<std::string> expected = HeaderLines();
-  expected.push_back(BottomBorder());
+  analysis::NodeTableRows table;
+  std::vector<std::string> expected = classic_report::HeaderLines();
+  expected.push_back(classic_report::BottomBorder());
   EXPECT_EQ(Report(table), expected);
 }
 
 TEST_F(WriteReportTest, RowsInAscendingNodeOrder) {
-  NodeTableRows table =
+  analysis::NodeTableRows table =
       TableOf({{.node = 300}, {.node = 12, .calls = 4, .failures = 1}, {.node = 45}});
   const std::vector<std::string> lines = Report(table);
   ASSERT_EQ(lines.size(), 8u);
   EXPECT_EQ(NodesOf(lines), (std::vector<std::string>{"  12", "  45", " 300"}));
-  EXPECT_EQ(lines[4],
-            RowLine(12, "01-05-1993",
-                    ComputeNodeFigures(TableOf({{.node = 12, .calls = 4, .failures = 1}})[1]), 12));
+  EXPECT_EQ(lines[4], classic_report::RowLine(12, "01-05-1993",
+                                              classic_report::ComputeNodeFigures(TableOf(
+                                                  {{.node = 12, .calls = 4, .failures = 1}})[1]),
+                                              12));
   for (const std::string& line : lines) EXPECT_EQ(line.size(), 73u);
-  EXPECT_EQ(lines.back(), BottomBorder());
+  EXPECT_EQ(lines.back(), classic_report::BottomBorder());
   for (std::size_t row = 1; row <= table.nodeCount(); ++row) EXPECT_EQ(table[row].node, 0);
 }
 
 TEST_F(WriteReportTest, UnprintableNodesEndTheRows) {
   // 9999 is the largest printable node; 10000, 0 and negative numbers never print, and no row is
   // printed for them from the empty row 0.
-  NodeTableRows table =
+  analysis::NodeTableRows table =
       TableOf({{.node = 10000}, {.node = 9999}, {.node = 0}, {.node = -7}, {.node = 3}});
   const std::vector<std::string> lines = Report(table);
   EXPECT_EQ(NodesOf(lines), (std::vector<std::string>{"   3", "9999"}));
@@ -200,7 +209,7 @@ TEST_F(WriteReportTest, UnprintableNodesEndTheRows) {
 }
 
 TEST_F(WriteReportTest, ZeroDivisorRowsArePrinted) {
-  NodeTableRows table =
+  analysis::NodeTableRows table =
       TableOf({{.node = 8, .daysCovered = 0, .connectTime = 0, .outboundTime = 0}});
   const std::vector<std::string> lines = Report(table);
   ASSERT_EQ(lines.size(), 6u);

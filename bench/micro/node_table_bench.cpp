@@ -20,7 +20,7 @@ void BM_AddCallRecord(benchmark::State& state) {
   const int nodes = static_cast<int>(state.range(0));
   std::vector<std::string> records;
   for (int i = 0; i < nodes; ++i) records.push_back(tresk::bench::RecordOfNode(1 + i * 7 % 9999));
-  tresk::NodeTableRows table;
+  tresk::analysis::NodeTableRows table;
   for (const std::string& record : records) tresk::testing::AddCallRecord(table, record);
   std::size_t next = 0;
   for (auto _ : state) {

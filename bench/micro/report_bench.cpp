@@ -14,8 +14,8 @@
 
 namespace {
 
-tresk::NodeStats TypicalRow() {
-  tresk::NodeStats row;
+tresk::analysis::NodeStats TypicalRow() {
+  tresk::analysis::NodeStats row;
   row.node = 1234;
   row.daysCovered = 8;
   row.lastCall = "12-20-2026";
@@ -31,20 +31,23 @@ tresk::NodeStats TypicalRow() {
 }
 
 void BM_FormatFraction(benchmark::State& state) {
-  const tresk::NumericField field{5, 1, true};
+  const tresk::classic_report::NumericField field{5, 1, true};
   const double values[] = {383.925, 0.15, 12.0, 99999.94, 1024.0 / 3.0};
   for (auto _ : state) {
-    for (double value : values) benchmark::DoNotOptimize(tresk::FormatFraction(value, field));
+    for (double value : values)
+      benchmark::DoNotOptimize(tresk::classic_report::FormatFraction(value, field));
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * std::size(values)));
 }
 BENCHMARK(BM_FormatFraction);
 
 void BM_RowLine(benchmark::State& state) {
-  const tresk::NodeStats row = TypicalRow();
+  const tresk::analysis::NodeStats row = TypicalRow();
   for (auto _ : state) {
-    const tresk::NodeFigures figures = tresk::ComputeNodeFigures(row);
-    benchmark::DoNotOptimize(tresk::RowLine(row.node, row.lastCall, figures, row.maxPacket));
+    const tresk::classic_report::NodeFigures figures =
+        tresk::classic_report::ComputeNodeFigures(row);
+    benchmark::DoNotOptimize(
+        tresk::classic_report::RowLine(row.node, row.lastCall, figures, row.maxPacket));
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
@@ -55,19 +58,20 @@ BENCHMARK(BM_RowLine);
 void BM_ReportRows(benchmark::State& state) {
   static const tresk::platform::FixedClock clock("12-22-2026", 43200.0);
   tresk::platform::UseClock(&clock);
-  tresk::NodeTableRows filled;
+  tresk::analysis::NodeTableRows filled;
   for (int i = 0; i < state.range(0); ++i)
     tresk::testing::AddCallRecord(filled, tresk::bench::RecordOfNode(1 + i * 37 % 9999));
   for (auto _ : state) {
     state.PauseTiming();
-    tresk::NodeTableRows table = filled;
+    tresk::analysis::NodeTableRows table = filled;
     state.ResumeTiming();
     std::size_t bytes = 0;
     for (std::size_t row = tresk::testing::NextReportRow(table); row != 0;
          row = tresk::testing::NextReportRow(table)) {
-      tresk::NodeStats& stats = table[row];
-      bytes += tresk::RowLine(stats.node, stats.lastCall, tresk::ComputeNodeFigures(stats),
-                              stats.maxPacket)
+      tresk::analysis::NodeStats& stats = table[row];
+      bytes += tresk::classic_report::RowLine(stats.node, stats.lastCall,
+                                              tresk::classic_report::ComputeNodeFigures(stats),
+                                              stats.maxPacket)
                    .size();
       stats.node = 0;
     }

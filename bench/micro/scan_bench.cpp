@@ -29,7 +29,7 @@ void BM_IsRetainedLine(benchmark::State& state) {
   for (const std::string& line : CallLines()) bytes += line.size() - 5;
   for (auto _ : state) {
     for (const std::string& line : CallLines())
-      benchmark::DoNotOptimize(tresk::IsRetainedLine(std::string_view(line).substr(5)));
+      benchmark::DoNotOptimize(tresk::analysis::IsRetainedLine(std::string_view(line).substr(5)));
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * CallLines().size()));
@@ -40,7 +40,7 @@ BENCHMARK(BM_IsRetainedLine);
 // one-character "@" makes every byte go through the tables), and as AddCallRecord finds them
 // ("@" by memchr, the others anchored on their rarest pairs with the vector test).
 void BM_KeywordSetRecordKeys(benchmark::State& state) {
-  static const tresk::KeywordSet keys{tresk::RecordKeys::kWords};
+  static const tresk::analysis::KeywordSet keys{tresk::analysis::RecordKeys::kWords};
   const std::string& record = TypicalRecord();
   std::size_t positions[8];
   for (auto _ : state) {
@@ -53,7 +53,7 @@ BENCHMARK(BM_KeywordSetRecordKeys);
 
 void BM_FindRecordKeys(benchmark::State& state) {
   const std::string& record = TypicalRecord();
-  for (auto _ : state) benchmark::DoNotOptimize(tresk::FindRecordKeys(record));
+  for (auto _ : state) benchmark::DoNotOptimize(tresk::analysis::FindRecordKeys(record));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * record.size()));
 }
 BENCHMARK(BM_FindRecordKeys);
@@ -63,7 +63,7 @@ BENCHMARK(BM_FindRecordKeys);
 void BM_AssembleRecords(benchmark::State& state) {
   const std::string text = DayText(static_cast<std::size_t>(state.range(0)));
   std::size_t records = 0;
-  tresk::CallRecordAssembler assembler([&records](std::string_view) { ++records; });
+  tresk::analysis::CallRecordAssembler assembler([&records](std::string_view) { ++records; });
   for (auto _ : state) {
     const char* at = text.data();
     const char* end = at + text.size();
@@ -124,7 +124,7 @@ void BM_ReadAndAssemble(benchmark::State& state) {
   const std::string text = DayText(static_cast<std::size_t>(state.range(0)));
   const TempTextFile file(text);
   std::size_t records = 0;
-  tresk::CallRecordAssembler assembler([&records](std::string_view) { ++records; });
+  tresk::analysis::CallRecordAssembler assembler([&records](std::string_view) { ++records; });
   for (auto _ : state) {
     lseek(file.fd(), 0, SEEK_SET);
     tresk::platform::LineReader reader(file.fd());

@@ -14,12 +14,13 @@ namespace {
 using tresk::bench::TypicalRecord;
 
 // Every keyword AddCallRecord looks for, found or not in the typical record.
-constexpr auto& kRecordKeys = tresk::RecordKeys::kWords;
+constexpr auto& kRecordKeys = tresk::analysis::RecordKeys::kWords;
 
 void BM_FindTextRecordKeywords(benchmark::State& state) {
   const std::string& record = TypicalRecord();
   for (auto _ : state) {
-    for (std::string_view key : kRecordKeys) benchmark::DoNotOptimize(tresk::FindText(record, key));
+    for (std::string_view key : kRecordKeys)
+      benchmark::DoNotOptimize(tresk::base::FindText(record, key));
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(record.size() * std::size(kRecordKeys)));
@@ -30,7 +31,7 @@ BENCHMARK(BM_FindTextRecordKeywords);
 // A key that is absent makes the search read the whole record.
 void BM_FindTextMiss(benchmark::State& state) {
   const std::string& record = TypicalRecord();
-  for (auto _ : state) benchmark::DoNotOptimize(tresk::FindText(record, "Answering"));
+  for (auto _ : state) benchmark::DoNotOptimize(tresk::base::FindText(record, "Answering"));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(record.size()));
 }
@@ -38,10 +39,10 @@ BENCHMARK(BM_FindTextMiss);
 
 // The six filter keywords searched one by one, as a line filter without a keyword set would.
 void BM_FindTextSixFilterKeys(benchmark::State& state) {
-  constexpr auto& keys = tresk::kFilterKeywords;
+  constexpr auto& keys = tresk::analysis::kFilterKeywords;
   const std::string_view line = "ATDT 555-0172, waiting for the carrier";
   for (auto _ : state) {
-    for (std::string_view key : keys) benchmark::DoNotOptimize(tresk::FindText(line, key));
+    for (std::string_view key : keys) benchmark::DoNotOptimize(tresk::base::FindText(line, key));
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(line.size()));
@@ -54,7 +55,7 @@ void BM_NumberValue(benchmark::State& state) {
                                         "1024 bytes\r\n Pending",  "1234 (2:250/1234@fidonet)",
                                         "30\r\n5 seconds",         "2.5 seconds"};
   for (auto _ : state) {
-    for (std::string_view text : texts) benchmark::DoNotOptimize(tresk::NumberValue(text));
+    for (std::string_view text : texts) benchmark::DoNotOptimize(tresk::base::NumberValue(text));
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * std::size(texts)));
 }
@@ -62,7 +63,7 @@ BENCHMARK(BM_NumberValue);
 
 void BM_UpperCase(benchmark::State& state) {
   const std::string& record = TypicalRecord();
-  for (auto _ : state) benchmark::DoNotOptimize(tresk::UpperCase(record));
+  for (auto _ : state) benchmark::DoNotOptimize(tresk::base::UpperCase(record));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(record.size()));
 }

@@ -10,7 +10,7 @@
 #include "base/numeric.h"
 #include "base/text.h"
 
-namespace tresk {
+namespace tresk::analysis {
 
 namespace {
 
@@ -69,7 +69,7 @@ double LeadingNumber(std::string_view text) {
   while (i < n && skipped(text[i])) ++i;
   if (i == n || text[i] < '0' || text[i] > '9') {
     if (i < n && (text[i] == '+' || text[i] == '-' || text[i] == '.' || text[i] == '&')) {
-      return NumberValue(text);
+      return base::NumberValue(text);
     }
     return 0.0;
   }
@@ -87,15 +87,15 @@ double LeadingNumber(std::string_view text) {
   for (; i < n; ++i) {
     const char c = text[i];
     if (c >= '0' && c <= '9') {
-      if (++digits > 15) return NumberValue(text);
+      if (++digits > 15) return base::NumberValue(text);
       value = value * 10 + (c - '0');
     } else if (!skipped(c)) {
       break;
     }
   }
   if (i < n) {
-    const char c = FoldCase(text[i]);
-    if (c == '.' || c == 'E' || c == 'D') return NumberValue(text);
+    const char c = base::FoldCase(text[i]);
+    if (c == '.' || c == 'E' || c == 'D') return base::NumberValue(text);
   }
   return static_cast<double>(value);
 }
@@ -113,7 +113,7 @@ CallFacts ReadCallFacts(std::string_view record, const RecordKeys& keys) {
   // The node number rounded half to even. One beyond 16 bits keeps its full value as its key,
   // in a row of its own whose node field stays 0.
   const double nodeValue = numberAfter(RecordKeys::kAt);
-  if (const auto within16 = RoundedWithin(nodeValue, -32768, 32767)) {
+  if (const auto within16 = base::RoundedWithin(nodeValue, -32768, 32767)) {
     facts.nodeKey = static_cast<double>(*within16);  // never -0
   } else if (std::isnan(nodeValue)) {
     facts.nodeKey = std::numeric_limits<double>::quiet_NaN();
@@ -142,4 +142,4 @@ CallFacts ReadCallFacts(std::string_view record, const RecordKeys& keys) {
   return facts;
 }
 
-}  // namespace tresk
+}  // namespace tresk::analysis

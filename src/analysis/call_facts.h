@@ -8,7 +8,7 @@
 
 #include "analysis/call_keywords.h"
 
-namespace tresk {
+namespace tresk::analysis {
 
 // Where the accumulation's keywords first occur in the record, in one pass.
 RecordKeys FindRecordKeys(std::string_view record);
@@ -35,4 +35,4 @@ CallFacts ReadCallFacts(std::string_view record, const RecordKeys& keys);
 // The number at the start of text, as NumberValue reads it (plain digits without its detour).
 double LeadingNumber(std::string_view text);
 
-}  // namespace tresk
+}  // namespace tresk::analysis

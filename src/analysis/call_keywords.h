@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace tresk {
+namespace tresk::analysis {
 
 // The first columns of every line (the time of day) are never part of a call record.
 inline constexpr std::size_t kDroppedColumns = 5;
@@ -73,4 +73,4 @@ inline bool MarksCallStart(std::string_view recordText) {
   return !recordText.empty() && recordText.front() == '*';
 }
 
-}  // namespace tresk
+}  // namespace tresk::analysis

@@ -11,7 +11,7 @@
 #include "base/byte_vectors.h"
 #include "platform/line_reader.h"
 
-namespace tresk {
+namespace tresk::analysis {
 
 namespace {
 
@@ -204,21 +204,22 @@ struct WordFinder {
 // Where the opening of key K may stand among 16 positions (x, y: the bytes at each position and
 // the one after it, bit 5 set); nothing when it is a record keyword no longer wanted.
 template <std::size_t K>
-inline bytes16::Vector OpeningAt(bytes16::Vector x, bytes16::Vector y, uint32_t wanted) {
+inline base::bytes16::Vector OpeningAt(base::bytes16::Vector x, base::bytes16::Vector y,
+                                       uint32_t wanted) {
   constexpr ShortLineKey kKey = kShortLineKeys[K];
   if constexpr (!kKey.filter) {
-    if ((wanted & kKey.word) == 0) return bytes16::Vector{};
+    if ((wanted & kKey.word) == 0) return base::bytes16::Vector{};
   }
-  const auto is = [](bytes16::Vector v, char c) {
-    return bytes16::Equal(v, static_cast<uint8_t>(c));
+  const auto is = [](base::bytes16::Vector v, char c) {
+    return base::bytes16::Equal(v, static_cast<uint8_t>(c));
   };
   return is(x, kKey.opening[0]) & is(y, kKey.opening[1]);
 }
 
 template <std::size_t... K>
-inline bytes16::Vector OpeningsAt(bytes16::Vector x, bytes16::Vector y, uint32_t wanted,
-                                  std::index_sequence<K...>) {
-  bytes16::Vector hit{};
+inline base::bytes16::Vector OpeningsAt(base::bytes16::Vector x, base::bytes16::Vector y,
+                                        uint32_t wanted, std::index_sequence<K...>) {
+  base::bytes16::Vector hit{};
   ((hit |= OpeningAt<K>(x, y, wanted)), ...);
   return hit;
 }
@@ -257,20 +258,20 @@ void ScanShortLine(std::string_view text, bool readableAfter, uint32_t words, Li
   uint32_t wanted = words;
   const WordFinder finder{copy, n, wanted, finds};
   constexpr auto kKeys = std::make_index_sequence<kShortLineKeys.size()>();
-  const bytes16::Vector bit5 = bytes16::Splat(0x20);
+  const base::bytes16::Vector bit5 = base::bytes16::Splat(0x20);
   // No key begins where fewer bytes than the shortest are left.
   if (n < kShortestKey) return;
   const std::size_t last = n - kShortestKey;  // the last position a key may begin at
   for (std::size_t i = 0; i <= last; i += 16) {
-    const bytes16::Vector x = bytes16::Load(copy + i) | bit5;
-    const bytes16::Vector y = bytes16::Load(copy + i + 1) | bit5;
+    const base::bytes16::Vector x = base::bytes16::Load(copy + i) | bit5;
+    const base::bytes16::Vector y = base::bytes16::Load(copy + i + 1) | bit5;
     // Two characters of each opening: a third would rule out some words of modem chatter ("re"
     // of "retrying") for more than it saves on a day file's lines.
-    uint64_t bits = bytes16::SpacedBits(OpeningsAt(x, y, wanted, kKeys));
-    if (last - i < 15) bits &= bytes16::SpacedBefore(last - i + 1);
+    uint64_t bits = base::bytes16::SpacedBits(OpeningsAt(x, y, wanted, kKeys));
+    if (last - i < 15) bits &= base::bytes16::SpacedBefore(last - i + 1);
     for (; bits != 0; bits &= bits - 1) {
       const std::size_t j =
-          i + static_cast<std::size_t>(std::countr_zero(bits)) / bytes16::kSpacing;
+          i + static_cast<std::size_t>(std::countr_zero(bits)) / base::bytes16::kSpacing;
       KeysAt(static_cast<char>(copy[j] | 0x20), j, finder, finds, kKeys);
     }
     if (finds.retained && wanted == 0) return;
@@ -392,4 +393,4 @@ void CallRecordAssembler::Finish() {
   Restart();
 }
 
-}  // namespace tresk
+}  // namespace tresk::analysis

@@ -15,7 +15,7 @@
 #include "analysis/node_table.h"
 #include "platform/line_reader.h"
 
-namespace tresk {
+namespace tresk::analysis {
 
 // True when the line holds "Network Transfer", "Remote", "Pending", "Send", "Receive" or
 // "Connect", in any letter case.
@@ -120,4 +120,4 @@ class CallRecordAssembler {
   uint8_t droppedLength_ = 0;
 };
 
-}  // namespace tresk
+}  // namespace tresk::analysis

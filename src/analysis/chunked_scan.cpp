@@ -18,7 +18,7 @@
 #include "platform/line_reader.h"
 #include "platform/processor_cores.h"
 
-namespace tresk {
+namespace tresk::analysis {
 
 namespace {
 
@@ -90,7 +90,7 @@ void ReadChunk(const platform::DosFile& file, uint64_t begin, uint64_t end, cons
         return;
       }
     }
-  } catch (const RunError& failure) {
+  } catch (const base::RunError& failure) {
     result.readFailure = failure.failure();
   }
 }
@@ -99,7 +99,7 @@ void ReadChunk(const platform::DosFile& file, uint64_t begin, uint64_t end, cons
 // reader.
 void ReadRest(const platform::DosFile& file, uint64_t offset, NodeTableRows& table) {
   platform::TextFileLines lines = file.LinesFrom(offset);
-  if (!lines.opened()) throw RunError("Device I/O error", file.name());
+  if (!lines.opened()) throw base::RunError("Device I/O error", file.name());
   FoldDayFileLines(lines.lines(), file.name(), table);
 }
 
@@ -239,11 +239,11 @@ bool ScanDayFileInChunks(const platform::DosFile& file, NodeTableRows& table,
     }
     for (const CallFacts& facts : result.facts) AddCallFacts(table, facts);
     if (result.error) std::rethrow_exception(result.error);
-    if (!result.readFailure.empty()) throw RunError(result.readFailure, file.name());
+    if (!result.readFailure.empty()) throw base::RunError(result.readFailure, file.name());
     if (result.endOfText) break;  // nothing after the mark is text
     if (index == 0 || result.ownsRecords) resume = result.resume;
   }
   return true;
 }
 
-}  // namespace tresk
+}  // namespace tresk::analysis

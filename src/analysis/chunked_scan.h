@@ -20,7 +20,7 @@
 #include "analysis/node_table.h"
 #include "platform/dos_files.h"
 
-namespace tresk {
+namespace tresk::analysis {
 
 struct ChunkPlan {
   uint64_t chunkSize = 2 << 20;       // bytes of the file per chunk
@@ -48,4 +48,4 @@ ChunkPlan ChunkPlanFor(unsigned cores);
 bool ScanDayFileInChunks(const platform::DosFile& file, NodeTableRows& table,
                          const ChunkPlan& plan);
 
-}  // namespace tresk
+}  // namespace tresk::analysis

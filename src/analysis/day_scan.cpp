@@ -13,14 +13,14 @@
 #include "platform/screen.h"
 #include "session/traced_open.h"
 
-namespace tresk {
+namespace tresk::analysis {
 
 std::string DayFileName(std::string_view dataDir, std::string_view yy, int16_t day) {
-  std::string name = TrimPath(dataDir);
+  std::string name = base::TrimPath(dataDir);
   name += "\\netlog";
   name += yy;
   name += '.';
-  name += ZeroPad(day, 3);
+  name += base::ZeroPad(day, 3);
   return name;
 }
 
@@ -34,9 +34,9 @@ std::string ProgressText(double value) {
   return "Progress    " + digits + "%";
 }
 
-NodeTableRows ScanDayFiles(HostSession& session, std::string_view dataDir, DayWindow window,
-                           std::string_view today) {
-  NodeTableRows table(DayNumber(today, "MM-DD-YYYY"));
+NodeTableRows ScanDayFiles(session::HostSession& session, std::string_view dataDir,
+                           DayWindow window, std::string_view today) {
+  NodeTableRows table(base::DayNumber(today, "MM-DD-YYYY"));
   const std::string_view yy = today.substr(today.size() >= 2 ? today.size() - 2 : 0);
   for (int32_t day = window.firstDay; day <= window.lastDay; ++day) {
     platform::Screen& screen = platform::TheScreen();
@@ -44,14 +44,14 @@ NodeTableRows ScanDayFiles(HostSession& session, std::string_view dataDir, DayWi
     screen.Print(ProgressText(ProgressValue(day, window.firstDay, window.lastDay)));
 
     const std::string name = DayFileName(dataDir, yy, static_cast<int16_t>(day));
-    if (FileExists(session, name) != "Y") continue;
+    if (session::FileExists(session, name) != "Y") continue;
     ScanDayFile(session, name, table);
   }
   return table;
 }
 
-void ScanDayFile(HostSession& session, std::string_view path, NodeTableRows& table) {
-  platform::DosFile file = TracedOpen(session, path, "INPUT", "READ", kDayFileNumber, 0);
+void ScanDayFile(session::HostSession& session, std::string_view path, NodeTableRows& table) {
+  platform::DosFile file = session::TracedOpen(session, path, "INPUT", "READ", kDayFileNumber, 0);
   try {
     // A large file is shared out among worker threads, each reading it through the open file.
     if (!ScanDayFileInChunks(file, table, MachineChunkPlan())) {
@@ -59,7 +59,7 @@ void ScanDayFile(HostSession& session, std::string_view path, NodeTableRows& tab
     }
   } catch (const std::bad_alloc&) {
     // A line or a call record too long for the memory there is.
-    throw RunError("Out of memory", std::string(path));
+    throw base::RunError("Out of memory", std::string(path));
   }
   file.Close();
 }
@@ -75,4 +75,4 @@ void FoldDayFileLines(platform::LineReader& reader, std::string_view dosName,
   assembler.Finish();
 }
 
-}  // namespace tresk
+}  // namespace tresk::analysis

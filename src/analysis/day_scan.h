@@ -9,11 +9,11 @@
 #include "analysis/node_table.h"
 #include "session/host_session.h"
 
-namespace tresk {
-
-namespace platform {
+namespace tresk::platform {
 class LineReader;
 }
+
+namespace tresk::analysis {
 
 // The file number the day file is read through.
 constexpr int16_t kDayFileNumber = 2;
@@ -38,13 +38,13 @@ std::string ProgressText(double value);
 // For each day of the window shows the progress line on row 10 and scans the day file of today's
 // year (today: "MM-DD-YYYY") in the data directory if there is one; gives the table of their
 // calls, counted to today.
-NodeTableRows ScanDayFiles(HostSession& session, std::string_view dataDir, DayWindow window,
-                           std::string_view today);
+NodeTableRows ScanDayFiles(session::HostSession& session, std::string_view dataDir,
+                           DayWindow window, std::string_view today);
 
 // Reads one day file on file number 2 and folds each call record into table.
-void ScanDayFile(HostSession& session, std::string_view path, NodeTableRows& table);
+void ScanDayFile(session::HostSession& session, std::string_view path, NodeTableRows& table);
 // The lines a reader gives, assembled into call records and folded into table; a failure of the
 // reader is a RunError naming dosName.
 void FoldDayFileLines(platform::LineReader& reader, std::string_view dosName, NodeTableRows& table);
 
-}  // namespace tresk
+}  // namespace tresk::analysis

@@ -4,14 +4,14 @@
 
 #include "base/text.h"
 
-namespace tresk {
+namespace tresk::analysis {
 
 namespace {
 
 // Every byte whose folded form is the folded character c.
 template <typename Mark>
 void ForEachByteFoldingTo(unsigned char c, Mark mark) {
-  const auto folded = static_cast<unsigned char>(FoldCase(static_cast<char>(c)));
+  const auto folded = static_cast<unsigned char>(base::FoldCase(static_cast<char>(c)));
   mark(folded);
   if (folded >= 'A' && folded <= 'Z') mark(static_cast<unsigned char>(folded + 32));
 }
@@ -34,7 +34,7 @@ unsigned Commonness(unsigned char c) {
 const std::array<unsigned char, 256> KeywordSet::kFolded = [] {
   std::array<unsigned char, 256> folded{};
   for (std::size_t c = 0; c < folded.size(); ++c) {
-    folded[c] = static_cast<unsigned char>(FoldCase(static_cast<char>(c)));
+    folded[c] = static_cast<unsigned char>(base::FoldCase(static_cast<char>(c)));
   }
   return folded;
 }();
@@ -45,7 +45,7 @@ KeywordSet::KeywordSet(std::span<const std::string_view> keys, Anchor anchor) {
     if (key.empty()) throw std::invalid_argument("empty keyword");
     if (key.size() > UINT32_MAX - folded_.size()) throw std::invalid_argument("keyword too long");
     const uint32_t bit = uint32_t{1} << count_;
-    const std::string folded = UpperCase(key);
+    const std::string folded = base::UpperCase(key);
     offset_[count_] = static_cast<uint32_t>(folded_.size());
     length_[count_] = static_cast<uint32_t>(folded.size());
     folded_ += folded;
@@ -112,4 +112,4 @@ void KeywordSet::FirstPositions(std::string_view text, std::size_t* positions) c
   });
 }
 
-}  // namespace tresk
+}  // namespace tresk::analysis

@@ -22,7 +22,7 @@
 
 #include "base/byte_vectors.h"
 
-namespace tresk {
+namespace tresk::analysis {
 
 class KeywordSet {
  public:
@@ -135,22 +135,22 @@ void KeywordSet::Scan(std::string_view text, uint32_t wanted, OnMatch onMatch) c
   std::size_t i = 0;
 #if TRESK_VECTOR_SCAN
   if (pairCount_ != 0) {
-    const bytes16::Vector bit5 = bytes16::Splat(0x20);
+    const base::bytes16::Vector bit5 = base::bytes16::Splat(0x20);
     // Bit kSpacing * j: an anchor pair may stand at position i + j.
     auto anchorsAt = [&](const unsigned char* at) {
-      const bytes16::Vector a = bytes16::Load(at) | bit5;
-      const bytes16::Vector b = bytes16::Load(at + 1) | bit5;
-      bytes16::Vector hit{};
+      const base::bytes16::Vector a = base::bytes16::Load(at) | bit5;
+      const base::bytes16::Vector b = base::bytes16::Load(at + 1) | bit5;
+      base::bytes16::Vector hit{};
       for (std::size_t p = 0; p < pairCount_; ++p) {
-        hit |= bytes16::Equal(a, bytes16::Load(pairFirst_[p].data())) &
-               bytes16::Equal(b, bytes16::Load(pairSecond_[p].data()));
+        hit |= base::bytes16::Equal(a, base::bytes16::Load(pairFirst_[p].data())) &
+               base::bytes16::Equal(b, base::bytes16::Load(pairSecond_[p].data()));
       }
-      return bytes16::SpacedBits(hit);
+      return base::bytes16::SpacedBits(hit);
     };
     auto tryBits = [&](uint64_t bits, std::size_t base) {
       while (bits != 0) {
         const std::size_t at =
-            base + static_cast<std::size_t>(std::countr_zero(bits)) / bytes16::kSpacing;
+            base + static_cast<std::size_t>(std::countr_zero(bits)) / base::bytes16::kSpacing;
         bits &= bits - 1;
         const uint32_t candidates = first_[bytes[at]] & second_[bytes[at + 1]] & wanted;
         if (candidates != 0 && !Try(bytes, n, at, candidates, wanted, onMatch)) return false;
@@ -164,7 +164,7 @@ void KeywordSet::Scan(std::string_view text, uint32_t wanted, OnMatch onMatch) c
       if (i + 1 < n) {
         // The rest: the last 17 bytes, without the positions already tested.
         const std::size_t last = n - 17;
-        tryBits(anchorsAt(bytes + last) & bytes16::SpacedFrom(i - last), last);
+        tryBits(anchorsAt(bytes + last) & base::bytes16::SpacedFrom(i - last), last);
       }
       return;
     }
@@ -172,7 +172,7 @@ void KeywordSet::Scan(std::string_view text, uint32_t wanted, OnMatch onMatch) c
       // A short text is tested in one step on a copy, so no byte beyond its end is read.
       alignas(16) unsigned char copy[32] = {};
       std::memcpy(copy, bytes, n);
-      tryBits(anchorsAt(copy) & bytes16::SpacedBefore(n - 1), 0);
+      tryBits(anchorsAt(copy) & base::bytes16::SpacedBefore(n - 1), 0);
       return;
     }
   }
@@ -185,4 +185,4 @@ void KeywordSet::Scan(std::string_view text, uint32_t wanted, OnMatch onMatch) c
   Try(bytes, n, n - 1, first_[bytes[n - 1]] & oneCharKeys_ & wanted, wanted, onMatch);
 }
 
-}  // namespace tresk
+}  // namespace tresk::analysis

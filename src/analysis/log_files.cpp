@@ -4,7 +4,7 @@
 #include "base/numeric.h"
 #include "base/text.h"
 
-namespace tresk {
+namespace tresk::analysis {
 
 namespace {
 
@@ -22,7 +22,7 @@ bool SafeNameCharacter(char c) {
 }  // namespace
 
 std::string LogName(int order) {
-  return order == 0 ? "network.log" : "netlog." + IntText(order);
+  return order == 0 ? "network.log" : "netlog." + base::IntText(order);
 }
 
 std::optional<std::string> DayFileOfCallLine(std::string_view callLine) {
@@ -32,10 +32,10 @@ std::optional<std::string> DayFileOfCallLine(std::string_view callLine) {
   for (char c : yy) {
     if (!SafeNameCharacter(c)) return std::nullopt;
   }
-  const int32_t index =
-      DayNumber(date, "MM-DD-YYYY") - DayNumber("01-01-" + std::string(year), "MM-DD-YYYY");
-  const int16_t d = RoundToInt16(index, "day index of " + std::string(date));
-  return "netlog" + std::string(yy) + "." + ZeroPad(d, 3);
+  const int32_t index = base::DayNumber(date, "MM-DD-YYYY") -
+                        base::DayNumber("01-01-" + std::string(year), "MM-DD-YYYY");
+  const int16_t d = base::RoundToInt16(index, "day index of " + std::string(date));
+  return "netlog" + std::string(yy) + "." + base::ZeroPad(d, 3);
 }
 
-}  // namespace tresk
+}  // namespace tresk::analysis

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace tresk {
+namespace tresk::analysis {
 
 // How many logs the host keeps: network.log, then netlog.1 to netlog.3.
 inline constexpr int kLogCount = 4;
@@ -18,4 +18,4 @@ std::string LogName(int order);
 // year characters could make the name point elsewhere than a file of the data directory.
 std::optional<std::string> DayFileOfCallLine(std::string_view callLine);
 
-}  // namespace tresk
+}  // namespace tresk::analysis

@@ -9,7 +9,7 @@
 #include "base/numeric.h"
 #include "base/text.h"
 
-namespace tresk {
+namespace tresk::analysis {
 
 NodeTableRows::NodeTableRows(int32_t todayDayNumber) : today_(todayDayNumber), rows_(1) {}
 
@@ -110,7 +110,7 @@ void AddCallFacts(NodeTableRows& table, const CallFacts& facts) {
   if (row == 0) {
     row = table.AppendRow(facts.nodeKey);
     const int64_t today = table.todayDayNumber();
-    table[row].daysCovered = HeldInt32(today - DayNumber(callDate, "MM-DD-YYYY") + 1);
+    table[row].daysCovered = HeldInt32(today - base::DayNumber(callDate, "MM-DD-YYYY") + 1);
   }
   NodeStats& stats = table[row];
   stats.lastCall.assign(callDate);
@@ -143,4 +143,4 @@ void AddCallRecord(NodeTableRows& table, std::string_view record, const RecordKe
   AddCallFacts(table, ReadCallFacts(record, keys));
 }
 
-}  // namespace tresk
+}  // namespace tresk::analysis

@@ -18,7 +18,7 @@
 #include "analysis/call_facts.h"
 #include "analysis/call_keywords.h"
 
-namespace tresk {
+namespace tresk::analysis {
 
 struct NodeStats {
   // The remote node number: the number after the first "@", rounded half to even. A number
@@ -102,4 +102,4 @@ int64_t AddRounded(int64_t total, double value);
 // a number.
 int64_t RoundedInt64(double value);
 
-}  // namespace tresk
+}  // namespace tresk::analysis

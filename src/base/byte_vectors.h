@@ -14,7 +14,7 @@
 #define TRESK_VECTOR_SCAN 1
 #endif
 
-namespace tresk::bytes16 {
+namespace tresk::base::bytes16 {
 
 // Sixteen bytes; a comparison gives a mask, each byte 0xff where it holds and 0 elsewhere.
 typedef uint8_t Vector __attribute__((vector_size(16)));
@@ -82,4 +82,4 @@ inline uint32_t Bits(Vector mask) {
   return low | high << 8;
 }
 
-}  // namespace tresk::bytes16
+}  // namespace tresk::base::bytes16

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-namespace tresk {
+namespace tresk::base {
 
 namespace {
 
@@ -220,4 +220,4 @@ std::string ShownText(std::string_view cp437, Charset charset) {
   return out;
 }
 
-}  // namespace tresk
+}  // namespace tresk::base

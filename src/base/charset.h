@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace tresk {
+namespace tresk::base {
 
 enum class Charset {
   Utf8,   // every code page 437 character as its Unicode character, in UTF-8
@@ -55,4 +55,4 @@ std::string Cp437OfName(std::string_view name);
 // 0x80 to 0x9F, which are C1 controls on a terminal set for an ISO 8859 character set.
 std::string ShownText(std::string_view cp437, Charset charset);
 
-}  // namespace tresk
+}  // namespace tresk::base

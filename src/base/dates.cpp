@@ -6,7 +6,7 @@
 #include "base/numeric.h"
 #include "base/text.h"
 
-namespace tresk {
+namespace tresk::base {
 
 bool IsLeapYear(int64_t year) {
   return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
@@ -92,4 +92,4 @@ int32_t DayNumber(std::string_view dateText, std::string_view formatWord) {
   return static_cast<int32_t>(sum);
 }
 
-}  // namespace tresk
+}  // namespace tresk::base

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace tresk {
+namespace tresk::base {
 
 // Day number of a date text in the layout of the format word, "MM-DD-YYYY" or "YYMMDD" (any
 // letter case). Never fails: text that does not fit gives a number all the same; an unknown
@@ -14,4 +14,4 @@ int32_t DayNumber(std::string_view dateText, std::string_view formatWord);
 
 bool IsLeapYear(int64_t year);
 
-}  // namespace tresk
+}  // namespace tresk::base

@@ -5,7 +5,7 @@
 
 #include "base/run_error.h"
 
-namespace tresk {
+namespace tresk::base {
 
 std::optional<int64_t> RoundedWithin(double value, int64_t low, int64_t high) {
   if (std::isnan(value)) return std::nullopt;
@@ -37,4 +37,4 @@ int32_t RoundToInt32(double value, const std::string& subject) {
   return RoundTo<int32_t>(value, subject);
 }
 
-}  // namespace tresk
+}  // namespace tresk::base

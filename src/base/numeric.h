@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace tresk {
+namespace tresk::base {
 
 // The rounded value when it lies within [low, high]; nothing for NaN or a value outside.
 std::optional<int64_t> RoundedWithin(double value, int64_t low, int64_t high);
@@ -15,4 +15,4 @@ std::optional<int64_t> RoundedWithin(double value, int64_t low, int64_t high);
 int16_t RoundToInt16(double value, const std::string& subject = "");
 int32_t RoundToInt32(double value, const std::string& subject = "");
 
-}  // namespace tresk
+}  // namespace tresk::base

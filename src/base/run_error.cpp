@@ -1,6 +1,6 @@
 #include "base/run_error.h"
 
-namespace tresk {
+namespace tresk::base {
 
 namespace {
 std::string Compose(const std::string& what, const std::string& subject) {
@@ -11,4 +11,4 @@ std::string Compose(const std::string& what, const std::string& subject) {
 RunError::RunError(const std::string& what, const std::string& subject, const std::string& detail)
     : std::runtime_error(Compose(what, subject)), failure_(what), detail_(detail) {}
 
-}  // namespace tresk
+}  // namespace tresk::base

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace tresk {
+namespace tresk::base {
 
 class RunError : public std::runtime_error {
  public:
@@ -41,4 +41,4 @@ class ProgramEnd {
   std::vector<std::string> advice_;
 };
 
-}  // namespace tresk
+}  // namespace tresk::base

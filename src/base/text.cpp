@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace tresk {
+namespace tresk::base {
 
 std::string UpperCase(std::string_view text) {
   std::string folded(text);
@@ -184,4 +184,4 @@ double NumberValue(std::string_view text) {
   return ReadNumberPrefix(text).value;
 }
 
-}  // namespace tresk
+}  // namespace tresk::base

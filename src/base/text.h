@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace tresk {
+namespace tresk::base {
 
 // Ctrl-Z: in a text file of the host, nothing after it is text.
 inline constexpr char kEndOfText = 0x1A;
@@ -52,4 +52,4 @@ struct NumberPrefix {
 };
 NumberPrefix ReadNumberPrefix(std::string_view text);
 
-}  // namespace tresk
+}  // namespace tresk::base

@@ -6,11 +6,11 @@
 #include "hostcfg/system_paths.h"
 #include "session/host_session.h"
 
-namespace tresk {
+namespace tresk::classic {
 
 // Copies each log that has a call line onto the day file of its first call, in the data
 // directory. Logs whose first calls fall on the same day all go into its day file, the oldest
 // (the highest number) first, joined as text; a log alone is copied byte for byte.
-void ArchiveLogs(HostSession& session, const SystemPathRecord& paths);
+void ArchiveLogs(session::HostSession& session, const hostcfg::SystemPathRecord& paths);
 
-}  // namespace tresk
+}  // namespace tresk::classic

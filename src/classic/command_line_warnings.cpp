@@ -6,7 +6,7 @@
 #include "base/text.h"
 #include "classic/day_window.h"
 
-namespace tresk {
+namespace tresk::classic {
 
 namespace {
 
@@ -42,7 +42,7 @@ std::size_t WordAt(const std::vector<Word>& words, std::size_t position) {
 std::optional<int16_t> DaysUsed(std::string_view tail) {
   try {
     return DaysOption(tail);
-  } catch (const RunError&) {
+  } catch (const base::RunError&) {
     return std::nullopt;
   }
 }
@@ -52,7 +52,7 @@ std::optional<int16_t> DaysUsed(std::string_view tail) {
 std::optional<std::string> DaysWarning(std::string_view shown, std::string_view number,
                                        std::string_view rest, std::optional<int16_t> used) {
   if (!used) return std::nullopt;
-  const std::string usedText = "DAYS=" + IntText(*used) + " is used";
+  const std::string usedText = "DAYS=" + base::IntText(*used) + " is used";
   if (number.empty()) {
     std::string text = "DAYS= is not followed by a number";
     if (shown.size() > kDaysKey.size()) text += " in " + std::string(shown);
@@ -79,9 +79,9 @@ std::vector<std::string> CommandLineWarnings(std::string_view tail) {
   std::size_t daysFirst = words.size();
   std::size_t daysLast = 0;
   std::optional<std::string> daysWarning;
-  if (const std::size_t at = FindText(tail, kDaysKey); at > 0) {
+  if (const std::size_t at = base::FindText(tail, kDaysKey); at > 0) {
     const std::size_t numberAt = at - 1 + kDaysKey.size();
-    const NumberPrefix number = ReadNumberPrefix(tail.substr(numberAt));
+    const base::NumberPrefix number = base::ReadNumberPrefix(tail.substr(numberAt));
     const std::size_t numberEnd = numberAt + number.length;
     daysFirst = WordAt(words, at - 1);
     daysLast = number.length > 0 ? WordAt(words, numberEnd - 1) : daysFirst;
@@ -97,8 +97,8 @@ std::vector<std::string> CommandLineWarnings(std::string_view tail) {
       continue;
     }
     const std::string text(tail.substr(words[i].begin, words[i].end - words[i].begin));
-    if (FindText(text, "NETWORKID=") > 0) continue;
-    if (FindText(text, kDaysKey) > 0) {
+    if (base::FindText(text, "NETWORKID=") > 0) continue;
+    if (base::FindText(text, kDaysKey) > 0) {
       warnings.push_back(text + " is ignored: only the first DAYS= counts");
     } else {
       warnings.push_back(text + " is ignored: a run takes only NETWORKID=n and DAYS=n");
@@ -107,4 +107,4 @@ std::vector<std::string> CommandLineWarnings(std::string_view tail) {
   return warnings;
 }
 
-}  // namespace tresk
+}  // namespace tresk::classic

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-namespace tresk {
+namespace tresk::classic {
 
 // One text per thing to warn about, in the order of the words concerned, such as
 // "DYAS=14 is ignored: a run takes only NETWORKID=n and DAYS=n".
 std::vector<std::string> CommandLineWarnings(std::string_view commandTail);
 
-}  // namespace tresk
+}  // namespace tresk::classic

@@ -7,31 +7,31 @@
 #include "base/run_error.h"
 #include "base/text.h"
 
-namespace tresk {
+namespace tresk::classic {
 
 int16_t DayIndex(std::string_view dateText) {
   const std::string_view year =
       dateText.size() > 4 ? dateText.substr(dateText.size() - 4) : dateText;
   const std::string newYear = "01-01-" + std::string(year);
   const int64_t index =
-      int64_t{DayNumber(dateText, "MM-DD-YYYY")} - DayNumber(newYear, "MM-DD-YYYY");
-  return RoundToInt16(static_cast<double>(index), "day index of " + std::string(dateText));
+      int64_t{base::DayNumber(dateText, "MM-DD-YYYY")} - base::DayNumber(newYear, "MM-DD-YYYY");
+  return base::RoundToInt16(static_cast<double>(index), "day index of " + std::string(dateText));
 }
 
 int16_t DaysOption(std::string_view commandTail) {
-  if (FindText(commandTail, "DAYS=") == 0) return 7;
-  const std::string_view rest = TextAfter(commandTail, "DAYS=");
+  if (base::FindText(commandTail, "DAYS=") == 0) return 7;
+  const std::string_view rest = base::TextAfter(commandTail, "DAYS=");
   const std::string_view shown = rest.substr(0, rest.find(' '));
   try {
-    return RoundToInt16(NumberValue(rest), "DAYS=" + std::string(shown));
-  } catch (const RunError& error) {
-    throw RunError(error.failure(), "DAYS=" + std::string(shown),
-                   "DAYS= takes a number of days from -32768 to 32767");
+    return base::RoundToInt16(base::NumberValue(rest), "DAYS=" + std::string(shown));
+  } catch (const base::RunError& error) {
+    throw base::RunError(error.failure(), "DAYS=" + std::string(shown),
+                         "DAYS= takes a number of days from -32768 to 32767");
   }
 }
 
-DayWindow ComputeDayWindow(std::string_view todayText, int16_t days) {
-  DayWindow window;
+analysis::DayWindow ComputeDayWindow(std::string_view todayText, int16_t days) {
+  analysis::DayWindow window;
   window.lastDay = DayIndex(todayText);
   if (days == 0 || days > window.lastDay) {
     window.firstDay = 0;
@@ -44,4 +44,4 @@ DayWindow ComputeDayWindow(std::string_view todayText, int16_t days) {
   return window;
 }
 
-}  // namespace tresk
+}  // namespace tresk::classic

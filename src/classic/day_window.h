@@ -8,7 +8,7 @@
 
 #include "analysis/day_scan.h"
 
-namespace tresk {
+namespace tresk::classic {
 
 // 0-based day of the year of a "MM-DD-YYYY" date. Outside the 16-bit range: "Overflow".
 int16_t DayIndex(std::string_view dateText);
@@ -18,6 +18,6 @@ int16_t DayIndex(std::string_view dateText);
 int16_t DaysOption(std::string_view commandTail);
 
 // The window for today's date text ("MM-DD-YYYY") and days.
-DayWindow ComputeDayWindow(std::string_view todayText, int16_t days);
+analysis::DayWindow ComputeDayWindow(std::string_view todayText, int16_t days);
 
-}  // namespace tresk
+}  // namespace tresk::classic

@@ -6,7 +6,7 @@
 #include "platform/standard_streams.h"
 #include "session/identity.h"
 
-namespace tresk {
+namespace tresk::classic {
 
 ErrorMessages::ErrorMessages()
     : hold_(platform::ScreenShowsOnStandardError() && platform::DrawingTerminalRows()) {}
@@ -25,8 +25,8 @@ void ErrorMessages::WriteHeld() {
   hold_ = false;
 }
 
-std::vector<std::string> FailureLines(const RunError& error) {
-  const std::string prefix = ProgramShortName + ": ";
+std::vector<std::string> FailureLines(const base::RunError& error) {
+  const std::string prefix = session::ProgramShortName + ": ";
   std::vector<std::string> lines{prefix + error.what()};
   for (std::string_view detail = error.detail(); !detail.empty();) {
     const std::size_t end = detail.find('\n');
@@ -36,4 +36,4 @@ std::vector<std::string> FailureLines(const RunError& error) {
   return lines;
 }
 
-}  // namespace tresk
+}  // namespace tresk::classic

@@ -6,7 +6,7 @@
 
 #include "base/run_error.h"
 
-namespace tresk {
+namespace tresk::classic {
 
 // Writes lines to standard error at once; while the screen is drawn in place on the terminal
 // that standard error shows too, a line written at once would be drawn over, so then the lines
@@ -24,6 +24,6 @@ class ErrorMessages {
 };
 
 // "TRESK: <failure>: <subject>", then "TRESK: " and each line of its detail.
-std::vector<std::string> FailureLines(const RunError& error);
+std::vector<std::string> FailureLines(const base::RunError& error);
 
-}  // namespace tresk
+}  // namespace tresk::classic

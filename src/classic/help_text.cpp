@@ -2,7 +2,7 @@
 
 #include "session/identity.h"
 
-namespace tresk {
+namespace tresk::classic {
 
 InfoRequest InfoRequestOf(const std::vector<std::string>& arguments) {
   // Two or more arguments joined by blanks always hold a blank, which none of the words has.
@@ -14,7 +14,7 @@ InfoRequest InfoRequestOf(const std::vector<std::string>& arguments) {
 }
 
 std::string VersionText() {
-  return ProgramTitle + " " + ProgramVersion + "\n";
+  return session::ProgramTitle + " " + session::ProgramVersion + "\n";
 }
 
 std::string UsageText() {
@@ -23,7 +23,7 @@ std::string UsageText() {
          "       tresk --version\n"
          "       tresk report [options]   (read-only analysis; tresk report --help)\n"
          "\n" +
-         ProgramTitle + " " + ProgramVersion +
+         session::ProgramTitle + " " + session::ProgramVersion +
          "\n"
          "Archives the ODAX host's network logs into day files, scans the day files of\n"
          "the last days and writes a report per remote node to tresk.txt in the host's\n"
@@ -80,4 +80,4 @@ std::string UsageText() {
          "See tresk(1) for the report's columns.\n";
 }
 
-}  // namespace tresk
+}  // namespace tresk::classic

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace tresk {
+namespace tresk::classic {
 
 enum class InfoRequest { None, Usage, Version };
 
@@ -21,4 +21,4 @@ std::string UsageText();
 // The title and version, one line ending in a line end.
 std::string VersionText();
 
-}  // namespace tresk
+}  // namespace tresk::classic

@@ -11,7 +11,7 @@
 #include "session/shell_step.h"
 #include "session/traced_open.h"
 
-namespace tresk {
+namespace tresk::classic {
 
 namespace {
 
@@ -22,14 +22,14 @@ std::string Trimmed(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
-std::string DataDirFile(const SystemPathRecord& paths, std::string_view name) {
-  return TrimPath(paths.dataDir) + "\\" + std::string(name);
+std::string DataDirFile(const hostcfg::SystemPathRecord& paths, std::string_view name) {
+  return base::TrimPath(paths.dataDir) + "\\" + std::string(name);
 }
 
 // Slots are the length of net.0 over 16, an exact half going to the even neighbour.
 int16_t SlotsOfOpenNet0(const platform::DosFile& net0) {
-  const double records = static_cast<double>(net0.Length()) / kNetRecordLength;
-  return RoundToInt16(records, "net.0 slot count");
+  const double records = static_cast<double>(net0.Length()) / hostcfg::kNetRecordLength;
+  return base::RoundToInt16(records, "net.0 slot count");
 }
 
 // The next line of the open file, or nothing when no text is left.
@@ -40,14 +40,15 @@ std::string NextLineOrEmpty(platform::DosFile& file) {
 
 }  // namespace
 
-void ReadNetDefinitions(platform::DosFileSystem& files, NetDefinitions& nets) {
+void ReadNetDefinitions(platform::DosFileSystem& files, hostcfg::NetDefinitions& nets) {
   // These opens are the host's own business and are not traced.
   platform::OpenWay randomNet0{platform::OpenMode::Random, platform::Access::ReadWrite, false,
-                               static_cast<int32_t>(kNetRecordLength)};
+                               static_cast<int32_t>(hostcfg::kNetRecordLength)};
   platform::DosFile net0 = files.Open("net.0", randomNet0, 1);
-  const int64_t records = net0.Length() / static_cast<int64_t>(kNetRecordLength);
+  const int64_t records = net0.Length() / static_cast<int64_t>(hostcfg::kNetRecordLength);
   for (int64_t i = 1; i <= records && i <= nets.count; ++i) {
-    const DecodedNet net = DecodeNetRecord(net0.GetRecord(static_cast<int32_t>(i)));
+    const hostcfg::DecodedNet net =
+        hostcfg::DecodeNetRecord(net0.GetRecord(static_cast<int32_t>(i)));
     nets.types[i] = net.type;
     nets.names[i] = Trimmed(net.name);
   }
@@ -60,20 +61,21 @@ void ReadNetDefinitions(platform::DosFileSystem& files, NetDefinitions& nets) {
   if (defined.Length() > 0) {
     const std::string line = NextLineOrEmpty(defined);
     // A host with fewer than 15 slots has no place for the line; it is dropped.
-    if (nets.count >= kDefinedSlot) {
-      nets.names[kDefinedSlot] = line;
-      nets.types[kDefinedSlot] = 1;
+    if (nets.count >= hostcfg::kDefinedSlot) {
+      nets.names[hostcfg::kDefinedSlot] = line;
+      nets.types[hostcfg::kDefinedSlot] = 1;
     }
   }
   defined.Close();
 }
 
-NetDefinitions DecodeNetworkList(HostSession& session, const SystemPathRecord& paths) {
-  ShowStatus("Decoding Network Configuration");
-  ChangeDir(session, paths.dataDir);
+hostcfg::NetDefinitions DecodeNetworkList(session::HostSession& session,
+                                          const hostcfg::SystemPathRecord& paths) {
+  session::ShowStatus("Decoding Network Configuration");
+  session::ChangeDir(session, paths.dataDir);
 
-  platform::DosFile net0 = TracedOpen(session, "net.0", "BINARY", "READ", 1, 0);
-  NetDefinitions nets;
+  platform::DosFile net0 = session::TracedOpen(session, "net.0", "BINARY", "READ", 1, 0);
+  hostcfg::NetDefinitions nets;
   nets.count = SlotsOfOpenNet0(net0);
   net0.Close();
 
@@ -81,53 +83,56 @@ NetDefinitions DecodeNetworkList(HostSession& session, const SystemPathRecord& p
   nets.types.assign(static_cast<std::size_t>(nets.count) + 1, 0);
   ReadNetDefinitions(session.files(), nets);
 
-  platform::DosFile scratch = TracedOpen(session, "zemla.net", "OUTPUT", "WRITE", 1, 0);
+  platform::DosFile scratch = session::TracedOpen(session, "zemla.net", "OUTPUT", "WRITE", 1, 0);
   // Counters wider than the count, which may be the largest 16-bit value.
   for (int32_t i = 1; i <= nets.count; ++i) {
-    scratch.WriteLine(IntText(nets.types[i]) + "=" + nets.names[i]);
+    scratch.WriteLine(base::IntText(nets.types[i]) + "=" + nets.names[i]);
   }
   scratch.Close();
 
-  ChangeDir(session, paths.mainDir);
-  ResetView();
+  session::ChangeDir(session, paths.mainDir);
+  session::ResetView();
   return nets;
 }
 
-NetworkConfiguration LoadNetworkList(HostSession& session, const SystemPathRecord& paths) {
-  NetworkConfiguration networks;
+hostcfg::NetworkConfiguration LoadNetworkList(session::HostSession& session,
+                                              const hostcfg::SystemPathRecord& paths) {
+  hostcfg::NetworkConfiguration networks;
   networks.definitions = DecodeNetworkList(session, paths);
-  ShowStatus("Loading Network Configuration");
+  session::ShowStatus("Loading Network Configuration");
 
-  platform::DosFile net0 = TracedOpen(session, DataDirFile(paths, "net.0"), "BINARY", "READ", 1, 0);
+  platform::DosFile net0 =
+      session::TracedOpen(session, DataDirFile(paths, "net.0"), "BINARY", "READ", 1, 0);
   const int16_t count = SlotsOfOpenNet0(net0);
   net0.Close();
 
-  std::vector<NetworkEntry>& entries = networks.list;
-  entries.assign(static_cast<std::size_t>(count) + 1, NetworkEntry{});
+  std::vector<hostcfg::NetworkEntry>& entries = networks.list;
+  entries.assign(static_cast<std::size_t>(count) + 1, hostcfg::NetworkEntry{});
   const std::string scratch = DataDirFile(paths, "zemla.net");
-  platform::DosFile list = TracedOpen(session, scratch, "INPUT", "READ", 2, 0);
+  platform::DosFile list = session::TracedOpen(session, scratch, "INPUT", "READ", 2, 0);
   for (int32_t k = 1; k <= count; ++k) {
     // A decoded name may hold a line-end or end-of-text byte, which splits or ends the scratch
     // list early; slots without a line of their own stay empty instead of stopping the run.
     const std::string line = NextLineOrEmpty(list);
-    NetworkEntry& entry = entries[k];
-    entry.name = FixedWidth(TextAfter(line, "="), kNetNameLength);
-    const auto type = RoundedWithin(NumberValue(TextBefore(line, "=")), INT16_MIN, INT16_MAX);
+    hostcfg::NetworkEntry& entry = entries[k];
+    entry.name = hostcfg::FixedWidth(base::TextAfter(line, "="), hostcfg::kNetNameLength);
+    const auto type =
+        base::RoundedWithin(base::NumberValue(base::TextBefore(line, "=")), INT16_MIN, INT16_MAX);
     entry.netType = static_cast<int16_t>(type.value_or(0));
 
-    const std::string definition = DataDirFile(paths, "net." + LongText(k));
+    const std::string definition = DataDirFile(paths, "net." + base::LongText(k));
     std::string value;
-    if (FileExists(session, definition) == "Y") {
-      platform::DosFile file = TracedOpen(session, definition, "INPUT", "", 1, 0);
-      value = std::string(TextAfter(NextLineOrEmpty(file), "="));
+    if (session::FileExists(session, definition) == "Y") {
+      platform::DosFile file = session::TracedOpen(session, definition, "INPUT", "", 1, 0);
+      value = std::string(base::TextAfter(NextLineOrEmpty(file), "="));
       file.Close();
     }
-    entry.firstValue = FixedWidth(value, kFirstValueLength);
+    entry.firstValue = hostcfg::FixedWidth(value, hostcfg::kFirstValueLength);
   }
   list.Close();
   session.files().Delete(scratch);
-  ResetView();
+  session::ResetView();
   return networks;
 }
 
-}  // namespace tresk
+}  // namespace tresk::classic

@@ -7,14 +7,16 @@
 #include "platform/dos_files.h"
 #include "session/host_session.h"
 
-namespace tresk {
+namespace tresk::classic {
 
 // The whole list, as the run loads it at start-up.
-NetworkConfiguration LoadNetworkList(HostSession& session, const SystemPathRecord& paths);
+hostcfg::NetworkConfiguration LoadNetworkList(session::HostSession& session,
+                                              const hostcfg::SystemPathRecord& paths);
 // net.0 and DEFINE.NET decoded into the scratch list zemla.net, in the data directory.
-NetDefinitions DecodeNetworkList(HostSession& session, const SystemPathRecord& paths);
+hostcfg::NetDefinitions DecodeNetworkList(session::HostSession& session,
+                                          const hostcfg::SystemPathRecord& paths);
 // The type codes and names of net.0's slots (up to nets.count, its size given) and the line of
 // DEFINE.NET, read from the current directory.
-void ReadNetDefinitions(platform::DosFileSystem& files, NetDefinitions& nets);
+void ReadNetDefinitions(platform::DosFileSystem& files, hostcfg::NetDefinitions& nets);
 
-}  // namespace tresk
+}  // namespace tresk::classic

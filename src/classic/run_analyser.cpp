@@ -28,7 +28,7 @@
 #include "session/shell_step.h"
 #include "session/traced_open.h"
 
-namespace tresk {
+namespace tresk::classic {
 
 namespace {
 constexpr int16_t kReportFile = 1;
@@ -53,37 +53,37 @@ std::string_view Trimmed(std::string_view text) {
 }
 }  // namespace
 
-std::string RunAnalyser(HostSession& session, std::string_view commandTail) {
+std::string RunAnalyser(session::HostSession& session, std::string_view commandTail) {
   // One run at a time in a tree, taken before anything in it is touched.
   const platform::TreeLock lock =
       platform::TreeLock::Take(std::filesystem::current_path(), kOtherRunWait);
   std::string traceName;
-  OpenTrace(session, traceName, "OPEN");
-  ShowBanner();
-  const SystemPathRecord paths = LoadStartupConfig(session, commandTail).paths;
+  session::OpenTrace(session, traceName, "OPEN");
+  session::ShowBanner();
+  const hostcfg::SystemPathRecord paths = LoadStartupConfig(session, commandTail).paths;
 
-  const std::string reportPath = TrimPath(paths.mainDir) + "\\tresk.txt";
-  platform::DosFile report = TracedOpen(session, reportPath, "OUTPUT", "", kReportFile, 0);
-  ShowBanner(&report);
+  const std::string reportPath = base::TrimPath(paths.mainDir) + "\\tresk.txt";
+  platform::DosFile report = session::TracedOpen(session, reportPath, "OUTPUT", "", kReportFile, 0);
+  session::ShowBanner(&report);
 
   ArchiveLogs(session, paths);
 
   // Read once: a run that goes past midnight keeps the date it started with.
   const std::string today = platform::TheClock().DateText();
-  const DayWindow window = ComputeDayWindow(today, DaysOption(commandTail));
-  NodeTableRows table = ScanDayFiles(session, paths.dataDir, window, today);
+  const analysis::DayWindow window = ComputeDayWindow(today, DaysOption(commandTail));
+  analysis::NodeTableRows table = analysis::ScanDayFiles(session, paths.dataDir, window, today);
 
-  WriteReport(report, table);
+  classic_report::WriteReport(report, table);
   report.Close();
 
-  OpenTrace(session, traceName, "CLOSE", paths.mainDir);
+  session::OpenTrace(session, traceName, "CLOSE", paths.mainDir);
   platform::TheScreen().ClearViewPort();
-  RunShell(session, platform::FileShow{std::string(Trimmed(reportPath))});
+  session::RunShell(session, platform::FileShow{std::string(Trimmed(reportPath))});
   return reportPath;
 }
 
 int MainProgram(std::string_view commandTail) {
-  const std::string prefix = ProgramShortName + ": ";
+  const std::string prefix = session::ProgramShortName + ": ";
   ErrorMessages messages;
   for (const std::string& warning : CommandLineWarnings(commandTail)) {
     messages.Write(prefix + "warning: " + warning);
@@ -95,16 +95,16 @@ int MainProgram(std::string_view commandTail) {
 
   int status = 0;
   platform::DosFileSystem files;
-  HostSession session(files);
+  session::HostSession session(files);
   std::string report;  // the report's DOS name, once a run has written it
   try {
     report = RunAnalyser(session, commandTail);
     if (session.HadDeferredFailure()) status = 2;
-  } catch (const ProgramEnd& end) {
+  } catch (const base::ProgramEnd& end) {
     status = end.status();
     if (!end.line().empty() && !platform::ScreenShowsOnStandardError()) messages.Write(end.line());
     for (const std::string& line : end.advice()) messages.Write(line);
-  } catch (const RunError& error) {
+  } catch (const base::RunError& error) {
     platform::Screen& screen = platform::TheScreen();
     // Not behind the progress line or another half-written row.
     if (screen.CursorColumn() > 1) screen.PrintLine("");
@@ -140,4 +140,4 @@ int MainProgram(std::string_view commandTail) {
   return status;
 }
 
-}  // namespace tresk
+}  // namespace tresk::classic

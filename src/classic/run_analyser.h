@@ -7,7 +7,7 @@
 
 #include "session/host_session.h"
 
-namespace tresk {
+namespace tresk::classic {
 
 // The command tail: the program's arguments joined by single blanks.
 std::string CommandTail(const std::vector<std::string>& arguments);
@@ -16,7 +16,7 @@ std::string CommandTail(const std::vector<std::string>& arguments);
 // opened, the logs archived, the day files scanned into the node table, the report written,
 // the trace closed and the report shown. Gives the report's DOS name. Throws RunError when a
 // step fails and ProgramEnd when a start-up check ends the program.
-std::string RunAnalyser(HostSession& session, std::string_view commandTail);
+std::string RunAnalyser(session::HostSession& session, std::string_view commandTail);
 
 // RunAnalyser with the program's one catch: a failure is shown on standard error (and on the
 // screen) and gives exit status 1; a ProgramEnd gives its own status (3 for the start-up stops);
@@ -24,4 +24,4 @@ std::string RunAnalyser(HostSession& session, std::string_view commandTail);
 // gives 2; otherwise 0. Warnings about the command line go to standard error first.
 int MainProgram(std::string_view commandTail);
 
-}  // namespace tresk
+}  // namespace tresk::classic

@@ -16,46 +16,46 @@
 #include "session/identity.h"
 #include "session/traced_open.h"
 
-namespace tresk {
+namespace tresk::classic {
 
 namespace {
 [[noreturn]] void FatalStop(std::string_view line, std::vector<std::string> advice) {
   platform::TheScreen().PrintLine(line);
-  throw ProgramEnd(kStartupStopStatus, std::string(line), std::move(advice));
+  throw base::ProgramEnd(kStartupStopStatus, std::string(line), std::move(advice));
 }
 }  // namespace
 
-StartupResult LoadStartupConfig(HostSession& session, std::string_view commandTail) {
-  if (UpperCase(commandTail).find("NETWORKID=") == std::string::npos) {
+StartupResult LoadStartupConfig(session::HostSession& session, std::string_view commandTail) {
+  if (base::UpperCase(commandTail).find("NETWORKID=") == std::string::npos) {
     FatalStop(kNetworkIdMissing,
               {"Usage: tresk NETWORKID=n [DAYS=n]", "Try 'tresk --help' for more information."});
   }
   // Where the run stands, before the host's paths give its directories DOS names.
   const std::string startedIn = session.files().CurrentDirectoryText();
-  if (FileExists(session, "syspaths.cfg") != "Y") {
+  if (session::FileExists(session, "syspaths.cfg") != "Y") {
     FatalStop(kNotInMainDirectory,
-              {ProgramShortName + ": " + startedIn +
+              {session::ProgramShortName + ": " + startedIn +
                    " holds no syspaths.cfg (an empty one counts as none).",
-               ProgramShortName +
+               session::ProgramShortName +
                    ": Start tresk in the host's main directory, the one that holds syspaths.cfg."});
   }
 
-  platform::DosFile paths = TracedOpen(session, "syspaths.cfg", "RANDOM", "READ", 1,
-                                       static_cast<int32_t>(kSystemPathsLength));
+  platform::DosFile paths = session::TracedOpen(session, "syspaths.cfg", "RANDOM", "READ", 1,
+                                                static_cast<int32_t>(hostcfg::kSystemPathsLength));
   const std::string record = paths.GetRecord(1);
   paths.Close();
-  if (const std::optional<std::string> fault = PathRecordFault(record)) {
-    throw RunError("Not a path record", "syspaths.cfg",
-                   session.files().ResolvePath("syspaths.cfg").string() + ": " + *fault + "\n" +
-                       std::string(kPathRecordLayout));
+  if (const std::optional<std::string> fault = hostcfg::PathRecordFault(record)) {
+    throw base::RunError("Not a path record", "syspaths.cfg",
+                         session.files().ResolvePath("syspaths.cfg").string() + ": " + *fault +
+                             "\n" + std::string(hostcfg::kPathRecordLayout));
   }
   StartupResult startup;
-  startup.paths = SystemPathsOf(record);
+  startup.paths = hostcfg::SystemPathsOf(record);
   // The run was started in mainDir, so the current directory tells where its drive lies.
-  session.files().MapDriveOfMainDir(TrimPath(startup.paths.mainDir));
+  session.files().MapDriveOfMainDir(base::TrimPath(startup.paths.mainDir));
 
   startup.networks = LoadNetworkList(session, startup.paths);
   return startup;
 }
 
-}  // namespace tresk
+}  // namespace tresk::classic

@@ -8,7 +8,7 @@
 #include "hostcfg/system_paths.h"
 #include "session/host_session.h"
 
-namespace tresk {
+namespace tresk::classic {
 
 inline constexpr std::string_view kNetworkIdMissing =
     "*** Fatal Error - NETWORKID= statement missing ***";
@@ -20,8 +20,8 @@ constexpr int kStartupStopStatus = 3;
 
 // What start-up finds: the host's paths and its network list.
 struct StartupResult {
-  SystemPathRecord paths;
-  NetworkConfiguration networks;
+  hostcfg::SystemPathRecord paths;
+  hostcfg::NetworkConfiguration networks;
 };
 
 // Checks NETWORKID= and syspaths.cfg, reads the host's paths, maps the main directory's drive
@@ -29,6 +29,6 @@ struct StartupResult {
 // kStartupStopStatus (ProgramEnd, which carries the line and what to do about it). A
 // syspaths.cfg that cannot be the host's path record stops the run with "Not a path record"
 // (RunError).
-StartupResult LoadStartupConfig(HostSession& session, std::string_view commandTail);
+StartupResult LoadStartupConfig(session::HostSession& session, std::string_view commandTail);
 
-}  // namespace tresk
+}  // namespace tresk::classic

@@ -7,7 +7,7 @@
 
 #include "base/run_error.h"
 
-namespace tresk {
+namespace tresk::classic_report {
 namespace {
 
 // A number as decimal digits: digits * 10^exponent. The digits carry no leading zero; zero has
@@ -179,7 +179,7 @@ std::string FillTemplate(std::string_view pattern, const std::vector<TemplateVal
           out += FormatFraction(value.fraction(), field);
           break;
         case TemplateValue::Kind::Text:
-          throw RunError("Type mismatch", std::string(value.text()));
+          throw base::RunError("Type mismatch", std::string(value.text()));
       }
       i = end;
       continue;
@@ -191,7 +191,7 @@ std::string FillTemplate(std::string_view pattern, const std::vector<TemplateVal
         if (next == values.size()) break;
         const TemplateValue& value = values[next++];
         if (value.kind() != TemplateValue::Kind::Text)
-          throw RunError("Type mismatch", "text field");
+          throw base::RunError("Type mismatch", "text field");
         out += FormatText(value.text(), end - i + 1);
         i = end + 1;
         continue;
@@ -203,4 +203,4 @@ std::string FillTemplate(std::string_view pattern, const std::vector<TemplateVal
   return out;
 }
 
-}  // namespace tresk
+}  // namespace tresk::classic_report

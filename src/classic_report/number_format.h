@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tresk {
+namespace tresk::classic_report {
 
 // One value for the next field of a template.
 class TemplateValue {
@@ -75,4 +75,4 @@ std::string FormatText(std::string_view text, std::size_t width);
 // numeric field, or a number to a text field, is a "Type mismatch" RunError.
 std::string FillTemplate(std::string_view pattern, const std::vector<TemplateValue>& values);
 
-}  // namespace tresk
+}  // namespace tresk::classic_report

@@ -5,7 +5,7 @@
 #include "classic_report/number_format.h"
 #include "platform/dos_files.h"
 
-namespace tresk {
+namespace tresk::classic_report {
 
 const std::string_view kRowTemplate =
     "\xBA####\xB3\\        \\\xB3#####.#\xB3#####.#\xB3#####.#\xB3####.#%\xB3#####.#\xB3"
@@ -71,4 +71,4 @@ void WriteBottomBorder(platform::DosFile& report) {
   report.WriteLine(BottomBorder());
 }
 
-}  // namespace tresk
+}  // namespace tresk::classic_report

@@ -12,7 +12,7 @@
 #include "classic_report/write_report.h"
 #include "platform/dos_files.h"
 
-namespace tresk {
+namespace tresk::classic_report {
 
 // 0xBA, "####", 0xB3, "\        \", then 0xB3-separated "#####.#" (three), "####.#%",
 // "#####.#", "#######", "####.#%", and 0xBA.
@@ -29,4 +29,4 @@ void WriteRow(platform::DosFile& report, int64_t node, std::string_view lastCall
               const NodeFigures& figures, int64_t maxPacket);
 void WriteBottomBorder(platform::DosFile& report);
 
-}  // namespace tresk
+}  // namespace tresk::classic_report

@@ -5,7 +5,7 @@
 
 #include "classic_report/report_lines.h"
 
-namespace tresk {
+namespace tresk::classic_report {
 namespace {
 
 // Node numbers above 0 and below this are printed.
@@ -19,7 +19,7 @@ std::optional<double> Quotient(double numerator, double divisor) {
 
 }  // namespace
 
-NodeFigures ComputeNodeFigures(const NodeStats& row) {
+NodeFigures ComputeNodeFigures(const analysis::NodeStats& row) {
   const double days = static_cast<double>(row.daysCovered);
   const double calls = static_cast<double>(row.calls);
   const double connectTime = static_cast<double>(row.connectTime);
@@ -43,7 +43,7 @@ NodeFigures ComputeNodeFigures(const NodeStats& row) {
 // The rows in the order that repeated NextReportRow searches give them: ascending node number,
 // equal numbers in table order. One stable sort finds it, where a fresh search per row would cost
 // rows times nodes on a host that calls thousands of nodes.
-std::vector<std::size_t> ReportOrder(const NodeTableRows& table) {
+std::vector<std::size_t> ReportOrder(const analysis::NodeTableRows& table) {
   std::vector<std::size_t> order;
   for (std::size_t row = 1; row <= table.nodeCount(); ++row) {
     const int node = table[row].node;
@@ -54,14 +54,14 @@ std::vector<std::size_t> ReportOrder(const NodeTableRows& table) {
   return order;
 }
 
-void WriteReport(platform::DosFile& report, NodeTableRows& table) {
+void WriteReport(platform::DosFile& report, analysis::NodeTableRows& table) {
   WriteHeader(report);
   for (const std::size_t row : ReportOrder(table)) {
-    NodeStats& stats = table[row];
+    analysis::NodeStats& stats = table[row];
     WriteRow(report, stats.node, stats.lastCall, ComputeNodeFigures(stats), stats.maxPacket);
     stats.node = 0;
   }
   WriteBottomBorder(report);
 }
 
-}  // namespace tresk
+}  // namespace tresk::classic_report

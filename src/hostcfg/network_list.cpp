@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace tresk {
+namespace tresk::hostcfg {
 
 std::string FixedWidth(std::string_view text, std::size_t length) {
   std::string fixed(text.substr(0, length));
@@ -35,4 +35,4 @@ std::string EncodeNetRecord(int16_t type, const std::string& name) {
   return record;
 }
 
-}  // namespace tresk
+}  // namespace tresk::hostcfg

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tresk {
+namespace tresk::hostcfg {
 
 // How net.0 stores its fields: the type code exclusive-or TypeMask (low byte only); each name
 // byte is stored as ((plain exclusive-or NameMask) + NameOffset) modulo 256.
@@ -54,4 +54,4 @@ std::string EncodeNetRecord(int16_t type, const std::string& name);
 // The text cut to length characters, or filled with blanks to that length.
 std::string FixedWidth(std::string_view text, std::size_t length);
 
-}  // namespace tresk
+}  // namespace tresk::hostcfg

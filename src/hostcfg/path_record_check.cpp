@@ -3,7 +3,7 @@
 #include "base/text.h"
 #include "hostcfg/system_paths.h"
 
-namespace tresk {
+namespace tresk::hostcfg {
 
 namespace {
 
@@ -22,7 +22,7 @@ struct Field {
 
 std::optional<std::string> PathRecordFault(std::string_view record) {
   if (record.size() < kPathsLength) {
-    std::string fault = "it holds " + LongText(static_cast<int32_t>(record.size())) +
+    std::string fault = "it holds " + base::LongText(static_cast<int32_t>(record.size())) +
                         (record.size() == 1 ? " byte" : " bytes") +
                         ", fewer than the 120 that hold the three paths";
     if (HasLineEnd(record)) fault += "; it reads as a text file of lines, not as a record";
@@ -30,10 +30,10 @@ std::optional<std::string> PathRecordFault(std::string_view record) {
   }
   for (const Field field : {Field{"main directory", 0}, Field{"data directory", 80}}) {
     const std::string_view path = record.substr(field.offset, kPathFieldLength);
-    const std::string where = "its " + std::string(field.name) + " (bytes " +
-                              LongText(static_cast<int32_t>(field.offset)) + " to " +
-                              LongText(static_cast<int32_t>(field.offset + kPathFieldLength - 1)) +
-                              ")";
+    const std::string where =
+        "its " + std::string(field.name) + " (bytes " +
+        base::LongText(static_cast<int32_t>(field.offset)) + " to " +
+        base::LongText(static_cast<int32_t>(field.offset + kPathFieldLength - 1)) + ")";
     if (path.find_first_not_of(std::string_view(" \0", 2)) == std::string::npos) {
       return where + " is blank";
     }
@@ -44,4 +44,4 @@ std::optional<std::string> PathRecordFault(std::string_view record) {
   return std::nullopt;
 }
 
-}  // namespace tresk
+}  // namespace tresk::hostcfg

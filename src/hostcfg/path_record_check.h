@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace tresk {
+namespace tresk::hostcfg {
 
 // What the record looks like, as the message that stops the run describes it.
 inline constexpr std::string_view kPathRecordLayout =
@@ -20,4 +20,4 @@ inline constexpr std::string_view kPathRecordLayout =
 // inside one of them. Nothing when they can.
 std::optional<std::string> PathRecordFault(std::string_view record);
 
-}  // namespace tresk
+}  // namespace tresk::hostcfg

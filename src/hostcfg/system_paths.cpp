@@ -1,6 +1,6 @@
 #include "hostcfg/system_paths.h"
 
-namespace tresk {
+namespace tresk::hostcfg {
 
 SystemPathRecord SystemPathsOf(const std::string& record) {
   std::string full = record.substr(0, kSystemPathsLength);
@@ -11,4 +11,4 @@ SystemPathRecord SystemPathsOf(const std::string& record) {
   return paths;
 }
 
-}  // namespace tresk
+}  // namespace tresk::hostcfg

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-namespace tresk {
+namespace tresk::hostcfg {
 
 constexpr std::size_t kSystemPathsLength = 360;
 constexpr std::size_t kPathFieldLength = 40;
@@ -17,4 +17,4 @@ struct SystemPathRecord {
 // The paths of one record; bytes missing at the end count as blanks.
 SystemPathRecord SystemPathsOf(const std::string& record);
 
-}  // namespace tresk
+}  // namespace tresk::hostcfg

@@ -68,7 +68,7 @@ bool IsSeparator(char c) {
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+    if (base::FoldCase(a[i]) != base::FoldCase(b[i])) return false;
   }
   return true;
 }
@@ -87,14 +87,14 @@ std::vector<std::string> SplitComponents(std::string_view text) {
 
 char DriveLetterOf(std::string_view name) {
   if (name.size() >= 2 && name[1] == ':') {
-    const char c = FoldCase(name[0]);
+    const char c = base::FoldCase(name[0]);
     if (c >= 'A' && c <= 'Z') return c;
   }
   return 0;
 }
 
 std::optional<fs::path> DriveRootIn(const Layer& layer, char letter) {
-  letter = FoldCase(letter);
+  letter = base::FoldCase(letter);
   const std::string variable = std::string("TRESK_DRIVE_") + letter;
   if (std::optional<fs::path> value = sys::PathFromEnvironment(variable.c_str())) {
     return fs::absolute(*value);
@@ -113,7 +113,7 @@ std::vector<std::string> CurrentParts(const Layer& layer, char drive) {
   if (drive != 0) return {};
   std::error_code error;
   const fs::path cwd = fs::current_path(error);
-  if (error) throw RunError("Path not found", ".");
+  if (error) throw base::RunError("Path not found", ".");
   return sys::NamesBelowRoot(cwd);
 }
 
@@ -125,7 +125,7 @@ fs::path Join(const fs::path& root, const std::vector<std::string>& parts) {
 
 std::string Folded(std::string_view name) {
   std::string folded(name);
-  for (char& c : folded) c = FoldCase(c);
+  for (char& c : folded) c = base::FoldCase(c);
   return folded;
 }
 
@@ -177,7 +177,7 @@ Resolved Resolve(Layer& layer, std::string_view dosName) {
     // Shown with the NUL spelt out, so the message does not end where the NUL stands.
     std::string shown;
     for (char c : dosName) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
-    throw RunError("Bad file name", shown);
+    throw base::RunError("Bad file name", shown);
   }
   const std::string subject(dosName);
   Resolved r;
@@ -189,7 +189,7 @@ Resolved Resolve(Layer& layer, std::string_view dosName) {
     r.drive = layer.currentDrive;
   }
   const std::optional<fs::path> root = RootOf(layer, r.drive);
-  if (!root) throw RunError("Path not found", subject, UnmappedDriveDetail(r.drive));
+  if (!root) throw base::RunError("Path not found", subject, UnmappedDriveDetail(r.drive));
   r.root = *root;
   if (rest.empty() || !IsSeparator(rest.front())) r.parts = CurrentParts(layer, r.drive);
   std::size_t firstMissing = std::string::npos;
@@ -257,14 +257,15 @@ std::string MissingDetail(const Layer& layer, const fs::path& path, std::string_
 // A name that does not exist: its file is missing, or a directory on the way to it is.
 [[noreturn]] void FailMissing(const Layer& layer, const fs::path& path,
                               const std::string& subject) {
-  throw RunError(IsDirectory(path.parent_path()) ? "File not found" : "Path not found", subject,
-                 MissingDetail(layer, path, subject));
+  throw base::RunError(IsDirectory(path.parent_path()) ? "File not found" : "Path not found",
+                       subject, MissingDetail(layer, path, subject));
 }
 
 [[noreturn]] void FailAccess(const char* failure, FileAccess access, const OpenEntry& entry,
                              int error) {
-  throw RunError(failure, entry.dosName,
-                 FileAccessDetail(access, entry.dosName, entry.dosDirectory, entry.path, error));
+  throw base::RunError(
+      failure, entry.dosName,
+      FileAccessDetail(access, entry.dosName, entry.dosDirectory, entry.path, error));
 }
 
 const char* OpenErrorText(int error) {
@@ -287,13 +288,13 @@ bool AccessRefused(int error) {
 
 std::string NumberSubject(int16_t number) {
   std::string subject = "#";
-  subject += IntText(number);
+  subject += base::IntText(number);
   return subject;
 }
 
 OpenEntry& EntryOf(const Layer& layer, int16_t number) {
   if (number < 1 || number > kHighestFileNumber || !layer.files[number]) {
-    throw RunError("Bad file name or number", NumberSubject(number));
+    throw base::RunError("Bad file name or number", NumberSubject(number));
   }
   return *layer.files[number];
 }
@@ -325,7 +326,7 @@ void FindAppendPoint(OpenEntry& entry, int64_t size, bool canRead) {
   if (got < 0) FailAccess("Device I/O error", FileAccess::Reading, entry, errno);
   const char* const begin = tail;
   const char* const end = tail + got;
-  const char* mark = std::find(begin, end, kEndOfText);
+  const char* mark = std::find(begin, end, base::kEndOfText);
   if (mark != end) {
     entry.writeAt = start + (mark - begin);
     entry.cutAt = entry.writeAt;
@@ -359,16 +360,16 @@ int OpenInPlace(const fs::path& path, bool present, const sys::Status& found,
     const int fd =
         sys::Open(path, sys::kWriteOnly | sys::kCreate | sys::kExclusive | sys::kNoFollow);
     if (fd >= 0 || errno != EEXIST) return fd;
-    throw RunError("File already exists", subject);
+    throw base::RunError("File already exists", subject);
   }
   if (found.kind != sys::Kind::Regular || found.size != 0 || found.links != 1) {
-    throw RunError("File already exists", subject);
+    throw base::RunError("File already exists", subject);
   }
   const int fd = sys::Open(path, sys::kWriteOnly | sys::kNoFollow);
   sys::Status opened;
   if (fd >= 0 && (sys::StatusOfOpen(fd, opened) != 0 || opened.size != 0 || opened.links != 1)) {
     sys::Close(fd);
-    throw RunError("File already exists", subject);
+    throw base::RunError("File already exists", subject);
   }
   return fd;
 }
@@ -378,12 +379,12 @@ int OpenInPlace(const fs::path& path, bool present, const sys::Status& found,
 int OpenReplacing(OpenEntry& entry, const fs::path& path, bool present, const sys::Status& found,
                   const std::string& subject) {
   if (present && found.kind == sys::Kind::Directory) {
-    throw RunError("Path/File access error", subject);
+    throw base::RunError("Path/File access error", subject);
   }
   // A file the host's tools could not overwrite is not replaced either.
   if (present && found.kind == sys::Kind::Regular && sys::MayWrite(path) != 0 &&
       AccessRefused(errno)) {
-    throw RunError("Path/File access error", subject);
+    throw base::RunError("Path/File access error", subject);
   }
   const int fd = CreateTemporaryBeside(path, entry.temporary);
   if (fd < 0) return fd;
@@ -410,7 +411,8 @@ bool CloseEntry(Layer& layer, OpenEntry& entry, bool keep) {
 
 int64_t LengthOf(const OpenEntry& entry) {
   sys::Status info;
-  if (sys::StatusOfOpen(entry.fd, info) != 0) throw RunError("Device I/O error", entry.dosName);
+  if (sys::StatusOfOpen(entry.fd, info) != 0)
+    throw base::RunError("Device I/O error", entry.dosName);
   return info.size;
 }
 
@@ -434,16 +436,16 @@ DosFile DosFileSystem::Open(std::string_view dosName, const OpenWay& way, int16_
   const std::string subject(dosName);
   Layer& layer = *state_;
   if (number < 1 || number > kHighestFileNumber) {
-    throw RunError("Bad file name or number", subject);
+    throw base::RunError("Bad file name or number", subject);
   }
-  if (layer.files[number]) throw RunError("File already open", subject);
+  if (layer.files[number]) throw base::RunError("File already open", subject);
   int32_t recordLength = 0;
   if (way.mode == OpenMode::Random) {
     // Only the low 16 bits count, as a signed record length.
     recordLength = static_cast<int16_t>(static_cast<uint16_t>(way.recordLength & 0xFFFF));
-    if (recordLength <= 0) throw RunError("Illegal function call", subject);
+    if (recordLength <= 0) throw base::RunError("Illegal function call", subject);
   }
-  if (dosName.empty()) throw RunError("Bad file name", subject);
+  if (dosName.empty()) throw base::RunError("Bad file name", subject);
   const fs::path path = Resolve(layer, dosName).Path();
 
   auto entry = std::make_unique<OpenEntry>();
@@ -456,7 +458,7 @@ DosFile DosFileSystem::Open(std::string_view dosName, const OpenWay& way, int16_
   if (way.mode == OpenMode::Output || way.mode == OpenMode::Append) {
     sys::Status info;
     if (sys::StatusOf(path, info) == 0 && HeldOpen(layer, info)) {
-      throw RunError("File already open", subject);
+      throw base::RunError("File already open", subject);
     }
   }
   // A FIFO, device or socket under a file's name is never opened: opening alone can wait for a
@@ -466,7 +468,7 @@ DosFile DosFileSystem::Open(std::string_view dosName, const OpenWay& way, int16_
   sys::Status target;
   if (present && sys::StatusOf(path, target) == 0 && target.kind != sys::Kind::Regular &&
       target.kind != sys::Kind::Directory) {
-    throw RunError("Path/File access error", subject);
+    throw base::RunError("Path/File access error", subject);
   }
 
   int fd = -1;
@@ -513,13 +515,14 @@ DosFile DosFileSystem::Open(std::string_view dosName, const OpenWay& way, int16_
       break;
     }
   }
-  if (fd < 0 && errno == sys::kTooManyLinks) throw RunError("Path/File access error", subject);
+  if (fd < 0 && errno == sys::kTooManyLinks)
+    throw base::RunError("Path/File access error", subject);
   if (fd < 0 && errno == ENOENT && present) FailMissing(layer, path, subject);  // a link to nothing
   if (!present && fd >= 0) ForgetListing(layer, path.parent_path());
   if (fd < 0) {
     const int error = errno;
     if (error == ENOENT || error == ENOTDIR) {
-      throw RunError(OpenErrorText(error), subject, MissingDetail(*state_, path, subject));
+      throw base::RunError(OpenErrorText(error), subject, MissingDetail(*state_, path, subject));
     }
     FileAccess access = FileAccess::ReadingOrWriting;
     if (entry->access == Access::Read) access = FileAccess::Reading;
@@ -535,7 +538,7 @@ DosFile DosFileSystem::Open(std::string_view dosName, const OpenWay& way, int16_
   sys::Status info;
   if (sys::StatusOfOpen(fd, info) != 0 || info.kind == sys::Kind::Directory) {
     sys::Close(fd);
-    throw RunError("Path/File access error", subject);
+    throw base::RunError("Path/File access error", subject);
   }
   entry->identity = info;
 
@@ -560,7 +563,7 @@ int16_t DosFileSystem::FreeNumber() const {
   for (int16_t number = 1; number <= kHighestFileNumber; ++number) {
     if (!state_->files[number]) return number;
   }
-  throw RunError("Too many files");
+  throw base::RunError("Too many files");
 }
 
 DosFile::DosFile(DosFile&& other) noexcept
@@ -604,7 +607,7 @@ void DosFile::Close() {
 namespace {
 // The entry of an open handle; a closed or moved-from one is "Bad file name or number".
 OpenEntry& EntryOfHandle(const Layer* layer, int16_t number) {
-  if (layer == nullptr) throw RunError("Bad file name or number", NumberSubject(number));
+  if (layer == nullptr) throw base::RunError("Bad file name or number", NumberSubject(number));
   return EntryOf(*layer, number);
 }
 }  // namespace
@@ -621,38 +624,38 @@ bool DosFile::AtEnd() {
     case OpenMode::Input:
       try {
         return entry.reader->AtEnd();
-      } catch (const RunError& error) {
-        throw RunError(error.failure(), entry.dosName);
+      } catch (const base::RunError& error) {
+        throw base::RunError(error.failure(), entry.dosName);
       } catch (const std::bad_alloc&) {
-        throw RunError("Out of memory", entry.dosName);  // a line longer than memory holds
+        throw base::RunError("Out of memory", entry.dosName);  // a line longer than memory holds
       }
     case OpenMode::Binary:
     case OpenMode::Random:
       return entry.readEnd >= LengthOf(entry);
     default:
-      throw RunError("Bad file mode", entry.dosName);
+      throw base::RunError("Bad file mode", entry.dosName);
   }
 }
 
 std::string_view DosFile::ReadLine() {
   OpenEntry& entry = TRESK_ENTRY();
-  if (entry.mode != OpenMode::Input) throw RunError("Bad file mode", entry.dosName);
+  if (entry.mode != OpenMode::Input) throw base::RunError("Bad file mode", entry.dosName);
   std::string_view line;
   bool got;
   try {
     got = entry.reader->Next(line);
-  } catch (const RunError& error) {
-    throw RunError(error.failure(), entry.dosName);
+  } catch (const base::RunError& error) {
+    throw base::RunError(error.failure(), entry.dosName);
   } catch (const std::bad_alloc&) {
-    throw RunError("Out of memory", entry.dosName);  // a line longer than memory holds
+    throw base::RunError("Out of memory", entry.dosName);  // a line longer than memory holds
   }
-  if (!got) throw RunError("Input past end of file", entry.dosName);
+  if (!got) throw base::RunError("Input past end of file", entry.dosName);
   return line;
 }
 
 LineReader& DosFile::TextInput() {
   OpenEntry& entry = TRESK_ENTRY();
-  if (entry.mode != OpenMode::Input) throw RunError("Bad file mode", entry.dosName);
+  if (entry.mode != OpenMode::Input) throw base::RunError("Bad file mode", entry.dosName);
   return *entry.reader;
 }
 
@@ -667,7 +670,7 @@ TextFileLines DosFile::LinesFrom(uint64_t offset, std::size_t blockSize) const {
 void DosFile::Write(std::string_view text) {
   OpenEntry& entry = TRESK_ENTRY();
   if (entry.mode != OpenMode::Output && entry.mode != OpenMode::Append) {
-    throw RunError("Bad file mode", entry.dosName);
+    throw base::RunError("Bad file mode", entry.dosName);
   }
   WriteAt(entry, text);
 }
@@ -683,9 +686,9 @@ std::string DosFile::ReadBytes(int64_t position, std::size_t count) {
   OpenEntry& entry = TRESK_ENTRY();
   if ((entry.mode != OpenMode::Binary && entry.mode != OpenMode::Random) ||
       entry.access == Access::Write) {
-    throw RunError("Bad file mode", entry.dosName);
+    throw base::RunError("Bad file mode", entry.dosName);
   }
-  if (position < 0) throw RunError("Bad record number", entry.dosName);
+  if (position < 0) throw base::RunError("Bad record number", entry.dosName);
   std::string bytes(count, '\0');
   std::size_t have = 0;
   while (have < count) {
@@ -702,8 +705,8 @@ std::string DosFile::ReadBytes(int64_t position, std::size_t count) {
 
 std::string DosFile::GetRecord(int32_t recordNumber) {
   OpenEntry& entry = TRESK_ENTRY();
-  if (entry.mode != OpenMode::Random) throw RunError("Bad file mode", entry.dosName);
-  if (recordNumber < 1) throw RunError("Bad record number", entry.dosName);
+  if (entry.mode != OpenMode::Random) throw base::RunError("Bad file mode", entry.dosName);
+  if (recordNumber < 1) throw base::RunError("Bad record number", entry.dosName);
   return ReadBytes(int64_t{recordNumber - 1} * entry.recordLength,
                    static_cast<std::size_t>(entry.recordLength));
 }
@@ -712,54 +715,54 @@ std::string DosFile::GetRecord(int32_t recordNumber) {
 
 void DosFileSystem::Delete(std::string_view dosName) {
   const std::string subject(dosName);
-  if (dosName.empty()) throw RunError("Bad file name", subject);
+  if (dosName.empty()) throw base::RunError("Bad file name", subject);
   const fs::path path = Resolve(*state_, dosName).Path();
   sys::Status info;
   if (sys::LinkStatusOf(path, info) != 0) {
     if (errno == ENOENT) FailMissing(*state_, path, subject);
-    throw RunError(OpenErrorText(errno), subject,
-                   FileAccessDetail(FileAccess::Deleting, subject, DosDirectoryOf(*state_, subject),
-                                    path, errno));
+    throw base::RunError(OpenErrorText(errno), subject,
+                         FileAccessDetail(FileAccess::Deleting, subject,
+                                          DosDirectoryOf(*state_, subject), path, errno));
   }
-  if (info.kind == sys::Kind::Directory) throw RunError("Path/File access error", subject);
-  if (HeldOpen(*state_, info)) throw RunError("File already open", subject);
+  if (info.kind == sys::Kind::Directory) throw base::RunError("Path/File access error", subject);
+  if (HeldOpen(*state_, info)) throw base::RunError("File already open", subject);
   if (sys::RemoveFile(path) != 0) {
     if (errno == ENOENT) FailMissing(*state_, path, subject);
-    throw RunError(OpenErrorText(errno), subject,
-                   FileAccessDetail(FileAccess::Deleting, subject, DosDirectoryOf(*state_, subject),
-                                    path, errno));
+    throw base::RunError(OpenErrorText(errno), subject,
+                         FileAccessDetail(FileAccess::Deleting, subject,
+                                          DosDirectoryOf(*state_, subject), path, errno));
   }
   ForgetListing(*state_, path.parent_path());
 }
 
 bool DosFileSystem::IsPresent(std::string_view dosName) {
   const std::string subject(dosName);
-  if (dosName.empty()) throw RunError("Bad file name", subject);
+  if (dosName.empty()) throw base::RunError("Bad file name", subject);
   const fs::path path = Resolve(*state_, dosName).Path();
   sys::Status info;
   if (sys::StatusOf(path, info) == 0) return true;
   if (errno == ENOENT) {
     if (!IsDirectory(path.parent_path())) {
-      throw RunError("Path not found", subject, MissingDetail(*state_, path, subject));
+      throw base::RunError("Path not found", subject, MissingDetail(*state_, path, subject));
     }
     return false;
   }
-  throw RunError(OpenErrorText(errno), subject,
-                 FileAccessDetail(FileAccess::Reading, subject, DosDirectoryOf(*state_, subject),
-                                  path, errno));
+  throw base::RunError(OpenErrorText(errno), subject,
+                       FileAccessDetail(FileAccess::Reading, subject,
+                                        DosDirectoryOf(*state_, subject), path, errno));
 }
 
-RunError DosFileSystem::DirectoryNotFound(std::string_view dosPath) {
+base::RunError DosFileSystem::DirectoryNotFound(std::string_view dosPath) {
   const std::string subject(dosPath);
   fs::path path;
   try {
     path = Resolve(*state_, dosPath).Path();
-  } catch (const RunError& error) {
-    return RunError("Path not found", subject, error.detail());
+  } catch (const base::RunError& error) {
+    return base::RunError("Path not found", subject, error.detail());
   }
   fs::path existing = path;
   while (existing.has_relative_path() && !IsDirectory(existing)) existing = existing.parent_path();
-  return RunError("Path not found", subject, MissingDirectoryDetail(subject, path, existing));
+  return base::RunError("Path not found", subject, MissingDirectoryDetail(subject, path, existing));
 }
 
 FileKind DosFileSystem::KindOf(std::string_view dosName) {
@@ -788,7 +791,7 @@ std::size_t DosFileSystem::DirectoryReads() const {
 }
 
 bool DosFileSystem::ChangeDrive(char letter) {
-  letter = FoldCase(letter);
+  letter = base::FoldCase(letter);
   if (letter < 'A' || letter > 'Z') return false;
   const std::optional<fs::path> root = DriveRoot(letter);
   if (!root || !IsDirectory(*root)) return false;
@@ -800,7 +803,7 @@ bool DosFileSystem::ChangeDirectory(std::string_view dosPath) {
   Resolved r;
   try {
     r = Resolve(*state_, dosPath);
-  } catch (const RunError&) {
+  } catch (const base::RunError&) {
     return false;
   }
   if (!r.complete || !IsDirectory(r.Path())) return false;
@@ -824,7 +827,7 @@ std::string DosFileSystem::CurrentDirectoryText() {
 }
 
 void DosFileSystem::MapDrive(char letter, const fs::path& root) {
-  state_->mapped[FoldCase(letter)] = fs::absolute(root);
+  state_->mapped[base::FoldCase(letter)] = fs::absolute(root);
 }
 
 void DosFileSystem::MapDriveOfMainDir(std::string_view mainDir) {
@@ -862,7 +865,7 @@ void DosFileSystem::MapDriveOfMainDir(std::string_view mainDir) {
     Resolved r;
     try {
       r = Resolve(layer, mainDir);
-    } catch (const RunError&) {
+    } catch (const base::RunError&) {
       return;
     }
     sys::Status a, b;

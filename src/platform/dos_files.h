@@ -157,7 +157,7 @@ class DosFileSystem {
   // letter stand there, rooted at that drive's root, as a run started in it stands; no host's
   // drive letter is mapped by it.
   bool ChangeToNativeDirectory(const std::filesystem::path& directory);
-  RunError DirectoryNotFound(std::string_view dosPath);
+  base::RunError DirectoryNotFound(std::string_view dosPath);
   // The current directory in DOS form (for example C:\ODAX), as "cd" shows it.
   std::string CurrentDirectoryText();
 

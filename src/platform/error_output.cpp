@@ -6,7 +6,7 @@
 namespace tresk::platform {
 
 std::string VisibleText(std::string_view bytes) {
-  return ShownText(bytes, ErrorCharset());
+  return base::ShownText(bytes, ErrorCharset());
 }
 
 void WriteErrorLine(std::string_view line) {

@@ -18,26 +18,26 @@ void MarksAt(const char* text, uint64_t& ends, uint64_t& marks) {
   ends = 0;
   marks = 0;
 #if TRESK_VECTOR_SCAN
-  bytes16::Vector anyMark{};
+  base::bytes16::Vector anyMark{};
   for (int part = 0; part < 4; ++part) {
-    const bytes16::Vector bytes = bytes16::Load(text + 16 * part);
+    const base::bytes16::Vector bytes = base::bytes16::Load(text + 16 * part);
     const uint64_t endBits =
-        bytes16::Bits(bytes16::Equal(bytes, '\r') | bytes16::Equal(bytes, '\n'));
+        base::bytes16::Bits(base::bytes16::Equal(bytes, '\r') | base::bytes16::Equal(bytes, '\n'));
     ends |= endBits << (16 * part);
-    anyMark |= bytes16::Equal(bytes, static_cast<uint8_t>(kEndOfText));
+    anyMark |= base::bytes16::Equal(bytes, static_cast<uint8_t>(base::kEndOfText));
   }
   // The mark is rare: its bits are worked out only where it stands.
-  if (bytes16::SpacedBits(anyMark) != 0) {
+  if (base::bytes16::SpacedBits(anyMark) != 0) {
     for (int part = 0; part < 4; ++part) {
-      const bytes16::Vector mark =
-          bytes16::Equal(bytes16::Load(text + 16 * part), static_cast<uint8_t>(kEndOfText));
-      marks |= uint64_t{bytes16::Bits(mark)} << (16 * part);
+      const base::bytes16::Vector mark = base::bytes16::Equal(
+          base::bytes16::Load(text + 16 * part), static_cast<uint8_t>(base::kEndOfText));
+      marks |= uint64_t{base::bytes16::Bits(mark)} << (16 * part);
     }
   }
 #else
   for (std::size_t i = 0; i < 64; ++i) {
     if (text[i] == '\r' || text[i] == '\n') ends |= uint64_t{1} << i;
-    if (text[i] == kEndOfText) marks |= uint64_t{1} << i;
+    if (text[i] == base::kEndOfText) marks |= uint64_t{1} << i;
   }
 #endif
 }
@@ -91,7 +91,7 @@ void LineReader::MapBlock() {
 bool LineReader::Fill() {
   if (exhausted_) return false;
   const int64_t got = sys::Read(fd_, block_.get(), blockSize_);
-  if (got < 0) throw RunError("Device I/O error", sys::ErrorText(errno));
+  if (got < 0) throw base::RunError("Device I/O error", sys::ErrorText(errno));
   std::memset(block_.get() + std::max<int64_t>(got, 0), 0, kPadding);
   if (got == 0) {
     exhausted_ = true;

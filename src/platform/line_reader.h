@@ -94,10 +94,11 @@ void ForEachLineOf(LineReader& reader, std::string_view dosName, OnLine onLine) 
     bool got;
     try {
       got = reader.Next(line);
-    } catch (const RunError& failure) {
-      throw RunError(failure.failure(), std::string(dosName));
+    } catch (const base::RunError& failure) {
+      throw base::RunError(failure.failure(), std::string(dosName));
     } catch (const std::bad_alloc&) {
-      throw RunError("Out of memory", std::string(dosName));  // a line longer than memory holds
+      throw base::RunError("Out of memory",
+                           std::string(dosName));  // a line longer than memory holds
     }
     if (!got) return;
     onLine(line);

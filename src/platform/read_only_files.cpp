@@ -26,7 +26,7 @@ std::string FailureText(int error) {
 }
 
 [[noreturn]] void Fail(int error, std::string_view name) {
-  throw RunError(FailureText(error), std::string(name));
+  throw base::RunError(FailureText(error), std::string(name));
 }
 
 int OpenForReading(const std::filesystem::path& path, std::string_view dosName) {
@@ -138,7 +138,8 @@ void ReplaceFileWith(const std::filesystem::path& path, std::string_view bytes) 
   // /dev/stdout) would put a file where the system keeps something else.
   sys::Status target;
   if (sys::LinkStatusOf(path, target) == 0 && target.kind != sys::Kind::Regular) {
-    throw RunError("not a regular file (a link, a device or a directory), so not replaced", name);
+    throw base::RunError("not a regular file (a link, a device or a directory), so not replaced",
+                         name);
   }
   std::filesystem::path temporary = path;
   temporary += ".tmp-" + std::to_string(sys::ThisProcess());

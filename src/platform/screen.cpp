@@ -8,7 +8,7 @@ namespace {
 const std::string kBlankRow(kScreenColumns, ' ');
 
 void CheckRow(int row) {
-  if (row < 1 || row > kScreenRows) throw RunError("Illegal function call");
+  if (row < 1 || row > kScreenRows) throw base::RunError("Illegal function call");
 }
 }  // namespace
 
@@ -24,7 +24,7 @@ Screen::~Screen() {
 void Screen::SetViewPort(int top, int bottom) {
   CheckRow(top);
   CheckRow(bottom);
-  if (top > bottom) throw RunError("Illegal function call");
+  if (top > bottom) throw base::RunError("Illegal function call");
   viewTop_ = top;
   viewBottom_ = bottom;
   cursorRow_ = top;
@@ -45,7 +45,7 @@ void Screen::ClearViewPort() {
 
 void Screen::Locate(int row, int column) {
   if (row < viewTop_ || row > viewBottom_ || column < 1 || column > kScreenColumns) {
-    throw RunError("Illegal function call");
+    throw base::RunError("Illegal function call");
   }
   cursorRow_ = row;
   cursorColumn_ = column;

@@ -223,7 +223,7 @@ std::optional<CopyFailure> CopyText(int from, int to, std::optional<char>& last)
     if (got < 0) return CopyFailure{"Read fault", Reason(errno)};
     const char* const begin = buffer.data();
     const char* const end = begin + got;
-    const char* const mark = std::find(begin, end, kEndOfText);
+    const char* const mark = std::find(begin, end, base::kEndOfText);
     const std::size_t count = static_cast<std::size_t>(mark - begin);
     if (std::optional<CopyFailure> failure = WriteAll(to, begin, count)) return failure;
     if (count > 0) last = buffer[count - 1];
@@ -280,7 +280,7 @@ ShellOutcome Perform(DosFileSystem& files, const DriveChange& change) {
   bool changed = false;
   try {
     changed = files.ChangeDrive(change.letter);
-  } catch (const RunError&) {
+  } catch (const base::RunError&) {
     changed = false;
   }
   if (!changed) output.Line("Invalid drive");
@@ -298,7 +298,7 @@ ShellOutcome Perform(DosFileSystem& files, const DirectoryChange& change) {
   bool changed = false;
   try {
     changed = files.ChangeDirectory(change.path);
-  } catch (const RunError&) {
+  } catch (const base::RunError&) {
     changed = false;
   }
   if (!changed) output.Line("Invalid directory");
@@ -314,7 +314,7 @@ FileCopy CopyBetween(DosFileSystem& files, std::string_view source, std::string_
   try {
     copy.from = files.ResolvePath(source);
     copy.to = files.ResolvePath(destination);
-  } catch (const RunError& error) {
+  } catch (const base::RunError& error) {
     copy.unresolved = FileCopy::Unresolved{error.failure(), error.what()};
   }
   return copy;
@@ -346,7 +346,7 @@ FileJoin JoinBetween(DosFileSystem& files, const std::vector<std::string>& sourc
   try {
     for (const std::string& source : sources) join.from.push_back(files.ResolvePath(source));
     join.to = files.ResolvePath(destination);
-  } catch (const RunError& error) {
+  } catch (const base::RunError& error) {
     join.unresolved = FileCopy::Unresolved{error.failure(), error.what()};
   }
   return join;
@@ -384,7 +384,7 @@ ShellOutcome Perform(DosFileSystem& files, const FileShow& show) {
   try {
     path = files.ResolvePath(dosName);
     fd = sys::Open(path, sys::kReadOnly);
-  } catch (const RunError&) {
+  } catch (const base::RunError&) {
     fd = -1;
   }
   sys::Status info;
@@ -415,7 +415,7 @@ ShellOutcome Perform(DosFileSystem& files, const FileShow& show) {
     if (got == 0) break;
     for (int64_t i = 0; i < got; ++i) {
       const char c = buffer[static_cast<std::size_t>(i)];
-      if (c == kEndOfText) {
+      if (c == base::kEndOfText) {
         if (!line.empty()) TypeLine(output, line);
         return {};
       }

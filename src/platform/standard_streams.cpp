@@ -27,21 +27,21 @@ std::string_view LocaleName() {
   return {};
 }
 
-OutputDevice DeviceOf(int stream) {
-  if (sys::IsUnicodeConsole(stream)) return OutputDevice::UnicodeConsole;
-  return sys::IsTerminal(stream) ? OutputDevice::Terminal : OutputDevice::PipeOrFile;
+base::OutputDevice DeviceOf(int stream) {
+  if (sys::IsUnicodeConsole(stream)) return base::OutputDevice::UnicodeConsole;
+  return sys::IsTerminal(stream) ? base::OutputDevice::Terminal : base::OutputDevice::PipeOrFile;
 }
 
-Charset CharsetFor(int stream) {
-  return ChooseCharset(Environment("TRESK_CHARSET"), LocaleName(), DeviceOf(stream));
+base::Charset CharsetFor(int stream) {
+  return base::ChooseCharset(Environment("TRESK_CHARSET"), LocaleName(), DeviceOf(stream));
 }
 
 // Writes all of the text, or up to the failure: the errno of a failed write, 0 when nothing
 // more could be written, or nothing when all went.
 std::optional<int> WriteAll(int stream, std::string_view text) {
-  const OutputDevice device = DeviceOf(stream);
-  if (WrittenAsUtf16(CharsetFor(stream), device)) {
-    const std::u16string wide = Utf16Of(text);
+  const base::OutputDevice device = DeviceOf(stream);
+  if (base::WrittenAsUtf16(CharsetFor(stream), device)) {
+    const std::u16string wide = base::Utf16Of(text);
     for (std::u16string_view rest = wide; !rest.empty();) {
       const int64_t written = sys::WriteUnicodeConsole(stream, rest);
       if (written <= 0) return written < 0 ? errno : 0;
@@ -69,17 +69,17 @@ std::optional<int> DrawingTerminalRows() {
   return size->rows;
 }
 
-Charset OutputCharset() {
+base::Charset OutputCharset() {
   return CharsetFor(sys::kStandardOutput);
 }
 
-Charset ErrorCharset() {
+base::Charset ErrorCharset() {
   return CharsetFor(sys::kStandardError);
 }
 
 std::optional<std::string> IgnoredCharsetSetting() {
   const std::optional<std::string_view> setting = Environment("TRESK_CHARSET");
-  if (!setting || CharsetNamed(*setting)) return std::nullopt;
+  if (!setting || base::CharsetNamed(*setting)) return std::nullopt;
   return std::string(*setting);
 }
 

@@ -22,8 +22,8 @@ std::optional<int> DrawingTerminalRows();
 // TRESK_CHARSET names, else UTF-8 on a console that takes Unicode (Windows') or when the locale
 // (LC_ALL, else LC_CTYPE, else LANG) names it, else ASCII on a terminal and code page 437 bytes
 // elsewhere (ChooseCharset).
-Charset OutputCharset();
-Charset ErrorCharset();
+base::Charset OutputCharset();
+base::Charset ErrorCharset();
 // TRESK_CHARSET's value when it is set but names no character set, to warn about.
 std::optional<std::string> IgnoredCharsetSetting();
 

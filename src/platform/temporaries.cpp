@@ -23,8 +23,8 @@ bool IsDigits(std::string_view text) {
 
 // The files this program writes by way of a temporary.
 bool WrittenByWayOfTemporary(std::string_view name) {
-  return UpperCase(name.substr(0, 6)) == "NETLOG" || UpperCase(name) == "TRESK.TXT" ||
-         UpperCase(name) == "ZEMLA.NET";
+  return base::UpperCase(name.substr(0, 6)) == "NETLOG" || base::UpperCase(name) == "TRESK.TXT" ||
+         base::UpperCase(name) == "ZEMLA.NET";
 }
 
 // The process number in a temporary's name ".<name>.<pid>-<n>.tmp"; 0 for any other name.

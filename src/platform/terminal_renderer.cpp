@@ -26,7 +26,7 @@ std::string CursorTo(int row, int column) {
 
 class TerminalRenderer : public ScreenRenderer {
  public:
-  TerminalRenderer(OutputSink sink, Charset charset, int terminalRows)
+  TerminalRenderer(OutputSink sink, base::Charset charset, int terminalRows)
       : sink_(std::move(sink)),
         charset_(charset),
         terminalRows_(std::max(terminalRows, kScreenRows)) {}
@@ -95,7 +95,7 @@ class TerminalRenderer : public ScreenRenderer {
       if (text == shown_[row - 1]) continue;
       const std::string_view visible = TrimmedRight(text);
       if (cursorRow_ != base_ + row - 1 || cursorColumn_ != 1) out_ += CursorTo(base_ + row - 1, 1);
-      out_ += ShownText(visible, charset_);
+      out_ += base::ShownText(visible, charset_);
       cursorRow_ = 0;  // somewhere along the row just drawn
       if (visible.size() < static_cast<std::size_t>(kScreenColumns)) out_ += "\x1b[K";
       shown_[row - 1] = std::move(text);
@@ -111,7 +111,7 @@ class TerminalRenderer : public ScreenRenderer {
   }
 
   OutputSink sink_;
-  Charset charset_;
+  base::Charset charset_;
   int terminalRows_;
   // The terminal row that shows row 1 of the screen.
   int base_ = 1;
@@ -127,7 +127,8 @@ class TerminalRenderer : public ScreenRenderer {
 
 class PlainRenderer : public ScreenRenderer {
  public:
-  PlainRenderer(OutputSink sink, Charset charset) : sink_(std::move(sink)), charset_(charset) {}
+  PlainRenderer(OutputSink sink, base::Charset charset)
+      : sink_(std::move(sink)), charset_(charset) {}
 
   void Changed(const Screen&) override {}
 
@@ -146,7 +147,7 @@ class PlainRenderer : public ScreenRenderer {
       return;
     }
     repeating_ = false;
-    sink_(ShownText(line, charset_) + "\n");
+    sink_(base::ShownText(line, charset_) + "\n");
   }
 
   void Cleared(const Screen&, bool wholeScreen) override {
@@ -161,7 +162,7 @@ class PlainRenderer : public ScreenRenderer {
 
  private:
   OutputSink sink_;
-  Charset charset_;
+  base::Charset charset_;
   // The lines printed since the last whole-screen clear, and those before it; while the new
   // lines repeat the old ones from the top they are not written again.
   std::vector<std::string> previousBlock_;
@@ -172,17 +173,17 @@ class PlainRenderer : public ScreenRenderer {
 
 }  // namespace
 
-std::unique_ptr<ScreenRenderer> MakeTerminalRenderer(OutputSink sink, Charset charset,
+std::unique_ptr<ScreenRenderer> MakeTerminalRenderer(OutputSink sink, base::Charset charset,
                                                      int terminalRows) {
   return std::make_unique<TerminalRenderer>(std::move(sink), charset, terminalRows);
 }
 
-std::unique_ptr<ScreenRenderer> MakePlainRenderer(OutputSink sink, Charset charset) {
+std::unique_ptr<ScreenRenderer> MakePlainRenderer(OutputSink sink, base::Charset charset) {
   return std::make_unique<PlainRenderer>(std::move(sink), charset);
 }
 
 std::unique_ptr<ScreenRenderer> RendererForStandardOutput() {
-  const Charset charset = OutputCharset();
+  const base::Charset charset = OutputCharset();
   if (const std::optional<int> rows = DrawingTerminalRows()) {
     return MakeTerminalRenderer(WriteStandardOutput, charset, *rows);
   }

@@ -18,7 +18,7 @@ using OutputSink = std::function<void(std::string_view bytes)>;
 // Draws the screen on a terminal of terminalRows rows (at least 25): clears it when the first
 // change comes, redraws changed rows in place, and lets the terminal itself scroll when the
 // whole screen scrolls, so text scrolled off the top stays in the terminal's scrollback.
-std::unique_ptr<ScreenRenderer> MakeTerminalRenderer(OutputSink sink, Charset charset,
+std::unique_ptr<ScreenRenderer> MakeTerminalRenderer(OutputSink sink, base::Charset charset,
                                                      int terminalRows);
 
 // Writes the text of each line printed with a line end, as one line. Text printed without a line
@@ -26,6 +26,6 @@ std::unique_ptr<ScreenRenderer> MakeTerminalRenderer(OutputSink sink, Charset ch
 // it later; lines that only blank a row, and lines that repeat from the top what followed the
 // previous whole-screen clear (the banner shown a second time) are not written. No escape
 // sequences.
-std::unique_ptr<ScreenRenderer> MakePlainRenderer(OutputSink sink, Charset charset);
+std::unique_ptr<ScreenRenderer> MakePlainRenderer(OutputSink sink, base::Charset charset);
 
 }  // namespace tresk::platform

@@ -60,7 +60,7 @@ std::optional<std::string> FirstCallLine(const std::filesystem::path& path,
   platform::ReadOnlyTextFile file(path, dosName);
   std::string_view line;
   while (file.lines().Next(line)) {
-    if (MarksCallStart(RecordText(line))) return std::string(line);
+    if (analysis::MarksCallStart(analysis::RecordText(line))) return std::string(line);
   }
   return std::nullopt;
 }
@@ -68,8 +68,8 @@ std::optional<std::string> FirstCallLine(const std::filesystem::path& path,
 // The day file the archive copies a log into; nothing when its first call line names none.
 std::optional<std::string> DayFileNameOfLog(std::string_view callLine) {
   try {
-    return DayFileOfCallLine(callLine);
-  } catch (const RunError&) {
+    return analysis::DayFileOfCallLine(callLine);
+  } catch (const base::RunError&) {
     return std::nullopt;  // a day index beyond any year
   }
 }
@@ -81,7 +81,7 @@ std::optional<Date> LastCallDate(const SourceFile& file) {
   const platform::FileEnd end = platform::ReadFileEnd(file.path, kTail, file.dosName);
   std::string_view text = end.bytes;
   // What follows an end-of-text mark is not text: such a tail says nothing.
-  if (text.find(kEndOfText) != std::string_view::npos) return std::nullopt;
+  if (text.find(base::kEndOfText) != std::string_view::npos) return std::nullopt;
   // A tail that starts inside a line: that line's start is not there.
   if (!end.wholeFile) {
     const std::size_t first = text.find_first_of("\r\n");
@@ -92,8 +92,8 @@ std::optional<Date> LastCallDate(const SourceFile& file) {
     const std::size_t cut = text.find_first_of("\r\n");
     const std::string_view line = text.substr(0, cut);
     text = cut == std::string_view::npos ? std::string_view{} : text.substr(cut + 1);
-    const std::string_view record = RecordText(line);
-    if (!MarksCallStart(record) || record.size() < 11) continue;
+    const std::string_view record = analysis::RecordText(line);
+    if (!analysis::MarksCallStart(record) || record.size() < 11) continue;
     if (const std::optional<Date> date = ParseHostDate(record.substr(1, 10))) last = date;
   }
   return last;
@@ -125,18 +125,18 @@ HostSources FindHostSources(platform::DosFileSystem& files, std::string_view hos
                             const Period& period) {
   const std::string host(hostDir);
   if (!files.ChangeToNativeDirectory(std::filesystem::path(host))) {
-    throw RunError("Path not found", host);
+    throw base::RunError("Path not found", host);
   }
   const std::filesystem::path pathsFile = files.ResolvePath("syspaths.cfg");
   const std::optional<uint64_t> pathsSize = platform::RegularFileSize(pathsFile);
   if (!pathsSize || *pathsSize == 0) {
-    throw RunError("no syspaths.cfg: not the main directory of an ODAX host", host);
+    throw base::RunError("no syspaths.cfg: not the main directory of an ODAX host", host);
   }
-  const SystemPathRecord paths =
-      SystemPathsOf(platform::ReadFileStart(pathsFile, kSystemPathsLength, "syspaths.cfg"));
+  const hostcfg::SystemPathRecord paths = hostcfg::SystemPathsOf(
+      platform::ReadFileStart(pathsFile, hostcfg::kSystemPathsLength, "syspaths.cfg"));
   HostSources sources;
-  sources.mainDir = TrimPath(paths.mainDir);
-  sources.dataDir = TrimPath(paths.dataDir);
+  sources.mainDir = base::TrimPath(paths.mainDir);
+  sources.dataDir = base::TrimPath(paths.dataDir);
   files.MapDriveOfMainDir(sources.mainDir);
 
   const std::filesystem::path dataPath = files.ResolvePath(sources.dataDir);
@@ -165,15 +165,15 @@ HostSources FindHostSources(platform::DosFileSystem& files, std::string_view hos
   }
   const std::size_t dayFileCount = candidates.size();
 
-  for (int order = kLogCount - 1; order >= 0; --order) {
-    const std::string logName = LogName(order);
+  for (int order = analysis::kLogCount - 1; order >= 0; --order) {
+    const std::string logName = analysis::LogName(order);
     const auto spelling = std::find_if(names.begin(), names.end(), [&](const std::string& name) {
       return Lower(name) == logName;
     });
     if (spelling == names.end()) continue;
     Candidate log = entry(*spelling);
     log.file.isLog = true;
-    log.order = kLogCount - order;
+    log.order = analysis::kLogCount - order;
     const std::optional<uint64_t> size = platform::RegularFileSize(log.file.path);
     if (!size || *size == 0) continue;
     const std::optional<std::string> callLine = FirstCallLine(log.file.path, log.file.dosName);

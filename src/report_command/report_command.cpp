@@ -65,7 +65,7 @@ int RunReportCommand(const std::vector<std::string>& arguments) {
       platform::ReplaceFileWith(*options.output, output);
       return 0;
     }
-  } catch (const RunError& error) {
+  } catch (const base::RunError& error) {
     return Failed(error.what());
   } catch (const std::bad_alloc&) {
     return Failed("out of memory");

@@ -25,9 +25,9 @@ constexpr uint64_t kLargestSharedFile = 8 << 20;
 template <typename OnRecord>
 void ReadRecords(const SourceFile& file, OnRecord onRecord) {
   platform::ReadOnlyTextFile text(file.path, file.dosName);
-  const CallRecordAssembler* assembler = nullptr;
-  CallRecordAssembler assembly(
-      CallRecordAssembler::KeyedReceiver([&](std::string_view record, const RecordKeys& keys) {
+  const analysis::CallRecordAssembler* assembler = nullptr;
+  analysis::CallRecordAssembler assembly(analysis::CallRecordAssembler::KeyedReceiver(
+      [&](std::string_view record, const analysis::RecordKeys& keys) {
         onRecord(record, keys, assembler->droppedColumns());
       }));
   assembler = &assembly;
@@ -37,9 +37,8 @@ void ReadRecords(const SourceFile& file, OnRecord onRecord) {
 }
 
 void FoldFile(const SourceFile& file, ViewFold& fold) {
-  ReadRecords(file, [&](std::string_view record, const RecordKeys& keys, std::string_view dropped) {
-    fold.AddRecord(record, keys, dropped);
-  });
+  ReadRecords(file, [&](std::string_view record, const analysis::RecordKeys& keys,
+                        std::string_view dropped) { fold.AddRecord(record, keys, dropped); });
 }
 
 // What a reader made of one file.
@@ -107,13 +106,13 @@ class FileReaders {
         result.byFolder = true;
       } else {
         try {
-          ReadRecords(
-              file, [&](std::string_view record, const RecordKeys& keys, std::string_view dropped) {
-                if (std::optional<CallItem> call =
-                        fold_.ReadRecord(record, keys, dropped, result.counts)) {
-                  result.calls.push_back(*call);
-                }
-              });
+          ReadRecords(file, [&](std::string_view record, const analysis::RecordKeys& keys,
+                                std::string_view dropped) {
+            if (std::optional<CallItem> call =
+                    fold_.ReadRecord(record, keys, dropped, result.counts)) {
+              result.calls.push_back(*call);
+            }
+          });
         } catch (...) {
           result.error = std::current_exception();
         }
@@ -145,7 +144,7 @@ unsigned ReadingThreads() {
   // Each reader holds a read block and the calls of a file or two; beyond four of them the one
   // thread that folds is the bound, and more would only hold more memory.
   constexpr unsigned kMostReaders = 4;
-  return std::min(MachineChunkPlan().workers, kMostReaders);
+  return std::min(analysis::MachineChunkPlan().workers, kMostReaders);
 }
 
 ReportResults ScanHost(const std::string& host, const HostSources& sources,

@@ -2,7 +2,7 @@
 
 namespace tresk::report_command {
 
-const BoxChars& BoxCharsOf(Charset charset) {
+const BoxChars& BoxCharsOf(base::Charset charset) {
   static const BoxChars utf8{"─", "│", "┌", "┬", "┐", "├",
                              "┼", "┤", "└", "┴", "┘", {"░", "▒", "▓", "█"}};
   static const BoxChars cp437{"\xC4", "\xB3", "\xDA", "\xC2",
@@ -11,11 +11,11 @@ const BoxChars& BoxCharsOf(Charset charset) {
   static const BoxChars ascii{"-", "|", "+", "+", "+", "+",
                               "+", "+", "+", "+", "+", {".", ":", "+", "#"}};
   switch (charset) {
-    case Charset::Utf8:
+    case base::Charset::Utf8:
       return utf8;
-    case Charset::Cp437:
+    case base::Charset::Cp437:
       return cp437;
-    case Charset::Ascii:
+    case base::Charset::Ascii:
       break;
   }
   return ascii;

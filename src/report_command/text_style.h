@@ -11,7 +11,7 @@ namespace tresk::report_command {
 
 struct TextStyle {
   bool boxed = false;
-  Charset charset = Charset::Ascii;
+  base::Charset charset = base::Charset::Ascii;
 };
 
 // The pieces of a box and the four shades of the hours grid (lightest first), as bytes of one
@@ -24,6 +24,6 @@ struct BoxChars {
   std::array<std::string, 4> shades;
 };
 
-const BoxChars& BoxCharsOf(Charset charset);
+const BoxChars& BoxCharsOf(base::Charset charset);
 
 }  // namespace tresk::report_command

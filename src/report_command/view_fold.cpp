@@ -40,7 +40,7 @@ int64_t Saturated(int64_t a, int64_t b) {
 void AddFigures(DayFigures& into, const CallItem& call) {
   into.calls += 1;
   if (call.hasConnectTime)
-    into.connectSeconds = AddRounded(into.connectSeconds, call.connectSeconds);
+    into.connectSeconds = analysis::AddRounded(into.connectSeconds, call.connectSeconds);
   if (call.transferred) {
     into.kbSent += call.sending / 1024.0;
     into.kbReceived += call.received / 1024.0;
@@ -75,7 +75,8 @@ ViewFold::NodeFold& ViewFold::NodeOf(int64_t node) {
   return nodes_[*slot - 1];
 }
 
-std::optional<CallItem> ViewFold::ReadRecord(std::string_view record, const RecordKeys& keys,
+std::optional<CallItem> ViewFold::ReadRecord(std::string_view record,
+                                             const analysis::RecordKeys& keys,
                                              std::string_view dropped, RecordCounts& counts) const {
   const std::optional<Date> date = CallDateOf(record);
   if (!date) {
@@ -83,7 +84,7 @@ std::optional<CallItem> ViewFold::ReadRecord(std::string_view record, const Reco
     return std::nullopt;
   }
   if (*date < options_.period.from || *date > options_.period.to) return std::nullopt;
-  const CallFacts facts = ReadCallFacts(record, keys);
+  const analysis::CallFacts facts = analysis::ReadCallFacts(record, keys);
   // Nodes are numbered from 1; "@" followed by no such number names none.
   if (!(facts.nodeKey >= 1.0 && facts.nodeKey < kTwoTo63)) {
     ++counts.withoutNode;
@@ -100,8 +101,8 @@ std::optional<CallItem> ViewFold::ReadRecord(std::string_view record, const Reco
   call.hasConnectTime = facts.hasConnectTime;
   call.answered = facts.answered;
   call.transferred = facts.transferred;
-  call.sendOk = keys.position[RecordKeys::kSendOk] > 0;
-  call.receiveOk = keys.position[RecordKeys::kReceiveOk] > 0;
+  call.sendOk = keys.position[analysis::RecordKeys::kSendOk] > 0;
+  call.receiveOk = keys.position[analysis::RecordKeys::kReceiveOk] > 0;
   call.hasMaxPacket = facts.hasMaxPacket;
   call.connectSeconds = facts.connectSeconds;
   call.sending = facts.sending;
@@ -110,7 +111,7 @@ std::optional<CallItem> ViewFold::ReadRecord(std::string_view record, const Reco
   return call;
 }
 
-void ViewFold::AddRecord(std::string_view record, const RecordKeys& keys,
+void ViewFold::AddRecord(std::string_view record, const analysis::RecordKeys& keys,
                          std::string_view dropped) {
   RecordCounts counts;
   if (const std::optional<CallItem> call = ReadRecord(record, keys, dropped, counts)) Fold(*call);
@@ -130,8 +131,9 @@ void ViewFold::Fold(const CallItem& call) {
   if (row.calls == 0 || date > row.lastCall) row.lastCall = date;
   row.calls += 1;
   if (call.hasConnectTime) {
-    row.connectSeconds = AddRounded(row.connectSeconds, call.connectSeconds);
-    if (!call.answered) row.outboundSeconds = AddRounded(row.outboundSeconds, call.connectSeconds);
+    row.connectSeconds = analysis::AddRounded(row.connectSeconds, call.connectSeconds);
+    if (!call.answered)
+      row.outboundSeconds = analysis::AddRounded(row.outboundSeconds, call.connectSeconds);
   }
   FailureRow& failures = fold.failures;
   failures.calls += 1;
@@ -153,7 +155,7 @@ void ViewFold::Fold(const CallItem& call) {
   }
   // Files are read oldest first, so of two calls of one date the later read is the later call.
   if (call.hasMaxPacket && (!row.maxPacket || date >= fold.packetDate)) {
-    row.maxPacket = RoundedInt64(call.maxPacket);
+    row.maxPacket = analysis::RoundedInt64(call.maxPacket);
     fold.packetDate = date;
   }
   if (call.hour >= 0) {

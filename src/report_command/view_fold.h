@@ -51,12 +51,13 @@ class ViewFold {
 
   // One call record as the assembler hands it over, with the columns it dropped from the
   // call-start line (where the host writes the call's time, "HH:MM").
-  void AddRecord(std::string_view record, const RecordKeys& keys, std::string_view dropped);
+  void AddRecord(std::string_view record, const analysis::RecordKeys& keys,
+                 std::string_view dropped);
 
   // AddRecord in two steps, so records can be read on other threads and folded in file order.
   // ReadRecord changes nothing in the fold; it gives the call when the record is one of the
   // period (and of the nodes asked for), and counts it when it goes to the header.
-  std::optional<CallItem> ReadRecord(std::string_view record, const RecordKeys& keys,
+  std::optional<CallItem> ReadRecord(std::string_view record, const analysis::RecordKeys& keys,
                                      std::string_view dropped, RecordCounts& counts) const;
   void Fold(const CallItem& call);
   void AddCounts(const RecordCounts& counts);

@@ -11,7 +11,7 @@
 #include "platform/dos_files.h"
 #include "platform/shell_operations.h"
 
-namespace tresk {
+namespace tresk::session {
 
 // The open trace (file number 9) while the session has one.
 struct OpenTraceState {
@@ -55,4 +55,4 @@ class HostSession {
   ShellRunner shellRunner_;
 };
 
-}  // namespace tresk
+}  // namespace tresk::session

@@ -3,11 +3,11 @@
 
 #include <string>
 
-namespace tresk {
+namespace tresk::session {
 
 extern const std::string ProgramTitle;
 extern const std::string ProgramShortName;
 extern const std::string ProgramVersion;
 extern const std::string ProgramDate;
 
-}  // namespace tresk
+}  // namespace tresk::session

@@ -6,7 +6,7 @@
 #include "platform/screen.h"
 #include "session/identity.h"
 
-namespace tresk {
+namespace tresk::session {
 
 namespace {
 
@@ -36,7 +36,7 @@ std::string BannerLine(int line) {
     case 9:
       return "";
     default:
-      throw RunError("Illegal function call", "banner line " + std::to_string(line));
+      throw base::RunError("Illegal function call", "banner line " + std::to_string(line));
   }
 }
 
@@ -65,4 +65,4 @@ void ShowStatus(std::string_view message) {
   screen.ClearViewPort();
 }
 
-}  // namespace tresk
+}  // namespace tresk::session

@@ -7,7 +7,7 @@
 
 #include "platform/dos_files.h"
 
-namespace tresk {
+namespace tresk::session {
 
 // The nine banner lines.
 std::string BannerLine(int line);
@@ -16,4 +16,4 @@ std::string BannerLine(int line);
 void ShowBanner(platform::DosFile* reportFile = nullptr);
 void ResetView();
 void ShowStatus(std::string_view message);
-}  // namespace tresk
+}  // namespace tresk::session

@@ -8,7 +8,7 @@
 #include "platform/screen.h"
 #include "session/identity.h"
 
-namespace tresk {
+namespace tresk::session {
 
 namespace {
 
@@ -22,7 +22,7 @@ void WarnCopyFailed(HostSession& session, const platform::FailedCopy& failed) {
     platform::WriteErrorLine(name + ": " + failed.destination + " is " +
                              session.files().ResolvePath(failed.destination).string() +
                              "; the day file there stays as it was");
-  } catch (const RunError&) {
+  } catch (const base::RunError&) {
     // A name that leads nowhere: its failure above says so.
   }
   session.NoteDeferredFailure();
@@ -52,17 +52,17 @@ void RunShell(HostSession& session, const platform::ShellOperation& operation) {
 }
 
 void ChangeDir(HostSession& session, std::string_view path) {
-  const std::string p = TrimPath(path);
+  const std::string p = base::TrimPath(path);
   // A change that cannot be made stops the run: the files after it would be looked for, and
   // created, wherever the run happens to be.
   if (p.size() >= 2 && p[1] == ':' &&
       RunShellStep(session, platform::DriveChange{p[0]}).changeRefused) {
     throw session.files().DirectoryNotFound(p);
   }
-  if (RunShellStep(session, platform::DirectoryChange{std::string(Trimmed(DirSpec(p)))})
+  if (RunShellStep(session, platform::DirectoryChange{std::string(Trimmed(base::DirSpec(p)))})
           .changeRefused) {
     throw session.files().DirectoryNotFound(p);
   }
 }
 
-}  // namespace tresk
+}  // namespace tresk::session

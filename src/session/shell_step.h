@@ -7,7 +7,7 @@
 #include "platform/shell_operations.h"
 #include "session/host_session.h"
 
-namespace tresk {
+namespace tresk::session {
 
 // Runs one operation through the session. A failed copy is warned about on standard error and
 // noted as a deferred failure of the session.
@@ -19,4 +19,4 @@ void RunShell(HostSession& session, const platform::ShellOperation& operation);
 // current is "Path not found" naming the path: nothing after it may be created elsewhere.
 void ChangeDir(HostSession& session, std::string_view path);
 
-}  // namespace tresk
+}  // namespace tresk::session

@@ -14,7 +14,7 @@
 #include "session/identity.h"
 #include "session/shell_step.h"
 
-namespace tresk {
+namespace tresk::session {
 
 namespace fs = std::filesystem;
 
@@ -30,11 +30,12 @@ void WriteTraceBlock(HostSession& session, std::string_view fileName, std::strin
   block.append("File=").append(fileName).append("\r\n");
   block.append("    Mode=").append(modeWord).append("\r\n");
   block.append("    Access=").append(accessWord).append("\r\n");
-  block.append("    Number=").append(IntText(fileNumber)).append("\r\n");
-  block.append("    Length=").append(LongText(recordLength)).append("\r\n");
+  block.append("    Number=").append(base::IntText(fileNumber)).append("\r\n");
+  block.append("    Length=").append(base::LongText(recordLength)).append("\r\n");
   // One unbuffered write: the block is in the file even if the request then stops the run.
   platform::DosFile& trace = session.trace().file;
-  if (!trace.IsOpen()) throw RunError("Bad file name or number", "#" + IntText(kTraceFileNumber));
+  if (!trace.IsOpen())
+    throw base::RunError("Bad file name or number", "#" + base::IntText(kTraceFileNumber));
   trace.Write(block);
 }
 
@@ -66,7 +67,7 @@ std::optional<OpenWay> WayOf(std::string_view modeWord, std::string_view accessW
 
 // The trace name for a clock reading: the short name, the last digits of the seconds, ".LOG".
 std::string TraceNameFor(int32_t seconds) {
-  const std::string digits = LongText(seconds);
+  const std::string digits = base::LongText(seconds);
   const std::size_t room =
       ProgramShortName.size() < 8 ? 8 - ProgramShortName.size() : std::size_t{0};
   const std::size_t take = std::min(room, digits.size());
@@ -74,7 +75,7 @@ std::string TraceNameFor(int32_t seconds) {
 }
 
 std::string TraceNameNow() {
-  return TraceNameFor(RoundToInt32(platform::TheClock().SecondsOfDay(), "time of day"));
+  return TraceNameFor(base::RoundToInt32(platform::TheClock().SecondsOfDay(), "time of day"));
 }
 
 // A trace file that holds data is left from an earlier run and must not be touched; nor is
@@ -98,7 +99,7 @@ platform::DosFile OpenInPlace(platform::DosFileSystem& files, const std::string&
   way.inPlace = true;
   try {
     return files.Open(name, way, kTraceFileNumber);
-  } catch (const RunError& error) {
+  } catch (const base::RunError& error) {
     if (error.failure() != "File already exists") throw;
     return {};
   }
@@ -112,15 +113,15 @@ void OpenTraceFile(HostSession& session, std::string& traceName) {
   if (!IsTaken(files, name)) file = OpenInPlace(files, name);
   if (!file.IsOpen()) {
     if (EveryNameIsTaken(files)) {
-      throw RunError("Every open-trace name is taken by an old trace; remove old trace files",
-                     ProgramShortName + "*.LOG");
+      throw base::RunError("Every open-trace name is taken by an old trace; remove old trace files",
+                           ProgramShortName + "*.LOG");
     }
     // Wait for the clock to give a free name; a clock that does not move (or traces left at
     // every second for a while) must not keep the run waiting for ever.
     const auto deadline = std::chrono::steady_clock::now() + trace.nameWait;
     while (!file.IsOpen()) {
       if (std::chrono::steady_clock::now() >= deadline) {
-        throw RunError("No free open-trace name; old trace files hold the names", name);
+        throw base::RunError("No free open-trace name; old trace files hold the names", name);
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       name = TraceNameNow();
@@ -137,7 +138,7 @@ void OpenTraceFile(HostSession& session, std::string& traceName) {
 void CloseTraceFile(HostSession& session, const std::string& traceName, std::string_view mainDir) {
   OpenTraceState& trace = session.trace();
   trace.file.Close();
-  if (!TrimPath(mainDir).empty()) ChangeDir(session, mainDir);
+  if (!base::TrimPath(mainDir).empty()) ChangeDir(session, mainDir);
   if (traceName.empty() || traceName != trace.name) {
     // Not the trace this program created: delete it by its name, as asked.
     session.files().Delete(traceName);
@@ -148,7 +149,7 @@ void CloseTraceFile(HostSession& session, const std::string& traceName, std::str
   std::error_code error;
   fs::remove(trace.path, error);
   if (error && error != std::errc::no_such_file_or_directory) {
-    throw RunError("Path/File access error", traceName);
+    throw base::RunError("Path/File access error", traceName);
   }
   trace.name.clear();
   trace.path.clear();
@@ -202,11 +203,11 @@ std::string FileExists(HostSession& session, std::string_view fileName) {
 
 void OpenTrace(HostSession& session, std::string& traceName, std::string_view requestWord,
                std::string_view mainDir) {
-  if (FindText(requestWord, "OPEN") > 0) {
+  if (base::FindText(requestWord, "OPEN") > 0) {
     OpenTraceFile(session, traceName);
   } else {
     CloseTraceFile(session, traceName, mainDir);
   }
 }
 
-}  // namespace tresk
+}  // namespace tresk::session

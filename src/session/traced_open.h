@@ -10,7 +10,7 @@
 #include "platform/dos_files.h"
 #include "session/host_session.h"
 
-namespace tresk {
+namespace tresk::session {
 
 constexpr int16_t kTraceFileNumber = 9;
 
@@ -35,4 +35,4 @@ std::string FileExists(HostSession& session, std::string_view fileName);
 void OpenTrace(HostSession& session, std::string& traceName, std::string_view requestWord,
                std::string_view mainDir = {});
 
-}  // namespace tresk
+}  // namespace tresk::session

@@ -223,7 +223,7 @@ std::string PathText(const fs::path& path) {
 }
 
 std::string PathShown(const fs::path& path) {
-  return Cp437OfName(path.string());
+  return base::Cp437OfName(path.string());
 }
 
 std::optional<fs::path> PathFromEnvironment(const char* variable) {

@@ -67,7 +67,7 @@ bool CannotLockHere(int error) {
 
 TreeLock TreeLock::Take(const std::filesystem::path& directory, std::chrono::milliseconds wait) {
   const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) throw RunError("Path not found", directory.string());
+  if (fd < 0) throw base::RunError("Path not found", directory.string());
   TreeLock lock(fd);
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
@@ -79,13 +79,13 @@ TreeLock TreeLock::Take(const std::filesystem::path& directory, std::chrono::mil
                      "); runs at the same time are not kept apart");
       return TreeLock(-1);
     }
-    if (error != EWOULDBLOCK) throw RunError("Path/File access error", directory.string());
+    if (error != EWOULDBLOCK) throw base::RunError("Path/File access error", directory.string());
     if (std::chrono::steady_clock::now() >= deadline) {
       const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait).count();
-      throw RunError("Another run is working in this tree",
-                     DescribeProcess(LockHolder(fd)) + " holds " + directory.string() +
-                         "; waited " + std::to_string(seconds) +
-                         " seconds; run again when it has ended");
+      throw base::RunError("Another run is working in this tree",
+                           DescribeProcess(LockHolder(fd)) + " holds " + directory.string() +
+                               "; waited " + std::to_string(seconds) +
+                               " seconds; run again when it has ended");
     }
     std::this_thread::sleep_for(kPollInterval);
   }

@@ -94,7 +94,8 @@ std::wstring Wide(std::string_view utf8) {
 // Code page 437 bytes from 0x80 up, as the names a DOS host wrote carry them.
 wchar_t WideOf(unsigned char byte) {
   if (byte < 0x80) return static_cast<wchar_t>(byte);
-  const std::wstring wide = Wide(ShownText(std::string(1, static_cast<char>(byte)), Charset::Utf8));
+  const std::wstring wide =
+      Wide(base::ShownText(std::string(1, static_cast<char>(byte)), base::Charset::Utf8));
   return wide.size() == 1 ? wide[0] : L'?';
 }
 

@@ -80,7 +80,7 @@ std::string DescribeHolder(const std::wstring& name) {
 TreeLock TreeLock::Take(const std::filesystem::path& directory, std::chrono::milliseconds wait) {
   sys::Status info;
   if (sys::StatusOf(directory, info) != 0 || info.kind != sys::Kind::Directory) {
-    throw RunError("Path not found", sys::PathText(directory));
+    throw base::RunError("Path not found", sys::PathText(directory));
   }
   // One mutex for every session (a run of the Task Scheduler and one at the console alike).
   const std::wstring name =
@@ -89,10 +89,10 @@ TreeLock TreeLock::Take(const std::filesystem::path& directory, std::chrono::mil
   const auto deadline = std::chrono::steady_clock::now() + wait;
   const auto busy = [&] {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait).count();
-    return RunError("Another run is working in this tree",
-                    DescribeHolder(name + L"-holder") + " holds " + sys::PathText(directory) +
-                        "; waited " + std::to_string(seconds) +
-                        " seconds; run again when it has ended");
+    return base::RunError("Another run is working in this tree",
+                          DescribeHolder(name + L"-holder") + " holds " + sys::PathText(directory) +
+                              "; waited " + std::to_string(seconds) +
+                              " seconds; run again when it has ended");
   };
   HANDLE mutex = nullptr;
   for (;;) {
@@ -100,7 +100,7 @@ TreeLock TreeLock::Take(const std::filesystem::path& directory, std::chrono::mil
     if (mutex != nullptr) break;
     // Made by a run of another user, whose mutex this one may not open: it waits for it to go.
     if (GetLastError() != ERROR_ACCESS_DENIED) {
-      throw RunError("Path/File access error", sys::PathText(directory));
+      throw base::RunError("Path/File access error", sys::PathText(directory));
     }
     if (std::chrono::steady_clock::now() >= deadline) throw busy();
     std::this_thread::sleep_for(kPollInterval);
