@@ -30,12 +30,6 @@ constexpr double kTwoTo63 = 9223372036854775808.0;
 constexpr int64_t kInt64Max = std::numeric_limits<int64_t>::max();
 constexpr int64_t kInt64Min = std::numeric_limits<int64_t>::min();
 
-int64_t SaturatedAdd(int64_t a, int64_t b) {
-  if (b > 0 && a > kInt64Max - b) return kInt64Max;
-  if (b < 0 && a < kInt64Min - b) return kInt64Min;
-  return a + b;
-}
-
 // An integral double to int64, held at the nearest end of the range.
 int64_t HeldInt64(double integral) {
   if (integral >= kTwoTo63) return kInt64Max;

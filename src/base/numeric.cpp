@@ -7,6 +7,14 @@
 
 namespace tresk::base {
 
+int64_t SaturatedAdd(int64_t a, int64_t b) {
+  int64_t sum;
+  if (__builtin_add_overflow(a, b, &sum)) {
+    return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+  }
+  return sum;
+}
+
 std::optional<int64_t> RoundedWithin(double value, int64_t low, int64_t high) {
   if (std::isnan(value)) return std::nullopt;
   // nearbyint follows the default rounding mode, round-to-nearest-even.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/numeric.h"
 #include "report_command/period.h"
 
 namespace tresk::report_command {
@@ -27,14 +28,6 @@ int HourOf(std::string_view dropped) {
   const int hour = (dropped[0] - '0') * 10 + (dropped[1] - '0');
   const int minute = (dropped[3] - '0') * 10 + (dropped[4] - '0');
   return hour < 24 && minute < 60 ? hour : -1;
-}
-
-int64_t Saturated(int64_t a, int64_t b) {
-  int64_t sum;
-  if (__builtin_add_overflow(a, b, &sum)) {
-    return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-  }
-  return sum;
 }
 
 void AddFigures(DayFigures& into, const CallItem& call) {
@@ -190,12 +183,12 @@ ReportResults ViewFold::Finish(ReportHeader header) const {
     if (fold->failures.failures > 0) results.failures.push_back(fold->failures);
     if (totals.calls == 0 || row.firstCall < totals.firstCall) totals.firstCall = row.firstCall;
     if (totals.calls == 0 || row.lastCall > totals.lastCall) totals.lastCall = row.lastCall;
-    totals.calls = Saturated(totals.calls, row.calls);
-    totals.failures = Saturated(totals.failures, row.failures);
+    totals.calls = SaturatedAdd(totals.calls, row.calls);
+    totals.failures = SaturatedAdd(totals.failures, row.failures);
     totals.kbSent += row.kbSent;
     totals.kbReceived += row.kbReceived;
-    totals.connectSeconds = Saturated(totals.connectSeconds, row.connectSeconds);
-    totals.outboundSeconds = Saturated(totals.outboundSeconds, row.outboundSeconds);
+    totals.connectSeconds = SaturatedAdd(totals.connectSeconds, row.connectSeconds);
+    totals.outboundSeconds = SaturatedAdd(totals.outboundSeconds, row.outboundSeconds);
   }
 
   const int64_t count = DaysIn(options_.period);
