@@ -3,7 +3,9 @@
 // so a spreadsheet or a script reads them as they are.
 
 #include <charconv>
+#include <cmath>
 
+#include "report_command/figure_text.h"
 #include "report_command/format_writers.h"
 #include "report_command/period.h"
 
@@ -14,8 +16,13 @@ namespace {
 std::string CellText(const Cell& cell) {
   if (const auto* i = std::get_if<int64_t>(&cell)) return std::to_string(*i);
   if (const auto* d = std::get_if<double>(&cell)) {
+    // Every digit that tells the value; in the exponent form where the text and the page use
+    // it, so a huge figure reads the same in all three.
     char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, *d);
+    const auto result =
+        std::fabs(*d) < kLargestFixedFigure
+            ? std::to_chars(text, text + sizeof text, *d)
+            : std::to_chars(text, text + sizeof text, *d, std::chars_format::scientific);
     return std::string(text, result.ptr);
   }
   if (const auto* date = std::get_if<Date>(&cell)) return IsoDate(*date);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "report_command/figure_text.h"
+
 namespace tresk::report_command {
 namespace {
 
@@ -35,15 +37,8 @@ std::string WeekdayName(const Date& date) {
 }
 
 std::string Fixed(double value, int decimals) {
-  if (!std::isfinite(value)) return kNoFigure;
-  if (value == 0.0) value = 0.0;  // no "-0.0"
-  char text[400];
-  auto [end, error] =
-      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-  if (error != std::errc()) return kNoFigure;
-  std::string out(text, end);
-  if (out.find_first_not_of("-0.") == std::string::npos && out.front() == '-') out.erase(0, 1);
-  return out;
+  const std::string text = FigureText(value, decimals);
+  return text.empty() ? kNoFigure : text;
 }
 
 std::string Percent(const std::optional<double>& value) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "report_command/figure_text.h"
 #include "report_command/format_writers.h"
 #include "report_command/period.h"
 
@@ -123,9 +124,8 @@ std::vector<std::string> HeaderLines(const ReportHeader& header) {
 std::string CellText(const Cell& cell, CellFormat format) {
   if (const auto* i = std::get_if<int64_t>(&cell)) return std::to_string(*i);
   if (const auto* d = std::get_if<double>(&cell)) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f", *d);
-    return text;
+    const std::string text = FigureText(*d, 1);
+    return text.empty() ? "-" : text;
   }
   if (const auto* date = std::get_if<Date>(&cell)) return IsoDate(*date);
   if (const auto* flag = std::get_if<bool>(&cell)) return *flag ? "yes" : "none";
