@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "classic/help_text.h"
 #include "classic/run_analyser.h"
 #include "platform/process_guards.h"
@@ -14,8 +15,9 @@ int main(int argc, char** argv) {
   if (!tresk::platform::GuardStandardDescriptors()) return 1;
   tresk::platform::IgnoreWriteSignals();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  // The word "report" first chooses the report mode; every other command line is a classic run's.
-  if (!arguments.empty() && arguments.front() == "report") {
+  // The word "report" first, in any letter case as the classic words are, chooses the report
+  // mode; every other command line is a classic run's.
+  if (!arguments.empty() && tresk::base::UpperCase(arguments.front()) == "REPORT") {
     return tresk::report_command::RunReportCommand({arguments.begin() + 1, arguments.end()});
   }
   // Asked about itself: answer before any screen or file is touched, so no trace is started.

@@ -65,6 +65,32 @@ TEST(CharsetTest, ChoiceBySettingThenLocaleThenDevice) {
   }
 }
 
+// The report mode's tables are read by a person: code page 437 only when asked for.
+TEST(CharsetTest, TextForAReaderIsAsciiUnlessUtf8IsKnownOrCodePage437Asked) {
+  struct Case {
+    std::optional<std::string_view> setting;
+    std::string_view locale;
+    base::OutputDevice device;
+    base::Charset expected;
+  };
+  const Case cases[] = {
+      {std::nullopt, "", base::OutputDevice::PipeOrFile, base::Charset::Ascii},
+      {std::nullopt, "C", base::OutputDevice::PipeOrFile, base::Charset::Ascii},
+      {"latin1", "", base::OutputDevice::PipeOrFile, base::Charset::Ascii},
+      {std::nullopt, "C", base::OutputDevice::Terminal, base::Charset::Ascii},
+      {std::nullopt, "C.UTF-8", base::OutputDevice::PipeOrFile, base::Charset::Utf8},
+      {std::nullopt, "", base::OutputDevice::UnicodeConsole, base::Charset::Utf8},
+      {"cp437", "", base::OutputDevice::PipeOrFile, base::Charset::Cp437},
+      {"CP437", "C.UTF-8", base::OutputDevice::Terminal, base::Charset::Cp437},
+      {"utf8", "", base::OutputDevice::PipeOrFile, base::Charset::Utf8},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(base::ChooseReaderCharset(c.setting, c.locale, c.device), c.expected)
+        << (c.setting ? *c.setting : "(unset)") << " / " << c.locale << " / "
+        << static_cast<int>(c.device);
+  }
+}
+
 TEST(CharsetTest, OnlyUnicodeTextOnAUnicodeConsoleGoesAsUtf16) {
   EXPECT_TRUE(base::WrittenAsUtf16(base::Charset::Utf8, base::OutputDevice::UnicodeConsole));
   // A console set to code page 437 shows those bytes as the host's tools did.

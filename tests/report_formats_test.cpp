@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "report_command/format_writers.h"
@@ -139,7 +140,15 @@ TEST(ReportFormatsTest, JsonIsOneObjectWithTypedValues) {
   EXPECT_EQ(failures["failures"][0]["neither"], 1);
   EXPECT_EQ(failures["totals"]["failures"], 1);
   const auto hours = nlohmann::json::parse(Write("json", View("hours")));
-  EXPECT_EQ(hours["hours"][0]["h02"], 2);
+  // The hours of the day as one array of 24, hour 0 first; the format says its version.
+  EXPECT_EQ(hours["format_version"], 2);
+  const auto& byHour = hours["hours"][0]["by_hour"];
+  ASSERT_TRUE(byHour.is_array());
+  ASSERT_EQ(byHour.size(), 24u);
+  EXPECT_EQ(byHour[2], 2);
+  EXPECT_EQ(byHour[23], 1);
+  EXPECT_FALSE(hours["hours"][0].contains("h02"));
+  EXPECT_EQ(hours["totals"]["by_hour"].size(), 24u);
   EXPECT_EQ(hours["totals"]["calls"], 4);
 }
 
@@ -225,6 +234,83 @@ TEST(ReportFormatsTest, SortTopAndReverse) {
   const ViewTable top = BuildViewTable(Sample(), request);
   EXPECT_EQ(nodes(top), (std::vector<int64_t>{12}));
   EXPECT_EQ(std::get<int64_t>((*top.totals)[3]), 4);  // the totals still cover every node
+}
+
+TEST(ReportFormatsTest, TopWithoutSortKeepsTheBusiestRowsInTheViewsOrder) {
+  ReportResults results = Sample();
+  NodeRow quiet;  // the lowest number, the fewest calls
+  quiet.node = 3;
+  quiet.calls = 1;
+  NodeRow busy;  // as many calls as node 12, more kB
+  busy.node = 99;
+  busy.calls = 3;
+  busy.kbSent = 50.0;
+  results.nodes = {quiet, results.nodes[0], results.nodes[1], busy};
+  auto nodes = [&](const ViewRequest& request) {
+    std::vector<int64_t> shown;
+    for (const auto& row : BuildViewTable(results, request).rows) {
+      shown.push_back(std::get<int64_t>(row[0]));
+    }
+    return shown;
+  };
+  ViewRequest request = View("nodes");
+  request.top = 2;
+  EXPECT_EQ(nodes(request), (std::vector<int64_t>{12, 99}));
+  request.top = 3;  // node 45 and node 3 have a call each; 45 sent more
+  EXPECT_EQ(nodes(request), (std::vector<int64_t>{12, 45, 99}));
+  request.reverse = true;
+  EXPECT_EQ(nodes(request), (std::vector<int64_t>{99, 45, 12}));
+  // The hours view ranks by its calls column too: node 12 has three, node 45 one.
+  ViewRequest hours = View("hours");
+  hours.top = 1;
+  EXPECT_EQ(std::get<int64_t>(BuildViewTable(Sample(), hours).rows.at(0)[0]), 12);
+}
+
+// Figures from a host's files can be as large as a line holds: the totals of every view hold at
+// the largest value instead of wrapping round to a negative one.
+TEST(ReportFormatsTest, TotalsHoldAtTheLargestFigureInsteadOfWrapping) {
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  ReportResults results = Sample();
+  results.days[0].figures.connectSeconds = kMax;  // a connect time of 99999999999999999999
+  results.days[1].figures.connectSeconds = 61;
+  results.days[0].figures.calls = kMax;
+  results.failures.push_back(results.failures[0]);
+  results.failures[0].failures = kMax;
+  results.failures[0].noConnectTime = kMax;
+  results.hours[0].calls[2] = kMax;
+  results.hours[1].calls[2] = 5;
+  const auto total = [&](const std::string& view, const std::string& column) {
+    const ViewTable table = BuildViewTable(results, View(view));
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+      if (table.columns[i].name == column) return std::get<int64_t>((*table.totals)[i]);
+    }
+    return int64_t{0};
+  };
+  EXPECT_EQ(total("days", "connect_seconds"), kMax);
+  EXPECT_EQ(total("days", "calls"), kMax);
+  EXPECT_EQ(total("failures", "failures"), kMax);
+  EXPECT_EQ(total("failures", "no_connect_time"), kMax);
+  EXPECT_EQ(total("hours", "h02"), kMax);
+  EXPECT_EQ(total("hours", "calls"), kMax);
+  const ViewTable hours = BuildViewTable(results, View("hours"));
+  EXPECT_EQ(std::get<int64_t>(hours.rows[0].back()), kMax);  // node 12's own calls
+}
+
+// "Sending 1e100" in a log: a figure of a hundred digits is shown whole, in the exponent form,
+// in the text, CSV and the page alike, and the ordinary figures stay as they were.
+TEST(ReportFormatsTest, AHugeFigureTakesTheExponentFormInEveryFormat) {
+  ReportResults results = Sample();
+  results.nodes[0].kbSent = 1e100 / 1024.0;
+  results.totals.kbSent = 1e100 / 1024.0;
+  const std::string text = FindFormat("text")->write(results, View("nodes"), {});
+  EXPECT_NE(text.find("  9.8e+96  "), std::string::npos) << text;
+  EXPECT_NE(text.find("  1.2  "), std::string::npos) << text;  // node 45's 1.25 kB
+  const std::string csv = FindFormat("csv")->write(results, View("nodes"), {});
+  EXPECT_NE(csv.find(",9.765625e+96,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",1.25,"), std::string::npos) << csv;
+  const std::string page = FindFormat("html")->write(results, View("nodes"), {});
+  EXPECT_NE(page.find("<td>9.8e+96</td>"), std::string::npos);
+  EXPECT_EQ(page.find("00000000000000000000"), std::string::npos);
 }
 
 TEST(ReportFormatsTest, EveryFormatHasAWriter) {

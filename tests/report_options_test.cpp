@@ -119,6 +119,10 @@ TEST(ReportOptionsTest, UsageErrorsGiveStatusTwoAndSayWhat) {
       {{"--node", "x"}, "--node"},
       {{"NETWORKID=1"}, "NETWORKID=1"},
       {{"--colour"}, "--colour"},
+      {{"--output", ""}, "--output: the file name is empty"},
+      // The page draws a bar a day: a period of thousands of years would make gigabytes.
+      {{"--format", "html", "--from", "0001-01-01", "--to", "9999-12-31"},
+       "more than the 3660 (ten years) it can show"},
   };
   for (const Case& c : cases) {
     const ParsedCommandLine parsed = Parse(c.arguments);
@@ -133,6 +137,10 @@ TEST(ReportOptionsTest, UsageErrorsGiveStatusTwoAndSayWhat) {
   EXPECT_EQ(Parse({"--node", "12,x"}).status, 2);
   // With --node the days view has a node column to sort by.
   EXPECT_TRUE(Parse({"--view", "days", "--node", "5", "--sort", "node"}).options);
+  // The page shows every view and sorts at a click: it takes the view's options, which do not
+  // apply to it, whatever the view.
+  EXPECT_TRUE(Parse({"--format", "html", "--view", "failures", "--sort", "kb_sent"}).options);
+  EXPECT_TRUE(Parse({"--format", "html", "--from", "2017-01-01", "--to", "2026-12-22"}).options);
 }
 
 TEST(ReportOptionsTest, HelpListsEveryOptionOnStandardOutput) {

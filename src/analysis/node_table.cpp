@@ -56,9 +56,9 @@ int64_t SumRounded(int64_t total, double value) {
   const double whole = std::floor(value);
   const double fraction = value - whole;  // exact: a double beyond 2^52 has no fraction
   if (whole >= kTwoTo63 || whole < -kTwoTo63) return value > 0 ? kInt64Max : kInt64Min;
-  const int64_t base = SaturatedAdd(total, static_cast<int64_t>(whole));
+  const int64_t base = base::SaturatedAdd(total, static_cast<int64_t>(whole));
   const bool up = fraction > 0.5 || (fraction == 0.5 && (base & 1) != 0);
-  return up ? SaturatedAdd(base, 1) : base;
+  return up ? base::SaturatedAdd(base, 1) : base;
 }
 
 int32_t HeldInt32(int64_t value) {

@@ -121,6 +121,13 @@ Charset ChooseCharset(std::optional<std::string_view> setting, std::string_view 
   return device == OutputDevice::Terminal ? Charset::Ascii : Charset::Cp437;
 }
 
+Charset ChooseReaderCharset(std::optional<std::string_view> setting, std::string_view locale,
+                            OutputDevice device) {
+  const Charset chosen = ChooseCharset(setting, locale, device);
+  const bool asked = setting && CharsetNamed(*setting);
+  return chosen == Charset::Cp437 && !asked ? Charset::Ascii : chosen;
+}
+
 bool WrittenAsUtf16(Charset charset, OutputDevice device) {
   return charset == Charset::Utf8 && device == OutputDevice::UnicodeConsole;
 }

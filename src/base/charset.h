@@ -35,6 +35,13 @@ enum class OutputDevice {
 Charset ChooseCharset(std::optional<std::string_view> setting, std::string_view locale,
                       OutputDevice device);
 
+// The charset of text written for a person to read rather than shown as the host's tools show
+// it (the report mode's tables): as ChooseCharset, but plain ASCII where that would fall back on
+// code page 437, which neither a pipe's reader, a mail nor a file viewer can be assumed to read;
+// code page 437 only when the setting names it.
+Charset ChooseReaderCharset(std::optional<std::string_view> setting, std::string_view locale,
+                            OutputDevice device);
+
 // True when text shown in the charset reaches the device as UTF-16 (Utf16Of): Unicode text on a
 // console that takes Unicode. The bytes of ASCII and code page 437 go out as they are there too,
 // so that a console set to code page 437 shows what the host's tools showed.

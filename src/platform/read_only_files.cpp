@@ -6,6 +6,7 @@
 
 #include "base/run_error.h"
 #include "platform/system.h"
+#include "platform/temporaries.h"
 
 namespace tresk::platform {
 
@@ -133,7 +134,8 @@ bool StandardOutputIsTerminal() {
 }
 
 void ReplaceFileWith(const std::filesystem::path& path, std::string_view bytes) {
-  const std::string name = path.string();
+  if (path.empty()) throw base::RunError("No file name given", "", "name the file to write");
+  const std::string name = sys::PathShown(path);
   // Only a plain file is replaced: renaming over a link, a device or a pipe (such as
   // /dev/stdout) would put a file where the system keeps something else.
   sys::Status target;
@@ -141,35 +143,41 @@ void ReplaceFileWith(const std::filesystem::path& path, std::string_view bytes) 
     throw base::RunError("not a regular file (a link, a device or a directory), so not replaced",
                          name);
   }
-  std::filesystem::path temporary = path;
-  temporary += ".tmp-" + std::to_string(sys::ThisProcess());
-  const int fd = sys::Open(temporary, sys::kWriteOnly | sys::kCreate | sys::kExclusive);
-  if (fd < 0) Fail(errno == ENOENT ? ENOTDIR : errno, name);  // its directory is missing
-  auto give_up = [&](int error) {
-    sys::Close(fd);
+  const std::filesystem::path directory = path.has_parent_path() ? path.parent_path() : ".";
+  sys::Status folder;
+  if (sys::StatusOf(directory, folder) != 0 || folder.kind != sys::Kind::Directory) {
+    throw base::RunError("Path not found", sys::PathShown(directory),
+                         "no such directory, so " + name +
+                             " cannot be written; make the directory first, or name a file in one "
+                             "that exists");
+  }
+  std::filesystem::path temporary;
+  const int fd = CreateTemporaryBeside(path, temporary);
+  if (fd < 0) {
+    const int error = errno;
+    throw base::RunError(FailureText(error), name,
+                         "its temporary could not be made in " + sys::PathShown(directory) +
+                             "; the file is as it was");
+  }
+  auto give_up = [&](int error, bool open) {
+    if (open) sys::Close(fd);
     sys::RemoveFile(temporary);
-    Fail(error, name);
+    throw base::RunError(FailureText(error), name,
+                         "while writing its temporary " + sys::PathShown(temporary) +
+                             " (removed again); the file is as it was");
   };
   // A file that is replaced keeps its permissions.
   sys::Status old;
-  if (sys::StatusOf(path, old) == 0 && sys::SetPermissions(fd, old) != 0) give_up(errno);
+  if (sys::StatusOf(path, old) == 0 && sys::SetPermissions(fd, old) != 0) give_up(errno, true);
   std::size_t written = 0;
   while (written < bytes.size()) {
     const int64_t n = sys::Write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) give_up(errno);
+    if (n < 0) give_up(errno, true);
     written += static_cast<std::size_t>(n);
   }
-  if (sys::Sync(fd) != 0) give_up(errno);
-  if (sys::Close(fd) != 0) {
-    const int error = errno;
-    sys::RemoveFile(temporary);
-    Fail(error, name);
-  }
-  if (sys::ReplaceByRename(temporary, path) != 0) {
-    const int error = errno;
-    sys::RemoveFile(temporary);
-    Fail(error, name);
-  }
+  if (sys::Sync(fd) != 0) give_up(errno, true);
+  if (sys::Close(fd) != 0) give_up(errno, false);
+  if (sys::ReplaceByRename(temporary, path) != 0) give_up(errno, false);
 }
 
 }  // namespace tresk::platform

@@ -54,9 +54,11 @@ class ReadOnlyTextFile {
 // True when standard output is a terminal.
 bool StandardOutputIsTerminal();
 
-// Replaces the file at path by one holding bytes: written beside it under a temporary name
-// and renamed over it, so a reader sees the old file or the new one, never a part. A path
-// that names anything but a regular file (a link, a device, a directory) is refused.
+// Replaces the file at path by one holding bytes: written beside it under a hidden temporary
+// name of its own (CreateTemporaryBeside, which also removes those a killed run left) and
+// renamed over it, so a reader sees the old file or the new one, never a part. A path that names
+// anything but a regular file (a link, a device, a directory), or whose directory does not exist
+// (named in the error), is refused; a failed write names the temporary, which is removed.
 void ReplaceFileWith(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace tresk::platform

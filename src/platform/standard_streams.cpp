@@ -73,6 +73,11 @@ base::Charset OutputCharset() {
   return CharsetFor(sys::kStandardOutput);
 }
 
+base::Charset ReaderOutputCharset() {
+  return base::ChooseReaderCharset(Environment("TRESK_CHARSET"), LocaleName(),
+                                   DeviceOf(sys::kStandardOutput));
+}
+
 base::Charset ErrorCharset() {
   return CharsetFor(sys::kStandardError);
 }

@@ -24,6 +24,10 @@ std::optional<int> DrawingTerminalRows();
 // elsewhere (ChooseCharset).
 base::Charset OutputCharset();
 base::Charset ErrorCharset();
+// The character set of text written to standard output for a person to read (the report mode's
+// tables): as OutputCharset, but ASCII where that would be code page 437 unasked
+// (ChooseReaderCharset).
+base::Charset ReaderOutputCharset();
 // TRESK_CHARSET's value when it is set but names no character set, to warn about.
 std::optional<std::string> IgnoredCharsetSetting();
 

@@ -27,12 +27,15 @@ bool WrittenByWayOfTemporary(std::string_view name) {
          base::UpperCase(name) == "ZEMLA.NET";
 }
 
-// The process number in a temporary's name ".<name>.<pid>-<n>.tmp"; 0 for any other name.
-long TemporaryOwner(std::string_view name) {
+// The process number in a temporary's name ".<name>.<pid>-<n>.tmp" of one of the host's files
+// or of the file `replaced` (a report mode's output); 0 for any other name.
+long TemporaryOwner(std::string_view name, std::string_view replaced) {
   if (name.size() < 9 || name.front() != '.' || name.substr(name.size() - 4) != ".tmp") return 0;
   const std::string_view stem = name.substr(1, name.size() - 5);  // <name>.<pid>-<n>
   const std::size_t dot = stem.rfind('.');
-  if (dot == std::string_view::npos || !WrittenByWayOfTemporary(stem.substr(0, dot))) return 0;
+  if (dot == std::string_view::npos) return 0;
+  const std::string_view of = stem.substr(0, dot);
+  if (!WrittenByWayOfTemporary(of) && (replaced.empty() || of != replaced)) return 0;
   const std::string_view owner = stem.substr(dot + 1);
   const std::size_t dash = owner.find('-');
   if (dash == std::string_view::npos || dash > 9 || !IsDigits(owner.substr(0, dash)) ||
@@ -44,11 +47,11 @@ long TemporaryOwner(std::string_view name) {
 
 }  // namespace
 
-void RemoveStaleTemporaries(const fs::path& directory) {
+void RemoveStaleTemporaries(const fs::path& directory, std::string_view replaced) {
   std::vector<std::string> names;
   if (sys::ListDirectory(directory, names) != 0) return;
   for (const std::string& name : names) {
-    const long owner = TemporaryOwner(name);
+    const long owner = TemporaryOwner(name, replaced);
     if (owner <= 0 || owner == sys::ThisProcess() || !sys::ProcessIsGone(owner)) continue;
     const fs::path path = directory / sys::NativeName(name);
     sys::Status info;
@@ -61,7 +64,7 @@ void RemoveStaleTemporaries(const fs::path& directory) {
 int CreateTemporaryBeside(const fs::path& target, fs::path& temporary) {
   static unsigned counter = 0;
   const fs::path directory = target.has_parent_path() ? target.parent_path() : ".";
-  RemoveStaleTemporaries(directory);
+  RemoveStaleTemporaries(directory, sys::HostName(target.filename()));
   for (int attempt = 0; attempt < 1000; ++attempt) {
     std::string name = ".";
     name += sys::HostName(target.filename());

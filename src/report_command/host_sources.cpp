@@ -6,6 +6,7 @@
 
 #include "analysis/call_keywords.h"
 #include "analysis/log_files.h"
+#include "base/charset.h"
 #include "base/run_error.h"
 #include "base/text.h"
 #include "hostcfg/system_paths.h"
@@ -125,12 +126,13 @@ HostSources FindHostSources(platform::DosFileSystem& files, std::string_view hos
                             const Period& period) {
   const std::string host(hostDir);
   if (!files.ChangeToNativeDirectory(std::filesystem::path(host))) {
-    throw base::RunError("Path not found", host);
+    throw base::RunError("Path not found", base::Cp437OfName(host));
   }
   const std::filesystem::path pathsFile = files.ResolvePath("syspaths.cfg");
   const std::optional<uint64_t> pathsSize = platform::RegularFileSize(pathsFile);
   if (!pathsSize || *pathsSize == 0) {
-    throw base::RunError("no syspaths.cfg: not the main directory of an ODAX host", host);
+    throw base::RunError("no syspaths.cfg: not the main directory of an ODAX host",
+                         base::Cp437OfName(host));
   }
   const hostcfg::SystemPathRecord paths = hostcfg::SystemPathsOf(
       platform::ReadFileStart(pathsFile, hostcfg::kSystemPathsLength, "syspaths.cfg"));

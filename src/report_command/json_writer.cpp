@@ -1,6 +1,6 @@
-// One JSON object: the period, the files read, the undated records, the view's rows under the
-// view's name and their totals. Numbers unrounded, integers as integers, dates as YYYY-MM-DD,
-// a figure without a value (a rate over zero) as null.
+// One JSON object: its format version, the period, the files read, the undated records, the
+// view's rows under the view's name and their totals. Numbers unrounded, integers as integers,
+// dates as YYYY-MM-DD, a figure without a value (a rate over zero) as null.
 
 #include <nlohmann/json.hpp>
 
@@ -12,6 +12,10 @@ namespace tresk::report_command {
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+// Raised whenever a key changes meaning or shape, so a reader can tell which it has: 2 since
+// the hours became one array (by_hour) and days_without_file the days with no file and no call.
+constexpr int kFormatVersion = 2;
 
 Json CellJson(const Cell& cell) {
   if (const auto* i = std::get_if<int64_t>(&cell)) return *i;
@@ -27,6 +31,11 @@ Json RowJson(const ViewTable& table, const std::vector<Cell>& row, bool totals) 
     const std::string& name = table.columns[i].name;
     // A totals row has no node, date or day file of its own.
     if (totals && (name == "node" || name == "date" || name == "day_file")) continue;
+    // The hours of the day (h00 to h23 in CSV) are one array of 24, hour 0 first.
+    if (table.columns[i].format == CellFormat::Shade) {
+      object["by_hour"].push_back(CellJson(row[i]));
+      continue;
+    }
     object[name] = CellJson(row[i]);
   }
   return object;
@@ -38,6 +47,7 @@ std::string WriteJson(const ReportResults& results, const ViewRequest& request, 
   const ViewTable table = BuildViewTable(results, request);
   const ReportHeader& header = results.header;
   Json out = Json::object();
+  out["format_version"] = kFormatVersion;
   out["host"] = header.host;
   out["view"] = table.name;
   out["period"] = {{"from", IsoDate(header.period.from)}, {"to", IsoDate(header.period.to)}};

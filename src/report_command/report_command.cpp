@@ -1,10 +1,12 @@
 #include "report_command/report_command.h"
 
 #include <iostream>
+#include <string_view>
 
 #include "base/run_error.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
+#include "platform/error_output.h"
 #include "platform/read_only_files.h"
 #include "platform/standard_streams.h"
 #include "report_command/format_writers.h"
@@ -23,8 +25,25 @@ bool Written(std::ostream& stream, const std::string& text) {
   return static_cast<bool>(stream);
 }
 
-int Failed(const std::string& message) {
-  std::cerr << "tresk report: " << message << '\n';
+// Every line of a message goes out through the routine the classic run's messages take, so the
+// bytes of a host's file or name (syspaths.cfg's paths) never reach the terminal as controls.
+void WriteMessageLines(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    platform::WriteErrorLine(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  }
+}
+
+// The message, then each line of its detail (where it led, what to do), all under the prefix.
+int Failed(const std::string& message, std::string_view detail = {}) {
+  std::string text = "tresk report: " + message;
+  while (!detail.empty()) {
+    const std::size_t end = detail.find('\n');
+    text += "\ntresk report: " + std::string(detail.substr(0, end));
+    detail = end == std::string_view::npos ? std::string_view() : detail.substr(end + 1);
+  }
+  WriteMessageLines(text);
   return 1;
 }
 
@@ -37,7 +56,7 @@ int RunReportCommand(const std::vector<std::string>& arguments) {
 
   const ParsedCommandLine parsed = ParseReportCommandLine(arguments, *today);
   if (!parsed.options) {
-    if (!parsed.standardError.empty()) std::cerr << parsed.standardError;
+    WriteMessageLines(parsed.standardError);
     if (!parsed.standardOutput.empty() && !Written(std::cout, parsed.standardOutput)) {
       return Failed("cannot write to standard output");
     }
@@ -59,14 +78,14 @@ int RunReportCommand(const std::vector<std::string>& arguments) {
 
     TextStyle style;
     style.boxed = !options.output && platform::StandardOutputIsTerminal();
-    style.charset = platform::OutputCharset();
+    style.charset = platform::ReaderOutputCharset();
     output = FindFormat(options.format)->write(results, options.request, style);
     if (options.output) {
       platform::ReplaceFileWith(*options.output, output);
       return 0;
     }
   } catch (const base::RunError& error) {
-    return Failed(error.what());
+    return Failed(error.what(), error.detail());
   } catch (const std::bad_alloc&) {
     return Failed("out of memory");
   }

@@ -12,6 +12,8 @@ namespace {
 
 constexpr int kUsageStatus = 2;
 constexpr int64_t kDefaultDays = 7;
+// The longest period the HTML page draws (a bar a day): ten years, a few MB of page.
+constexpr int64_t kLongestPage = 3660;
 
 std::string Joined(const std::vector<std::string>& items, const std::string& separator) {
   std::string text;
@@ -45,7 +47,11 @@ Views and their columns (for --sort):
             connect_seconds (node with --node)
   hours     node h00 .. h23 no_time calls (by the call-start line's HH:MM)
   --sort puts the largest first (node and date: the smallest), --reverse turns
-  the order round, --top N keeps the first N rows; totals cover every row.
+  the order round, --top N keeps the first N rows; without --sort it keeps the
+  N busiest (most calls, then most kB) in the view's own order. Totals cover
+  every row. The html page shows every view and sorts at a click: --view,
+  --sort, --top and --reverse do not apply to it, and its period is at most
+  3660 days.
 
 The report reads syspaths.cfg, the day files of every year and the current logs
 and changes nothing. A call in a day file and in the grown log it was copied
@@ -119,7 +125,7 @@ ParsedCommandLine ParseReportCommandLine(const std::vector<std::string>& argumen
   auto* sortOption =
       app.add_option("--sort", sort, "order the rows by this column")->type_name("COLUMN");
   app.add_flag("--reverse", options.request.reverse, "reverse the order of the rows");
-  auto* topOption = app.add_option("--top", top, "show the first N rows only")
+  auto* topOption = app.add_option("--top", top, "show N rows only (without --sort the busiest)")
                         ->type_name("N")
                         ->check(WholeNumber(1));
   app.add_option("--node", nodes, "only this node (may be repeated, or N,N,...)")
@@ -176,7 +182,16 @@ ParsedCommandLine ParseReportCommandLine(const std::vector<std::string>& argumen
   std::sort(nodes.begin(), nodes.end());
   nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
   options.request.nodes = nodes;
-  if (sortOption->count() > 0) {
+  // The page shows every view and sorts at a click: --view, --sort, --top and --reverse are
+  // taken and do not apply to it, so one command line serves every format.
+  const bool page = options.format == "html";
+  if (page && DaysIn(options.period) > kLongestPage) {
+    return UsageError("--format html: the page draws each of the period's " +
+                      std::to_string(DaysIn(options.period)) + " days, more than the " +
+                      std::to_string(kLongestPage) +
+                      " (ten years) it can show; choose a shorter period, or another format");
+  }
+  if (sortOption->count() > 0 && !page) {
     const std::vector<std::string> columns =
         ColumnNamesOf(options.request.view, !options.request.nodes.empty());
     if (std::find(columns.begin(), columns.end(), sort) == columns.end()) {
@@ -187,7 +202,10 @@ ParsedCommandLine ParseReportCommandLine(const std::vector<std::string>& argumen
   }
   if (topOption->count() > 0) options.request.top = top;
   if (hostOption->count() > 0) options.host = host;
-  if (outputOption->count() > 0) options.output = output;
+  if (outputOption->count() > 0) {
+    if (output.empty()) return UsageError("--output: the file name is empty");
+    options.output = output;
+  }
 
   ParsedCommandLine parsed;
   parsed.options = std::move(options);

@@ -183,12 +183,12 @@ ReportResults ViewFold::Finish(ReportHeader header) const {
     if (fold->failures.failures > 0) results.failures.push_back(fold->failures);
     if (totals.calls == 0 || row.firstCall < totals.firstCall) totals.firstCall = row.firstCall;
     if (totals.calls == 0 || row.lastCall > totals.lastCall) totals.lastCall = row.lastCall;
-    totals.calls = SaturatedAdd(totals.calls, row.calls);
-    totals.failures = SaturatedAdd(totals.failures, row.failures);
+    totals.calls = base::SaturatedAdd(totals.calls, row.calls);
+    totals.failures = base::SaturatedAdd(totals.failures, row.failures);
     totals.kbSent += row.kbSent;
     totals.kbReceived += row.kbReceived;
-    totals.connectSeconds = SaturatedAdd(totals.connectSeconds, row.connectSeconds);
-    totals.outboundSeconds = SaturatedAdd(totals.outboundSeconds, row.outboundSeconds);
+    totals.connectSeconds = base::SaturatedAdd(totals.connectSeconds, row.connectSeconds);
+    totals.outboundSeconds = base::SaturatedAdd(totals.outboundSeconds, row.outboundSeconds);
   }
 
   const int64_t count = DaysIn(options_.period);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/numeric.h"
+
 namespace tresk::report_command {
 
 namespace {
@@ -100,11 +102,11 @@ void AddFigures(std::vector<Cell>& cells, const DayFigures& figures) {
 }
 
 void SumInto(DayFigures& total, const DayFigures& figures) {
-  total.calls += figures.calls;
-  total.failures += figures.failures;
+  total.calls = base::SaturatedAdd(total.calls, figures.calls);
+  total.failures = base::SaturatedAdd(total.failures, figures.failures);
   total.kbSent += figures.kbSent;
   total.kbReceived += figures.kbReceived;
-  total.connectSeconds += figures.connectSeconds;
+  total.connectSeconds = base::SaturatedAdd(total.connectSeconds, figures.connectSeconds);
 }
 
 // Ascending for what names a row (node, date), largest first for every figure; an empty cell
@@ -129,6 +131,41 @@ int Compare(const Cell& a, const Cell& b) {
   return x < y ? -1 : (x > y ? 1 : 0);
 }
 
+// The figure of a row in the named column, 0 where the view has no such column or it is empty.
+double FigureIn(const ViewTable& table, const std::vector<Cell>& row, std::string_view name) {
+  for (std::size_t i = 0; i < table.columns.size(); ++i) {
+    if (table.columns[i].name != name) continue;
+    if (const auto* count = std::get_if<int64_t>(&row[i])) return static_cast<double>(*count);
+    if (const auto* figure = std::get_if<double>(&row[i])) return *figure;
+  }
+  return 0.0;
+}
+
+// --top without --sort: the `count` busiest rows (most calls, then most kB), left in the view's
+// own order, so the nodes stay in node order and the days in date order.
+void KeepBusiest(ViewTable& table, std::size_t count) {
+  if (count >= table.rows.size()) return;
+  struct Load {
+    double calls, kb;
+  };
+  std::vector<Load> loads;
+  for (const std::vector<Cell>& row : table.rows) {
+    loads.push_back({FigureIn(table, row, "calls"),
+                     FigureIn(table, row, "kb_sent") + FigureIn(table, row, "kb_received")});
+  }
+  std::vector<std::size_t> order(table.rows.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (loads[a].calls != loads[b].calls) return loads[a].calls > loads[b].calls;
+    return loads[a].kb > loads[b].kb;
+  });
+  order.resize(count);
+  std::sort(order.begin(), order.end());
+  std::vector<std::vector<Cell>> kept;
+  for (std::size_t i : order) kept.push_back(std::move(table.rows[i]));
+  table.rows = std::move(kept);
+}
+
 void OrderRows(ViewTable& table, const ViewRequest& request) {
   if (request.sort) {
     const auto found = std::find_if(table.columns.begin(), table.columns.end(),
@@ -147,12 +184,13 @@ void OrderRows(ViewTable& table, const ViewRequest& request) {
                          return ascending ? order < 0 : order > 0;
                        });
     }
-  } else if (request.reverse) {
-    std::reverse(table.rows.begin(), table.rows.end());
+    if (request.top && static_cast<std::size_t>(*request.top) < table.rows.size()) {
+      table.rows.resize(static_cast<std::size_t>(*request.top));
+    }
+    return;
   }
-  if (request.top && static_cast<std::size_t>(*request.top) < table.rows.size()) {
-    table.rows.resize(static_cast<std::size_t>(*request.top));
-  }
+  if (request.top) KeepBusiest(table, static_cast<std::size_t>(*request.top));
+  if (request.reverse) std::reverse(table.rows.begin(), table.rows.end());
 }
 
 }  // namespace
@@ -183,12 +221,12 @@ ViewTable BuildViewTable(const ReportResults& results, const ViewRequest& reques
       table.rows.push_back({row.node, row.calls, row.failures, row.noSendOk, row.noReceiveOk,
                             row.neither, row.noConnectTime,
                             row.lastFailure ? Cell{*row.lastFailure} : Cell{}});
-      total.calls += row.calls;
-      total.failures += row.failures;
-      total.noSendOk += row.noSendOk;
-      total.noReceiveOk += row.noReceiveOk;
-      total.neither += row.neither;
-      total.noConnectTime += row.noConnectTime;
+      total.calls = base::SaturatedAdd(total.calls, row.calls);
+      total.failures = base::SaturatedAdd(total.failures, row.failures);
+      total.noSendOk = base::SaturatedAdd(total.noSendOk, row.noSendOk);
+      total.noReceiveOk = base::SaturatedAdd(total.noReceiveOk, row.noReceiveOk);
+      total.neither = base::SaturatedAdd(total.neither, row.neither);
+      total.noConnectTime = base::SaturatedAdd(total.noConnectTime, row.noConnectTime);
       if (row.lastFailure && (!total.lastFailure || *row.lastFailure > *total.lastFailure)) {
         total.lastFailure = row.lastFailure;
       }
@@ -234,10 +272,10 @@ ViewTable BuildViewTable(const ReportResults& results, const ViewRequest& reques
       int64_t calls = row.noTime;
       for (std::size_t hour = 0; hour < 24; ++hour) {
         cells.push_back(row.calls[hour]);
-        calls += row.calls[hour];
-        total.calls[hour] += row.calls[hour];
+        calls = base::SaturatedAdd(calls, row.calls[hour]);
+        total.calls[hour] = base::SaturatedAdd(total.calls[hour], row.calls[hour]);
       }
-      total.noTime += row.noTime;
+      total.noTime = base::SaturatedAdd(total.noTime, row.noTime);
       cells.push_back(row.noTime);
       cells.push_back(calls);
       table.rows.push_back(std::move(cells));
@@ -246,7 +284,7 @@ ViewTable BuildViewTable(const ReportResults& results, const ViewRequest& reques
     int64_t calls = total.noTime;
     for (int64_t count : total.calls) {
       cells.push_back(count);
-      calls += count;
+      calls = base::SaturatedAdd(calls, count);
     }
     cells.push_back(total.noTime);
     cells.push_back(calls);

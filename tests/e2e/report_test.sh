@@ -115,11 +115,70 @@ check "--output: no temporary left" [ "$(ls "$WORK/reports")" = week.tsv ]
 echo real >"$WORK/real.csv"
 ln -s "$WORK/real.csv" "$WORK/link.csv"
 mkfifo "$WORK/fifo"
-for target in "$WORK/link.csv" "$WORK/fifo" "$WORK/reports" "$WORK/missing/dir/out.csv"; do
+for target in "$WORK/link.csv" "$WORK/fifo" "$WORK/reports"; do
   report --format csv --output "$target"
   check "--output $target: status 1 (was $status)" [ "$status" -eq 1 ]
   check "--output $target: says so" grep -q "^tresk report: .*: $target" "$main/../err.txt"
 done
+report --format csv --output "$WORK/missing/dir/out.csv"
+check "--output into a missing directory: status 1 (was $status)" [ "$status" -eq 1 ]
+check "--output into a missing directory: names it" \
+  grep -qxF "tresk report: Path not found: $WORK/missing/dir" "$main/../err.txt"
+check "--output into a missing directory: says what to do" \
+  grep -q "^tresk report: .*$WORK/missing/dir/out.csv.*make the directory first" "$main/../err.txt"
+report --output ''
+check "--output '': a usage error (status $status)" [ "$status" -eq 2 ]
+check "--output '': says the name is empty" grep -qF -- "--output: the file name is empty" "$main/../err.txt"
+
+# The temporaries of --output: hidden, of a name of their own, and those of a killed run removed
+# once their process is gone (a run with the same process number is not stopped by one).
+pid_max=$(cat /proc/sys/kernel/pid_max)
+dead=$((pid_max + 7))  # a number no process can have
+printf 'half a page' >"$WORK/reports/.week.tsv.$dead-1.tmp"
+printf 'half a page' >"$WORK/reports/week.tsv.tmp-$dead"  # not ours: left alone
+printf 'keep' >"$WORK/reports/.other.txt.$dead-1.tmp"    # another file's: left alone
+report --format tsv --output "$out"
+check "--output: status 0 beside a killed run's temporary (was $status)" [ "$status" -eq 0 ]
+check "--output: the killed run's temporary removed, nothing else" \
+  [ "$(ls -A "$WORK/reports" | tr '\n' ' ')" = ".other.txt.$dead-1.tmp week.tsv week.tsv.tmp-$dead " ]
+rm -f "$WORK/reports/.other.txt.$dead-1.tmp" "$WORK/reports/week.tsv.tmp-$dead"
+status=0
+(cd "$main" && ulimit -f 1 && LC_ALL=C.UTF-8 faketime "$today" "$TRESK" report --format html --output "$out") \
+  >/dev/null 2>"$WORK/fsize.err" || status=$?
+check "--output over the file-size limit: status 1 (was $status)" [ "$status" -eq 1 ]
+check "--output over the file-size limit: names the temporary" \
+  grep -q "^tresk report: while writing its temporary $WORK/reports/\.week\.tsv\.[0-9]*-[0-9]*\.tmp" "$WORK/fsize.err"
+check "--output over the file-size limit: no temporary left" [ "$(ls -A "$WORK/reports")" = week.tsv ]
+
+# The mode word in any letter case, as the classic words are.
+for word in Report REPORT; do
+  run_at "$today" "$main" "$word" --days 3 --format csv
+  check "$word: the report mode (status $status)" [ "$status" -eq 0 ]
+  check "$word: its CSV" grep -q '^node,first_call,' "$main/../out.txt"
+  check "$word: no trace and no report left" [ -z "$(trace_files "$main")" ] && [ ! -e "$main/tresk.txt" ]
+done
+
+# The hours' shading: plain ASCII into a pipe unless UTF-8 is known; code page 437 only when asked.
+status=0
+(cd "$main" && env -u LANG -u LC_ALL -u LC_CTYPE faketime "$today" "$TRESK" report --view hours) \
+  >"$WORK/hours.txt" 2>&1 || status=$?
+check "hours without a locale: status 0 (was $status)" [ "$status" -eq 0 ]
+check "hours without a locale: ASCII only" bash -c "! LC_ALL=C grep -q '[^ -~]' '$WORK/hours.txt'"
+check "hours without a locale: shaded in ASCII" grep -qE '^ +12 .*#' "$WORK/hours.txt"
+(cd "$main" && env -u LANG -u LC_ALL -u LC_CTYPE TRESK_CHARSET=cp437 faketime "$today" "$TRESK" report --view hours) \
+  >"$WORK/hours.txt" 2>&1
+check "hours with TRESK_CHARSET=cp437: code page 437 shading" grep -q $'\xdb' "$WORK/hours.txt"
+
+# A syspaths.cfg whose data directory holds control bytes: shown visible, as the classic run does.
+controls=$(make_host controls)
+syspaths_record 'C:\ODAX' $'C:\ODAX\\e]2;OWNED\a\e[2J' >"$controls/syspaths.cfg"
+status=0
+(cd "$controls" && LC_ALL=C.UTF-8 faketime "$today" "$TRESK" report) >/dev/null 2>"$WORK/controls.err" ||
+  status=$?
+check "control bytes in syspaths.cfg: status 1 (was $status)" [ "$status" -eq 1 ]
+check "control bytes in syspaths.cfg: the path is named" grep -q 'C:\\ODAX\\' "$WORK/controls.err"
+check "control bytes in syspaths.cfg: none reaches standard error" \
+  bash -c "! grep -q -e $'\e' -e $'\a' '$WORK/controls.err'"
 check "--output to a link: the link kept" [ -L "$WORK/link.csv" ]
 check "--output to a link: its file kept" [ "$(cat "$WORK/real.csv")" = real ]
 
