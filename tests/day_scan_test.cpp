@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "analysis/node_table.h"
+#include "classic/scan_day_files.h"
+#include "classic/scan_progress.h"
 #include "dos_file_calls.h"
 #include "hostcfg/system_paths.h"
 #include "platform/clock.h"
@@ -31,7 +33,7 @@ TEST(ProgressTest, ValuesOverTheWindow) {
   for (const Case& c : cases) {
     std::vector<int> shown;
     for (int32_t d = c.first; d <= c.last; ++d) {
-      const std::string text = analysis::ProgressText(analysis::ProgressValue(d, c.first, c.last));
+      const std::string text = classic::ProgressText(classic::ProgressValue(d, c.first, c.last));
       shown.push_back(std::stoi(text.substr(12, 3)));
     }
     EXPECT_EQ(shown, c.shown) << c.first << ".." << c.last;
@@ -41,24 +43,24 @@ TEST(ProgressTest, ValuesOverTheWindow) {
 TEST(ProgressTest, AYearRisesFromZeroAndNeverReachesAHundred) {
   double previous = -1.0;
   for (int32_t d = 0; d <= 364; ++d) {
-    const double p = analysis::ProgressValue(d, 0, 364);
+    const double p = classic::ProgressValue(d, 0, 364);
     EXPECT_GT(p, previous);
     EXPECT_GE(p, 0.0);
     EXPECT_LT(p, 100.0);
     previous = p;
   }
-  EXPECT_EQ(analysis::ProgressText(analysis::ProgressValue(364, 0, 364)),
+  EXPECT_EQ(classic::ProgressText(classic::ProgressValue(364, 0, 364)),
             "Progress    100%");  // 99.73, shown rounded
-  EXPECT_EQ(analysis::ProgressText(analysis::ProgressValue(363, 0, 364)),
+  EXPECT_EQ(classic::ProgressText(classic::ProgressValue(363, 0, 364)),
             "Progress     99%");  // 99.45
 }
 
 TEST(ProgressTest, Text) {
-  EXPECT_EQ(analysis::ProgressText(0.0), "Progress      0%");
-  EXPECT_EQ(analysis::ProgressText(12.5), "Progress     13%");
-  EXPECT_EQ(analysis::ProgressText(37.5), "Progress     38%");
-  EXPECT_EQ(analysis::ProgressText(12.49), "Progress     12%");
-  EXPECT_EQ(analysis::ProgressText(87.5), "Progress     88%");
+  EXPECT_EQ(classic::ProgressText(0.0), "Progress      0%");
+  EXPECT_EQ(classic::ProgressText(12.5), "Progress     13%");
+  EXPECT_EQ(classic::ProgressText(37.5), "Progress     38%");
+  EXPECT_EQ(classic::ProgressText(12.49), "Progress     12%");
+  EXPECT_EQ(classic::ProgressText(87.5), "Progress     88%");
 }
 
 TEST(DayFileNameTest, NameInTheDataDirectory) {
@@ -105,14 +107,15 @@ class DayScanTest : public ::testing::Test, public testing::DosFileCalls {
   testing::TempDir dir_;
   // The scan of the window on today, into the table.
   void Scan(int16_t firstDay, int16_t lastDay) {
-    NodeTable =
-        analysis::ScanDayFiles(session_, dataDir_, analysis::DayWindow{firstDay, lastDay}, today_);
+    NodeTable = classic::ScanDayFiles(session_, dataDir_, classic::DayWindow{firstDay, lastDay},
+                                      today_, progress_);
   }
   std::size_t nodeCount() const { return NodeTable.nodeCount(); }
 
   std::string dataDir_ = "C:\\DATA" + std::string(33, ' ');
   std::string today_ = "01-07-1993";
   analysis::NodeTableRows NodeTable;
+  classic::ScreenProgress progress_;
   std::vector<std::string> printed_;
   testing::ScopedRenderer renderer_{std::make_unique<PrintLog>(&printed_)};
   session::HostSession session_{files()};

@@ -64,7 +64,7 @@ TEST(DayWindow, ClampedAtFirstOfJanuary) {
       {"03-20-1993", 2, 76, 78},
   };
   for (const auto& c : cases) {
-    const analysis::DayWindow window = classic::ComputeDayWindow(c.today, c.days);
+    const classic::DayWindow window = classic::ComputeDayWindow(c.today, c.days);
     EXPECT_EQ(window.firstDay, c.firstDay) << c.today << " " << c.days;
     EXPECT_EQ(window.lastDay, c.lastDay) << c.today << " " << c.days;
     EXPECT_FALSE(window.Empty());
@@ -74,7 +74,7 @@ TEST(DayWindow, ClampedAtFirstOfJanuary) {
 TEST(DayWindow, NegativeDaysScanNothing) {
   EXPECT_TRUE(classic::ComputeDayWindow("03-20-1993", -3).Empty());
   // lastDay - days beyond 16 bits must not wrap into a valid window.
-  const analysis::DayWindow extreme = classic::ComputeDayWindow("12-31-1993", -32768);
+  const classic::DayWindow extreme = classic::ComputeDayWindow("12-31-1993", -32768);
   EXPECT_TRUE(extreme.Empty());
   EXPECT_EQ(extreme.lastDay, 364);
 }

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <random>
 
-#include "analysis/day_scan.h"
 #include "analysis/node_table.h"
 #include "classic/day_window.h"
+#include "classic/scan_day_files.h"
 #include "hostcfg/system_paths.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
@@ -144,8 +144,9 @@ TEST_F(ReportScanTest, NodesViewOfTheClassicWindowMatchesTheClassicTable) {
   analysis::NodeTableRows NodeTable;
   {
     const testing::ScopedRenderer renderer(std::make_unique<NoScreen>());
-    const analysis::DayWindow window = classic::ComputeDayWindow("12-22-2026", 7);
-    NodeTable = analysis::ScanDayFiles(session, "C:\\ODAX\\DATA", window, "12-22-2026");
+    const classic::DayWindow window = classic::ComputeDayWindow("12-22-2026", 7);
+    classic::ScreenProgress progress;
+    NodeTable = classic::ScanDayFiles(session, "C:\\ODAX\\DATA", window, "12-22-2026", progress);
   }
   session.trace().file.Close();
   std::filesystem::remove(main() / "TRACE.LOG");

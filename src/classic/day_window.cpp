@@ -30,8 +30,8 @@ int16_t DaysOption(std::string_view commandTail) {
   }
 }
 
-analysis::DayWindow ComputeDayWindow(std::string_view todayText, int16_t days) {
-  analysis::DayWindow window;
+DayWindow ComputeDayWindow(std::string_view todayText, int16_t days) {
+  DayWindow window;
   window.lastDay = DayIndex(todayText);
   if (days == 0 || days > window.lastDay) {
     window.firstDay = 0;

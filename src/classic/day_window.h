@@ -6,9 +6,15 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/day_scan.h"
-
 namespace tresk::classic {
+
+// Which day files a scan reads: day indexes (0 for 1 January) of the current year, both ends
+// included.
+struct DayWindow {
+  int16_t firstDay = 0;
+  int16_t lastDay = 0;
+  bool Empty() const { return firstDay > lastDay; }
+};
 
 // 0-based day of the year of a "MM-DD-YYYY" date. Outside the 16-bit range: "Overflow".
 int16_t DayIndex(std::string_view dateText);
@@ -18,6 +24,6 @@ int16_t DayIndex(std::string_view dateText);
 int16_t DaysOption(std::string_view commandTail);
 
 // The window for today's date text ("MM-DD-YYYY") and days.
-analysis::DayWindow ComputeDayWindow(std::string_view todayText, int16_t days);
+DayWindow ComputeDayWindow(std::string_view todayText, int16_t days);
 
 }  // namespace tresk::classic

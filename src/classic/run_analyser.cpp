@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "analysis/day_scan.h"
 #include "base/run_error.h"
 #include "base/text.h"
 #include "classic/archive_logs.h"
 #include "classic/command_line_warnings.h"
 #include "classic/day_window.h"
 #include "classic/error_messages.h"
+#include "classic/scan_day_files.h"
+#include "classic/scan_progress.h"
 #include "classic/startup_config.h"
 #include "classic_report/write_report.h"
 #include "hostcfg/system_paths.h"
@@ -70,8 +71,9 @@ std::string RunAnalyser(session::HostSession& session, std::string_view commandT
 
   // Read once: a run that goes past midnight keeps the date it started with.
   const std::string today = platform::TheClock().DateText();
-  const analysis::DayWindow window = ComputeDayWindow(today, DaysOption(commandTail));
-  analysis::NodeTableRows table = analysis::ScanDayFiles(session, paths.dataDir, window, today);
+  const DayWindow window = ComputeDayWindow(today, DaysOption(commandTail));
+  ScreenProgress progress;
+  analysis::NodeTableRows table = ScanDayFiles(session, paths.dataDir, window, today, progress);
 
   classic_report::WriteReport(report, table);
   report.Close();
