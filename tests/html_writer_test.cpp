@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "report_command/html_chart_drawing.h"
 #include "report_command/html_escape.h"
 #include "report_command/html_figures.h"
 #include "report_fixture.h"
@@ -91,6 +92,13 @@ TEST(HtmlFiguresTest, FiguresAndScales) {
                 {1.1, 1.5},   {2.2, 2.5},    {7.0, 8.0},         {40.0, 40.0},
                 {51.0, 60.0}, {81.0, 100.0}, {99999.0, 100000.0}};
   for (const auto& one : scales) EXPECT_DOUBLE_EQ(NiceCeiling(one.value), one.ceiling) << one.value;
+  // A scale's label stays short enough for the chart's axis, however large the figures.
+  const struct {
+    double value;
+    const char* label;
+  } labels[] = {{0.25, "0.25"},         {2.5, "2.5"},       {40.0, "40"},
+                {8000000.0, "8000000"}, {1.5e7, "1.5e+07"}, {1e100, "1e+100"}};
+  for (const auto& one : labels) EXPECT_EQ(html::ScaleLabel(one.value), one.label) << one.value;
 }
 
 TEST(HtmlWriterTest, TextFromTheHostNeverBecomesMarkup) {
@@ -207,8 +215,9 @@ TEST(HtmlWriterTest, ALargeHostsChartsShowTheWorstAndTheBusiest) {
   const std::string failures = Between(page, "<section id=\"failures\">", "</section>");
   const std::vector<std::string> bars = Values(failures, "<span class=\"who\">node ", "</span>");
   ASSERT_EQ(bars.size(), 40u);
-  EXPECT_EQ(bars.front(), "3");  // 1 of 3 failed
-  EXPECT_EQ(bars[14], "45");     // the last of the fifteen that failed
+  EXPECT_EQ(bars.front(), "6");  // 1 of 6 failed
+  EXPECT_EQ(bars[13], "45");     // the last of the fourteen ranked by rate
+  EXPECT_EQ(bars[14], "3");      // 1 of 3: too few calls to rank
   EXPECT_EQ(bars.back(), "37");  // then 25 of the others by node: 1, 2, 4, 5, 7, ...
   EXPECT_NE(failures.find("The 40 worst of 45 nodes"), std::string::npos);
   EXPECT_EQ(Count(Between(failures, "<table", "</table>"), "<tr><th scope=\"row\">"), 15u);
@@ -227,10 +236,46 @@ TEST(HtmlWriterTest, ALargeHostsChartsShowTheWorstAndTheBusiest) {
   EXPECT_EQ(Count(Between(page, "<section id=\"nodes\">", "</section>"), "<tr><th scope"), 46u);
 }
 
+TEST(HtmlWriterTest, TheFailureChartRanksByRateOnlyNodesOfEnoughCalls) {
+  struct Node {
+    int64_t node;
+    int calls;
+    int failed;
+  };
+  // In the order the chart gives: ranked by rate, then failed calls; of fewer than 5 calls, by
+  // failed calls, then rate; then those without a failed call, by node.
+  const std::vector<Node> nodes = {{10, 10, 10}, {20, 126, 42}, {30, 15, 5}, {40, 4, 2},
+                                   {60, 1, 1},   {50, 3, 1},    {5, 50, 0},  {80, 2, 0}};
+  std::vector<testing::FixtureCall> calls;
+  for (const Node& node : nodes) {
+    for (int call = 0; call < node.calls; ++call) {
+      calls.push_back({15, node.node, 9, 1.0, 1.0, 10, false,
+                       call < node.failed ? testing::Failure::kNoSendOk : testing::Failure::kNone});
+    }
+  }
+  const std::string page = PageOf(testing::FixtureResults(calls, 15, 15, {}));
+  const std::string failures = Between(page, "<section id=\"failures\">", "</section>");
+  EXPECT_EQ(Values(failures, "<span class=\"who\">node ", "</span>"),
+            (std::vector<std::string>{"10", "20", "30", "40", "60", "50", "5", "80"}));
+  EXPECT_EQ(Values(failures, "<span class=\"of\">", "</span>"),
+            (std::vector<std::string>{"10 of 10 calls", "42 of 126 calls", "5 of 15 calls",
+                                      "2 of 4 calls", "1 of 1 call", "1 of 3 calls",
+                                      "0 of 50 calls", "0 of 2 calls"}));
+  // Each group in a list of its own, the later ones under a heading.
+  EXPECT_EQ(Count(failures, "<ol class=\"rates\">"), 3u);
+  EXPECT_NE(failures.find("<p class=\"group\">Fewer than 5 calls: too few to rank by rate, so "
+                          "by failed calls</p>\n<ol class=\"rates\">\n<li title=\"node 40:"),
+            std::string::npos);
+  EXPECT_NE(failures.find("<p class=\"group\">No failed call</p>\n<ol class=\"rates\">\n"
+                          "<li title=\"node 5:"),
+            std::string::npos);
+}
+
 TEST(HtmlWriterTest, AYearOfABusyHostStaysSmall) {
   const std::string page = PageOf(testing::FixtureYear(30));
   EXPECT_LT(page.size(), 400u * 1024u);
-  EXPECT_EQ(Count(page, "<path class=\"series"), 7u);
+  // Six nodes and "other", and the six again on a scale of their own: "other" outweighs them.
+  EXPECT_EQ(Count(page, "<path class=\"series"), 13u);
 }
 
 }  // namespace

@@ -147,14 +147,14 @@ inline report_command::ReportResults FixtureResults() {
   return FixtureResults(FixtureCalls(), 15, 22, {16, 19});
 }
 
-// A busy host's year: nodes nodes, each calling twice on most days, one day in thirty without
-// a day file.
-inline report_command::ReportResults FixtureYear(int nodes) {
+// A busy host's days 1 to days: nodes nodes of about the same traffic, each calling twice on
+// most days, one day in thirty without a day file.
+inline report_command::ReportResults FixtureBusyHost(int nodes, int days) {
   std::vector<FixtureCall> calls;
   uint32_t seed = 12345;
   const auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) % 1000; };
   std::vector<int> withoutFile;
-  for (int day = 1; day <= 365; ++day) {
+  for (int day = 1; day <= days; ++day) {
     if (day % 30 == 0) withoutFile.push_back(day);
     for (int node = 1; node <= nodes; ++node) {
       for (int call = 0; call < 2; ++call) {
@@ -166,7 +166,19 @@ inline report_command::ReportResults FixtureYear(int nodes) {
       }
     }
   }
-  return FixtureResults(calls, 1, 365, withoutFile);
+  return FixtureResults(calls, 1, days, withoutFile);
+}
+
+inline report_command::ReportResults FixtureYear(int nodes) {
+  return FixtureBusyHost(nodes, 365);
+}
+
+// The small host with one more node whose every figure is as wide as a figure gets.
+inline report_command::ReportResults FixtureHugeFigures() {
+  std::vector<FixtureCall> calls = FixtureCalls();
+  calls.push_back({20, 123456789012345, 10, 1e100, 123456789012345678.9, 4'000'000'000'000'000'000,
+                   false, Failure::kNone, 9'223'372'036'854'775'807});
+  return FixtureResults(calls, 15, 22, {16, 19});
 }
 
 }  // namespace tresk::testing

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,15 +14,32 @@ namespace {
 // the worst stand in the chart and its table, every node in the nodes table.
 constexpr std::size_t kMostBars = 40;
 
-// Worst first: by failure rate, then by failed calls, then by node; nodes without calls last.
+// Fewer calls than this give a rate that says little ("1 of 3" is the 33.3% of "42 of 126"):
+// such nodes are not ranked by rate but listed after the ranked ones, by their failed calls.
+constexpr int64_t kFewestCallsToRank = 5;
+
+// The groups of the chart, in the order shown.
+enum class Standing { kRanked, kFewCalls, kNoFailure };
+
+Standing StandingOf(const FailureRow& row) {
+  if (row.failures == 0) return Standing::kNoFailure;
+  return row.calls >= kFewestCallsToRank ? Standing::kRanked : Standing::kFewCalls;
+}
+
+// Worst first: the nodes ranked by failure rate, then by failed calls; then those of too few
+// calls, by failed calls, then by rate; then those without a failed call; each group by node
+// where the rest is equal.
 std::vector<const FailureRow*> WorstFirst(const std::vector<FailureRow>& rows) {
   std::vector<const FailureRow*> order;
   for (const FailureRow& row : rows) order.push_back(&row);
   std::stable_sort(order.begin(), order.end(), [](const FailureRow* a, const FailureRow* b) {
+    const Standing standing = StandingOf(*a);
+    if (standing != StandingOf(*b)) return standing < StandingOf(*b);
     const double rateA = FailureRateOf(*a).value_or(-1.0);
     const double rateB = FailureRateOf(*b).value_or(-1.0);
-    if (rateA != rateB) return rateA > rateB;
+    if (standing == Standing::kRanked && rateA != rateB) return rateA > rateB;
     if (a->failures != b->failures) return a->failures > b->failures;
+    if (rateA != rateB) return rateA > rateB;
     return a->node < b->node;
   });
   return order;
@@ -65,12 +83,13 @@ std::string BarLength(const std::optional<double>& rate) {
 
 void WriteKindsTable(const std::vector<const FailureRow*>& order, std::ostream& out) {
   out << "<div class=\"scroll\"><table class=\"sortable failures\"><thead><tr><th>Node</th>"
-         "<th>Calls</th><th>Failed</th><th aria-sort=\"descending\">Failure rate</th>"
+         "<th>Calls</th><th>Failed</th><th>Failure rate</th>"
          "<th>No &quot;Send OK&quot;</th><th>No &quot;Receive OK&quot;</th><th>Neither</th>"
          "<th>No connect time</th><th>Last failure</th></tr></thead><tbody>\n";
   for (const FailureRow* row : order) {
     const std::optional<double> rate = FailureRateOf(*row);
-    out << "<tr><th scope=\"row\">" << row->node << "</th>";
+    out << "<tr>";
+    RowHeading(out, std::to_string(row->node));
     Cell(out, row->calls);
     Cell(out, row->failures);
     Cell(out, Percent(rate), SortKey(rate));
@@ -97,10 +116,11 @@ void WriteFailureChart(const ReportResults& results, std::ostream& out) {
     out << "<p class=\"note\">No calls in this period.</p>\n</section>\n";
     return;
   }
-  out << "<p class=\"note\">Share of each node's calls that failed, worst first; the bar's full "
-         "width is 100%. Point at a node for its failed calls by kind; the nodes with failed calls "
-         "are listed beneath."
-         "</p>\n";
+  out << "<p class=\"note\">Share of each node's calls that failed, beside its failed and all "
+         "calls; the bar's full width is 100%. Nodes of "
+      << kFewestCallsToRank
+      << " calls or more are ranked worst first. Point at a node for its failed calls by kind; "
+         "the nodes with failed calls are listed beneath.</p>\n";
   std::vector<const FailureRow*> order = WorstFirst(rows);
   if (order.size() > kMostBars) {
     out << "<p class=\"note\">The " << kMostBars << " worst of " << order.size()
@@ -108,16 +128,28 @@ void WriteFailureChart(const ReportResults& results, std::ostream& out) {
            "failures</code> every node's failed calls by kind.</p>\n";
     order.resize(kMostBars);
   }
-  out << "<ol class=\"rates\">\n";
   std::vector<const FailureRow*> failed;
+  std::optional<Standing> group;
   for (const FailureRow* row : order) {
+    const Standing standing = StandingOf(*row);
+    if (standing != group) {
+      if (group) out << "</ol>\n";
+      if (standing == Standing::kFewCalls) {
+        out << "<p class=\"group\">Fewer than " << kFewestCallsToRank
+            << " calls: too few to rank by rate, so by failed calls</p>\n";
+      } else if (standing == Standing::kNoFailure) {
+        out << "<p class=\"group\">No failed call</p>\n";
+      }
+      out << "<ol class=\"rates\">\n";
+      group = standing;
+    }
     const std::optional<double> rate = FailureRateOf(*row);
     out << "<li title=\"" << Breakdown(*row) << "\"><span class=\"who\">node " << row->node
         << "</span><svg viewBox=\"0 0 100 1\" preserveAspectRatio=\"none\" aria-hidden=\"true\">"
            "<rect class=\"track\" width=\"100\" height=\"1\"/><rect class=\"bar fail\" width=\""
         << BarLength(rate) << "\" height=\"1\"/></svg><span class=\"n\">" << Percent(rate)
         << "</span><span class=\"of\">" << row->failures << " of " << row->calls
-        << "</span></li>\n";
+        << (row->calls == 1 ? " call" : " calls") << "</span></li>\n";
     if (row->failures != 0) failed.push_back(row);
   }
   out << "</ol>\n";

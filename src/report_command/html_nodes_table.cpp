@@ -47,7 +47,8 @@ void WriteNodesTable(const ReportResults& results, std::ostream& out) {
          "<th>kB received</th><th>Connect</th><th>Outbound</th><th>Share of cost</th>"
          "<th>Net CPS</th><th>Max packet</th></tr></thead><tbody>\n";
   for (const NodeRow& row : results.nodes) {
-    out << "<tr><th scope=\"row\">" << row.node << "</th>";
+    out << "<tr>";
+    RowHeading(out, std::to_string(row.node));
     WriteFigures(row, out);
     out << "</tr>\n";
   }

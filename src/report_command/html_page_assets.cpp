@@ -8,15 +8,16 @@ const std::string_view kPageStyle = R"css(
   --bg: #ffffff; --fg: #1a1a1a; --muted: #5c5c5c; --line: #d4d4d4; --panel: #f4f4f4;
   --hover: rgba(0, 0, 0, 0.08); --nofile: #c4c4c4;
   --s0: #0072b2; --s1: #e69f00; --s2: #009e73; --s3: #cc79a7; --s4: #56b4e9; --s5: #f0e442;
-  --other: #9a9a9a; --calls: #3b3b3b; --fail: #d55e00;
+  --other: #e0e0e0; --calls: #3b3b3b; --fail: #d55e00;
   --q1: #deebf7; --q2: #9ecae1; --q3: #6baed6; --q4: #3182bd; --q5: #08519c;
   --q-text-low: #000000; --q-text-high: #ffffff;
 }
-@media (prefers-color-scheme: dark) {
+/* Paper stays white whatever the screen's setting. */
+@media screen and (prefers-color-scheme: dark) {
   :root {
     --bg: #161616; --fg: #e6e6e6; --muted: #a6a6a6; --line: #3d3d3d; --panel: #222222;
     --hover: rgba(255, 255, 255, 0.12); --nofile: #505050;
-    --s0: #3d9be0; --other: #7a7a7a; --calls: #cfcfcf; --fail: #ff7a33;
+    --s0: #3d9be0; --other: #3a3a3a; --calls: #cfcfcf; --fail: #ff7a33;
     --q1: #10304f; --q2: #1a5388; --q3: #2f7bc0; --q4: #7db7e3; --q5: #cde3f5;
     --q-text-low: #ffffff; --q-text-high: #000000;
   }
@@ -28,8 +29,6 @@ body {
 }
 h1 { font-size: 1.5rem; margin: 0.2rem 0 0.6rem; overflow-wrap: anywhere; }
 h2 { font-size: 1.15rem; margin: 2rem 0 0.3rem; }
-/* Below the first screen, drawn when scrolled to: a large host's page opens sooner. */
-#failures, #hours, #nodes { content-visibility: auto; contain-intrinsic-size: auto 900px; }
 p.note { margin: 0 0 0.6rem; color: var(--muted); font-size: 0.9rem; }
 nav { display: flex; flex-wrap: wrap; gap: 0.4rem 1.2rem; margin: 0.6rem 0; font-size: 0.95rem; }
 a { color: inherit; }
@@ -39,7 +38,7 @@ dl.facts dd { margin: 0; overflow-wrap: anywhere; }
 details summary { cursor: pointer; }
 ul.files { columns: 12rem; margin: 0.3rem 0; padding-left: 1.2rem; }
 .legend { display: flex; flex-wrap: wrap; gap: 0.3rem 1.1rem; list-style: none; padding: 0;
-  margin: 0.4rem 0; font-size: 0.9rem; }
+  margin: 0.4rem 0; font-size: 0.9rem; overflow-wrap: anywhere; }
 .sw { display: inline-block; width: 0.85em; height: 0.85em; margin-right: 0.35em;
   vertical-align: -0.05em; border: 1px solid var(--line); }
 .sw.s0, .s0 { background: var(--s0); fill: var(--s0); }
@@ -48,10 +47,8 @@ ul.files { columns: 12rem; margin: 0.3rem 0; padding-left: 1.2rem; }
 .sw.s3, .s3 { background: var(--s3); fill: var(--s3); }
 .sw.s4, .s4 { background: var(--s4); fill: var(--s4); }
 .sw.s5, .s5 { background: var(--s5); fill: var(--s5); }
-.sw.other { background: repeating-linear-gradient(135deg, var(--other) 0 2px, var(--bg) 2px 4px); }
-.traffic path.series.other { fill: url(#other-hatch); }
-#other-hatch rect { fill: var(--bg); }
-#other-hatch path { stroke: var(--other); stroke-width: 1.6; }
+/* "other" is muted: plainer than every node's colour, so the eye goes to the nodes. */
+.sw.other, .traffic path.series.other { background: var(--other); fill: var(--other); }
 .sw.calls, .calls { background: var(--calls); fill: var(--calls); }
 .sw.fail, .fail { background: var(--fail); fill: var(--fail); }
 .sw.nofile, .nofile { background: var(--nofile); fill: var(--nofile); }
@@ -60,6 +57,8 @@ ul.files { columns: 12rem; margin: 0.3rem 0; padding-left: 1.2rem; }
 .traffic .yaxis span { position: absolute; right: 0.5em; transform: translateY(-50%);
   font-size: 0.78rem; color: var(--muted); white-space: nowrap; }
 .traffic svg { grid-area: 1 / 2; display: block; width: 100%; height: 320px; }
+.traffic.busiest .yaxis, .traffic.busiest svg { height: 200px; }
+.traffic + p.note { margin-top: 0.9rem; }
 .traffic .xaxis { grid-area: 2 / 2; position: relative; height: 1.6em; }
 .traffic .xaxis span { position: absolute; top: 0.2em; transform: translateX(-50%);
   font-size: 0.78rem; color: var(--muted); white-space: nowrap; }
@@ -72,19 +71,21 @@ ul.files { columns: 12rem; margin: 0.3rem 0; padding-left: 1.2rem; }
 .traffic .days rect { fill: transparent; }
 .traffic .days rect:hover { fill: var(--hover); }
 ol.rates { list-style: none; margin: 0.4rem 0; padding: 0; max-width: 56rem; }
-ol.rates li { display: grid; grid-template-columns: 5.5em minmax(0, 1fr) 4.2em 7.5em;
+ol.rates li { display: grid; grid-template-columns: 5.5em minmax(0, 1fr) 4.2em 9em;
   gap: 0.6em; align-items: center; padding: 0.1rem 0.2rem; }
 ol.rates li:hover { background: var(--hover); }
 ol.rates .who { text-align: right; white-space: nowrap; overflow: hidden; }
 ol.rates svg { display: block; width: 100%; height: 0.95em; }
 ol.rates .track { fill: var(--panel); }
-ol.rates .of { color: var(--muted); font-size: 0.85rem; }
+p.group { margin: 0.6rem 0 0.1rem; font-size: 0.9rem; font-weight: bold; }
 .scroll { overflow-x: auto; max-width: 100%; }
 table { border-collapse: collapse; font-variant-numeric: tabular-nums; font-size: 0.9rem; }
 th, td { padding: 0.25rem 0.55rem; border-bottom: 1px solid var(--line); }
-thead th { text-align: right; vertical-align: bottom; white-space: nowrap; }
+thead th { text-align: right; vertical-align: bottom; }
 th:first-child { text-align: left; }
 td { text-align: right; white-space: nowrap; }
+/* A figure too wide for a column (a huge count) wraps rather than widening the table. */
+td.long, th.long { white-space: normal; overflow-wrap: anywhere; min-width: 5em; }
 tbody th { text-align: left; font-weight: normal; }
 tfoot th, tfoot td { font-weight: bold; border-top: 2px solid var(--fg); border-bottom: 0; }
 tbody tr:hover { background: var(--hover); }
@@ -113,11 +114,29 @@ footer { margin-top: 2.5rem; color: var(--muted); font-size: 0.85rem; }
   body { padding: 0.75rem 0.6rem 1.5rem; font-size: 14px; }
   .traffic { grid-template-columns: 4.2em minmax(0, 1fr); }
   .traffic .yaxis, .traffic svg { height: 240px; }
+  .traffic.busiest .yaxis, .traffic.busiest svg { height: 150px; }
   .traffic .xaxis span.minor { display: none; }
-  ol.rates li { grid-template-columns: 4.8em minmax(0, 1fr) 3.8em; gap: 0.4em; }
-  ol.rates .of { display: none; }
+  ol.rates li { grid-template-columns: 4.8em minmax(0, 1fr) 3.8em 6.6em; gap: 0.4em; }
   dl.facts { grid-template-columns: 1fr; }
   dl.facts dd { margin-bottom: 0.3rem; }
+}
+/* On paper: every part in full on the sheet's width, the folded lists open, the colours of the
+   charts kept, and nothing that only works on a screen. */
+@media print {
+  :root { color-scheme: light; }
+  * { print-color-adjust: exact; -webkit-print-color-adjust: exact; }
+  body { max-width: none; padding: 0; font-size: 9pt; }
+  nav { display: none; }
+  h2 { break-after: avoid; }
+  .traffic, ol.rates li, tr, dl.facts { break-inside: avoid; }
+  .scroll { overflow: visible; }
+  details::details-content { content-visibility: visible; display: block; }
+  details > summary { list-style: none; color: var(--muted); }
+  table { font-size: 7.5pt; }
+  th, td { padding: 0.15rem 0.2rem; }
+  table.heat th, table.heat td { min-width: 0; }
+  table.heat tbody th { min-width: 0; padding-right: 0.3rem; }
+  ol.rates { max-width: none; }
 }
 )css";
 

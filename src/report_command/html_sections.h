@@ -22,6 +22,8 @@ void WriteHourMap(const ReportResults& results, std::ostream& out);
 // The nodes view as a table that sorts by any column.
 void WriteNodesTable(const ReportResults& results, std::ostream& out);
 
+// A row's heading cell (th scope=row) holding text.
+void RowHeading(std::ostream& out, std::string_view text);
 // Table cells: the shown text, and where it does not sort as it reads, the key it sorts by
 // (data-v). The texts are the page's own figures; nothing from the host passes here unescaped.
 void Cell(std::ostream& out, std::string_view text);

@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "report_command/html_chart_drawing.h"
 #include "report_command/html_figures.h"
 #include "report_command/html_sections.h"
 
@@ -15,7 +17,6 @@ constexpr std::size_t kNamedSeries = 6;
 // The drawing in viewBox units: one day is 10 wide; kB sent rise from the baseline, kB received
 // hang below it on the same scale; the calls of the day stand in a strip beneath, and under that
 // a mark for each day without a day file.
-constexpr int kDayWidth = 10;
 constexpr double kTop = 5.0;
 constexpr double kHalf = 100.0;
 constexpr double kBaseline = kTop + kHalf;
@@ -25,6 +26,8 @@ constexpr double kCallsBottom = kCallsTop + kCallsHeight;
 constexpr double kNoFileTop = kCallsBottom + 4.0;
 constexpr double kNoFileHeight = 6.0;
 constexpr double kHeight = kNoFileTop + kNoFileHeight + 1.0;
+// The panel of the busiest nodes has the kB area only.
+constexpr double kBusiestHeight = kBaseline + kHalf + kTop;
 
 struct Series {
   bool other = false;
@@ -36,21 +39,6 @@ struct SeriesDay {
   double sent = 0.0;
   double received = 0.0;
 };
-
-// A coordinate with at most one decimal and none when it is whole.
-std::string Coordinate(double value) {
-  std::string text = Fixed(std::round(value * 10.0) / 10.0, 1);
-  if (text.size() > 2 && text.compare(text.size() - 2, 2, ".0") == 0) text.resize(text.size() - 2);
-  return text;
-}
-
-// A scale end as a short label: 250, 2.5, 0.25.
-std::string ScaleLabel(double value) {
-  std::string text = Fixed(value, 2);
-  while (text.back() == '0') text.pop_back();
-  if (text.back() == '.') text.pop_back();
-  return text;
-}
 
 // The top nodes by kB sent and received, then "other" when any node is left (a node that only
 // stands in the days goes there too).
@@ -119,39 +107,6 @@ void WriteLegend(const std::vector<Series>& series, const std::vector<bool>& dra
          "<li><span class=\"sw nofile\"></span>no day file</li></ul>\n";
 }
 
-// Where bars stand in a day's column: apart while there is room, side by side once the days
-// are too narrow for a gap (past two months), and then in whole units (a unit is about a pixel
-// high), which keeps a year's page small.
-struct BarColumn {
-  int inset = 1;
-  int width = 8;
-  double ticksPerUnit = 10.0;
-};
-
-BarColumn ColumnFor(std::size_t dayCount) {
-  return dayCount > 62 ? BarColumn{0, kDayWidth, 1.0} : BarColumn{};
-}
-
-// A bar from top to bottom (viewBox units) in the column of day; nothing when it rounds to no
-// height. Both ends are rounded to whole ticks first, so the height is exact and a bar of
-// nothing is never drawn, however the arithmetic is contracted.
-void AppendBar(std::string& path, std::size_t day, const BarColumn& column, double top,
-               double bottom) {
-  const double topTicks = std::round(top * column.ticksPerUnit);
-  const double bottomTicks = std::round(bottom * column.ticksPerUnit);
-  if (!std::isfinite(topTicks) || !std::isfinite(bottomTicks) || !(bottomTicks > topTicks)) {
-    return;
-  }
-  const std::string width = std::to_string(column.width);
-  path += 'M' + std::to_string(day * kDayWidth + column.inset) + ' ' +
-          Coordinate(topTicks / column.ticksPerUnit) + 'h' + width + 'v' +
-          Coordinate((bottomTicks - topTicks) / column.ticksPerUnit) + "h-" + width + 'z';
-}
-
-std::string PercentOf(double part, double whole) {
-  return Coordinate(100.0 * part / whole) + "%";
-}
-
 void WriteDayTitle(const DayRow& day, const std::vector<Series>& series,
                    const std::vector<SeriesDay>& bySeries, std::ostream& out) {
   out << "<title>" << IsoDate(day.date) << " (" << WeekdayName(day.date) << ")";
@@ -173,20 +128,28 @@ void WriteDayTitle(const DayRow& day, const std::vector<Series>& series,
   out << "</title>";
 }
 
-void WriteAxisLabels(std::size_t dayCount, const std::vector<DayRow>& days, double kbScale,
-                     double callScale, std::ostream& out) {
-  const auto at = [](double y) { return PercentOf(y, kHeight); };
+// The labels of a panel's y axis, height viewBox units high: the kB scale from kTop to
+// kTop + 2 * kHalf, and the calls strip's where callScale is given.
+void WriteYAxis(double kbScale, std::optional<double> callScale, double height, std::ostream& out) {
+  const auto at = [&](double y) { return PercentOf(y, height); };
   const std::string kb = ScaleLabel(kbScale) + " kB";
   out << "<div class=\"yaxis\" aria-hidden=\"true\">"
       << "<span style=\"top:" << at(kTop) << "\">" << kb << "</span>"
       << "<span style=\"top:" << at(kTop + kHalf / 2) << "\">sent</span>"
       << "<span style=\"top:" << at(kBaseline) << "\">0</span>"
       << "<span style=\"top:" << at(kBaseline + kHalf / 2) << "\">received</span>"
-      << "<span style=\"top:" << at(kBaseline + kHalf) << "\">" << kb << "</span>"
-      << "<span style=\"top:" << at(kCallsTop) << "\">" << ScaleLabel(callScale) << " calls</span>"
-      << "<span style=\"top:" << at(kCallsBottom) << "\">0</span></div>\n";
-  // Days of the month for a short period, the first of each month for a long one; every other
-  // label is minor and gives way on a narrow screen.
+      << "<span style=\"top:" << at(kBaseline + kHalf) << "\">" << kb << "</span>";
+  if (callScale) {
+    out << "<span style=\"top:" << at(kCallsTop) << "\">" << ScaleLabel(*callScale)
+        << " calls</span><span style=\"top:" << at(kCallsBottom) << "\">0</span>";
+  }
+  out << "</div>\n";
+}
+
+// Days of the month for a short period, the first of each month for a long one; every other
+// label is minor and gives way on a narrow screen.
+void WriteXAxis(const std::vector<DayRow>& days, std::ostream& out) {
+  const std::size_t dayCount = days.size();
   const double width = static_cast<double>(dayCount * kDayWidth);
   out << "<div class=\"xaxis\" aria-hidden=\"true\">";
   const bool byMonth = dayCount > 62;
@@ -200,6 +163,95 @@ void WriteAxisLabels(std::size_t dayCount, const std::vector<DayRow>& days, doub
         << PercentOf(static_cast<double>(i * kDayWidth) + kDayWidth / 2.0, width) << "\">" << text
         << "</span>";
   }
+  out << "</div>\n";
+}
+
+// The grid lines across the kB area, and the top of the calls strip when it is drawn.
+void WriteGrid(std::size_t width, bool callsStrip, std::ostream& out) {
+  const std::string across = "H" + std::to_string(width);
+  out << "<path class=\"grid\" d=\"M0 " << Coordinate(kTop) << across << "M0 "
+      << Coordinate(kTop + kHalf / 2) << across << "M0 " << Coordinate(kBaseline + kHalf / 2)
+      << across << "M0 " << Coordinate(kBaseline + kHalf) << across;
+  if (callsStrip) out << "M0 " << Coordinate(kCallsTop) << across;
+  out << "\"/>\n";
+}
+
+using SeriesFigures = std::vector<std::vector<SeriesDay>>;  // [day][series]
+
+// The series that are drawn, stacked out from the baseline in their order: each one path of
+// bars.
+void WriteSeries(const std::vector<Series>& series, const std::vector<bool>& drawn,
+                 const SeriesFigures& figures, double perKb, const BarColumn& column,
+                 std::ostream& out) {
+  const std::size_t dayCount = figures.size();
+  std::vector<double> sentSoFar(dayCount, 0.0), receivedSoFar(dayCount, 0.0);
+  for (std::size_t s = 0; s < series.size(); ++s) {
+    if (!drawn[s]) continue;
+    std::string path;
+    for (std::size_t d = 0; d < dayCount; ++d) {
+      const SeriesDay& slot = figures[d][s];
+      AppendBar(path, d, column, kBaseline - (sentSoFar[d] + slot.sent) * perKb,
+                kBaseline - sentSoFar[d] * perKb);
+      AppendBar(path, d, column, kBaseline + receivedSoFar[d] * perKb,
+                kBaseline + (receivedSoFar[d] + slot.received) * perKb);
+      sentSoFar[d] += slot.sent;
+      receivedSoFar[d] += slot.received;
+    }
+    out << "<path class=\"series " << SeriesClass(series, s) << "\" data-series=\""
+        << SeriesName(series, s) << "\" d=\"" << path << "\"/>\n";
+  }
+}
+
+// The most kB sent or received on any one day by the series drawn.
+double BusiestDay(const SeriesFigures& figures, const std::vector<bool>& drawn) {
+  double most = 0.0;
+  for (const std::vector<SeriesDay>& day : figures) {
+    double sent = 0.0, received = 0.0;
+    for (std::size_t s = 0; s < day.size(); ++s) {
+      if (!drawn[s]) continue;
+      sent += day[s].sent;
+      received += day[s].received;
+    }
+    most = std::max({most, sent, received});
+  }
+  return most;
+}
+
+// Where "other" carries more than the named nodes together (a host of many nodes of about the
+// same traffic), their bars are slivers on the scale of the whole: beneath it they stand again
+// on a scale of their own.
+void WriteBusiestPanel(const std::vector<DayRow>& days, const std::vector<Series>& series,
+                       const std::vector<bool>& drawn, const SeriesFigures& figures,
+                       std::ostream& out) {
+  std::vector<bool> named = drawn;
+  double namedKb = 0.0, allKb = 0.0;
+  for (std::size_t s = 0; s < series.size(); ++s) {
+    if (!drawn[s]) continue;
+    allKb += series[s].kb;
+    if (series[s].other) {
+      named[s] = false;
+    } else {
+      namedKb += series[s].kb;
+    }
+  }
+  if (!(allKb - namedKb > namedKb) || !(namedKb > 0.0)) return;
+  const std::size_t count = static_cast<std::size_t>(std::count(named.begin(), named.end(), true));
+  out << "<p class=\"note\">The " << count << " busiest nodes carry "
+      << Fixed(100.0 * namedKb / allKb, 1) << "% of the kB; here they are on a scale of their "
+      << "own.</p>\n";
+  const double kbScale = NiceCeiling(BusiestDay(figures, named));
+  const BarColumn column = ColumnFor(days.size());
+  const std::size_t width = days.size() * kDayWidth;
+  out << "<div class=\"traffic busiest" << (column.inset == 0 ? " dense" : "") << "\">\n";
+  WriteYAxis(kbScale, std::nullopt, kBusiestHeight, out);
+  out << "<svg viewBox=\"0 0 " << width << ' ' << Coordinate(kBusiestHeight)
+      << "\" preserveAspectRatio=\"none\" role=\"img\" aria-label=\"kB sent and received per "
+         "day by the busiest nodes\">\n";
+  WriteGrid(width, false, out);
+  WriteSeries(series, named, figures, kHalf / kbScale, column, out);
+  out << "<path class=\"base\" d=\"M0 " << Coordinate(kBaseline) << "H" << width << "\"/>\n"
+      << "</svg>\n";
+  WriteXAxis(days, out);
   out << "</div>\n";
 }
 
@@ -234,8 +286,7 @@ void WriteTrafficChart(const ReportResults& results, std::ostream& out) {
          "day's calls with the failed ones at the foot, and a mark under each day without a day "
          "file. Point at a day for its figures.</p>\n";
   const std::vector<Series> series = ChooseSeries(results);
-  std::vector<std::vector<SeriesDay>> figures(days.size(), std::vector<SeriesDay>(series.size()));
-  double kbMax = 0.0;
+  SeriesFigures figures(days.size(), std::vector<SeriesDay>(series.size()));
   int64_t callsMax = 0;
   for (std::size_t d = 0; d < days.size(); ++d) {
     for (const DayNodeFigures& node : days[d].byNode) {
@@ -243,12 +294,6 @@ void WriteTrafficChart(const ReportResults& results, std::ostream& out) {
       slot.sent += node.figures.kbSent;
       slot.received += node.figures.kbReceived;
     }
-    double sent = 0.0, received = 0.0;
-    for (const SeriesDay& slot : figures[d]) {
-      sent += slot.sent;
-      received += slot.received;
-    }
-    kbMax = std::max({kbMax, sent, received});
     callsMax = std::max(callsMax, days[d].figures.calls);
   }
   // A series with nothing to draw (an "other" of nodes whose every call failed) is left out.
@@ -260,15 +305,14 @@ void WriteTrafficChart(const ReportResults& results, std::ostream& out) {
   }
   WriteLegend(series, drawn, out);
 
-  const double kbScale = NiceCeiling(kbMax);
+  const double kbScale = NiceCeiling(BusiestDay(figures, drawn));
   const double callScale = NiceCeiling(static_cast<double>(callsMax));
-  const double perKb = kHalf / kbScale;
   const double perCall = kCallsHeight / callScale;
 
   const std::size_t width = days.size() * kDayWidth;
   const BarColumn column = ColumnFor(days.size());
   out << "<div class=\"traffic" << (column.inset == 0 ? " dense" : "") << "\">\n";
-  WriteAxisLabels(days.size(), days, kbScale, callScale, out);
+  WriteYAxis(kbScale, callScale, kHeight, out);
   out << "<svg viewBox=\"0 0 " << width << ' ' << Coordinate(kHeight)
       << "\" preserveAspectRatio=\"none\" role=\"img\" aria-label=\"kB sent and received per "
          "day by node, and calls per day\">\n";
@@ -280,33 +324,8 @@ void WriteTrafficChart(const ReportResults& results, std::ostream& out) {
     }
   }
   if (!noFile.empty()) out << "<path class=\"nofile\" d=\"" << noFile << "\"/>\n";
-  const std::string across = "H" + std::to_string(width);
-  // "other" is hatched, so it stays apart from every colour for any reader.
-  out << "<defs><pattern id=\"other-hatch\" patternUnits=\"userSpaceOnUse\" width=\"4\" "
-         "height=\"4\"><rect width=\"4\" height=\"4\"/><path d=\"M-1 1l2-2M0 4l4-4M3 5l2-2\"/>"
-         "</pattern></defs>\n";
-  out << "<path class=\"grid\" d=\"M0 " << Coordinate(kTop) << across << "M0 "
-      << Coordinate(kTop + kHalf / 2) << across << "M0 " << Coordinate(kBaseline + kHalf / 2)
-      << across << "M0 " << Coordinate(kBaseline + kHalf) << across << "M0 "
-      << Coordinate(kCallsTop) << across << "\"/>\n";
-
-  // Each series is one path of bars; the first series stands next to the baseline.
-  std::vector<double> sentSoFar(days.size(), 0.0), receivedSoFar(days.size(), 0.0);
-  for (std::size_t s = 0; s < series.size(); ++s) {
-    if (!drawn[s]) continue;
-    std::string path;
-    for (std::size_t d = 0; d < days.size(); ++d) {
-      const SeriesDay& slot = figures[d][s];
-      AppendBar(path, d, column, kBaseline - (sentSoFar[d] + slot.sent) * perKb,
-                kBaseline - sentSoFar[d] * perKb);
-      AppendBar(path, d, column, kBaseline + receivedSoFar[d] * perKb,
-                kBaseline + (receivedSoFar[d] + slot.received) * perKb);
-      sentSoFar[d] += slot.sent;
-      receivedSoFar[d] += slot.received;
-    }
-    out << "<path class=\"series " << SeriesClass(series, s) << "\" data-series=\""
-        << SeriesName(series, s) << "\" d=\"" << path << "\"/>\n";
-  }
+  WriteGrid(width, true, out);
+  WriteSeries(series, drawn, figures, kHalf / kbScale, column, out);
 
   std::string calls, failed;
   for (std::size_t d = 0; d < days.size(); ++d) {
@@ -317,8 +336,8 @@ void WriteTrafficChart(const ReportResults& results, std::ostream& out) {
   }
   out << "<path class=\"calls\" d=\"" << calls << "\"/>\n<path class=\"fail\" d=\"" << failed
       << "\"/>\n";
-  out << "<path class=\"base\" d=\"M0 " << Coordinate(kBaseline) << across << "M0 "
-      << Coordinate(kCallsBottom) << across << "\"/>\n";
+  out << "<path class=\"base\" d=\"M0 " << Coordinate(kBaseline) << "H" << width << "M0 "
+      << Coordinate(kCallsBottom) << "H" << width << "\"/>\n";
 
   out << "<g class=\"days\">";
   for (std::size_t d = 0; d < days.size(); ++d) {
@@ -327,7 +346,10 @@ void WriteTrafficChart(const ReportResults& results, std::ostream& out) {
     WriteDayTitle(days[d], series, figures[d], out);
     out << "</rect>\n";
   }
-  out << "</g>\n</svg>\n</div>\n";
+  out << "</g>\n</svg>\n";
+  WriteXAxis(days, out);
+  out << "</div>\n";
+  WriteBusiestPanel(days, series, drawn, figures, out);
   WriteDaysTable(days, out);
   out << "</section>\n";
 }

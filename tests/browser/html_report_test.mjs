@@ -1,12 +1,13 @@
-// Opens the HTML report of the writers' fixture host (tests/report_fixture.h) in headless
+// Opens the HTML reports of the writers' fixture hosts (tests/report_fixture.h) in headless
 // Chromium from a file URL and checks what a reader sees: every chart with the bars and cells the
 // fixture gives, tables that sort on a click, nothing fetched, nothing logged, light and dark,
-// 1280x800 and a phone's width, and the same tables with scripts off.
+// 1280x800, a laptop's screen and a phone's width, the whole page shot and printed with every part
+// drawn, and the same tables with scripts off.
 //
 // usage: node html_report_test.mjs OUTPUT_DIR PAGE_WRITER...
 //   PAGE_WRITER (a command and its first arguments, such as an emulator and the program) writes
-//   the page to the file named by its last argument; the page and the screenshots are left in
-//   OUTPUT_DIR.
+//   the page of the fixture named by its next argument (small, many, huge) to the file named by
+//   its last; the pages and the screenshots are left in OUTPUT_DIR.
 
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
@@ -15,6 +16,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { launchChromium } from "./chromium.mjs";
+import { decodePng, inkShare } from "./png.mjs";
 
 const [outputDir, ...pageWriter] = process.argv.slice(2);
 if (!outputDir || pageWriter.length === 0) {
@@ -22,9 +24,16 @@ if (!outputDir || pageWriter.length === 0) {
   process.exit(2);
 }
 fs.mkdirSync(outputDir, { recursive: true });
-const pagePath = path.join(outputDir, "fixture_report.html");
-execFileSync(pageWriter[0], [...pageWriter.slice(1), pagePath], { stdio: "inherit" });
-const pageUrl = pathToFileURL(pagePath).href;
+// The small host; 300 nodes of about the same traffic over a month; the small host with a node
+// of the widest figures.
+const pageUrls = {};
+for (const [fixture, file] of [["small", "fixture_report"], ["many", "many_nodes_report"],
+                               ["huge", "huge_figures_report"]]) {
+  const pagePath = path.join(outputDir, `${file}.html`);
+  execFileSync(pageWriter[0], [...pageWriter.slice(1), fixture, pagePath], { stdio: "inherit" });
+  pageUrls[fixture] = pathToFileURL(pagePath).href;
+}
+const pageUrl = pageUrls.small;
 
 // What tests/report_fixture.h holds: nodes by volume 12, 118, 45, 301, 302, 7, then 300 and
 // 500 as "other"; bars per series (a day's kB sent and its kB received are one bar each).
@@ -51,7 +60,7 @@ after(async () => {
 });
 
 // A page of its own with everything it logs, throws and asks for.
-async function open(options = {}) {
+async function open(options = {}, url = pageUrl) {
   const context = await browser.newContext({
     viewport: { width: 1280, height: 800 },
     colorScheme: "light",
@@ -71,13 +80,13 @@ async function open(options = {}) {
     trouble.push(`dialog: ${dialog.message()}`);
     dialog.dismiss();
   });
-  await page.goto(pageUrl, { waitUntil: "load" });
-  return { context, page, trouble, requests };
+  await page.goto(url, { waitUntil: "load" });
+  return { context, page, trouble, requests, url };
 }
 
-function assertQuiet({ trouble, requests }) {
+function assertQuiet({ trouble, requests, url }) {
   assert.deepEqual(trouble, [], "the console shows no errors and no script of the host ran");
-  assert.deepEqual(requests, [pageUrl], "the page fetches nothing but itself");
+  assert.deepEqual(requests, [url], "the page fetches nothing but itself");
 }
 
 const rowHeaders = (page, selector) =>
@@ -190,4 +199,151 @@ test("with scripts off every table is there, unsorted and without buttons", asyn
   assert.equal(await page.locator(".traffic path.series").count(), kSeries.length);
   assertQuiet(opened);
   await opened.context.close();
+});
+
+// The parts of the page as boxes in page coordinates: the header and each section.
+const partBoxes = (page) =>
+  page.$$eval("body > header, main > section", (parts) =>
+    parts.map((part) => {
+      const box = part.getBoundingClientRect();
+      return { part: part.id || part.localName, top: box.top + scrollY, bottom: box.bottom + scrollY };
+    }));
+
+// Every band of 400 pixels of every part has something drawn in a shot of the whole page.
+async function assertEveryPartDrawn(page, shotPath, label) {
+  const image = decodePng(await page.screenshot({ path: shotPath, fullPage: true }));
+  const background = (await page.evaluate(() => getComputedStyle(document.body).backgroundColor))
+    .match(/\d+/g).map(Number);
+  const parts = await partBoxes(page);
+  assert.deepEqual(parts.map((p) => p.part), ["header", "traffic", "failures", "hours", "nodes"]);
+  for (const { part, top, bottom } of parts) {
+    for (let band = top; band < bottom; band += 400) {
+      const share = inkShare(image, band, Math.min(bottom, band + 400), background);
+      assert.ok(share > 0.002, `${label}: ${part} is blank from ${Math.round(band)}px (${share})`);
+    }
+  }
+}
+
+test("the whole page shot at 1280 and at a laptop's size, light and dark, has every part drawn",
+     async () => {
+  for (const [fixture, url] of [["small", pageUrls.small], ["many", pageUrls.many]]) {
+    for (const [width, height] of [[1280, 800], [1366, 768]]) {
+      for (const colorScheme of ["light", "dark"]) {
+        const opened = await open({ viewport: { width, height }, colorScheme }, url);
+        const label = `${fixture}_${width}x${height}_${colorScheme}`;
+        await assertEveryPartDrawn(opened.page, path.join(outputDir, `full_${label}.png`), label);
+        assertQuiet(opened);
+        await opened.context.close();
+      }
+    }
+  }
+});
+
+test("printed, every part is drawn on the paper's width, the folded lists open, light on white",
+     async () => {
+  for (const [fixture, url] of [["small", pageUrls.small], ["many", pageUrls.many]]) {
+    // An A4 sheet's printable width at the browser's margins.
+    const opened = await open({ viewport: { width: 718, height: 1000 }, colorScheme: "dark" }, url);
+    const { page } = opened;
+    await page.emulateMedia({ media: "print", colorScheme: "dark" });
+    await assertEveryPartDrawn(page, path.join(outputDir, `print_${fixture}.png`), `print ${fixture}`);
+    assert.equal(await page.evaluate(() => getComputedStyle(document.body).backgroundColor),
+                 "rgb(255, 255, 255)");
+    const overflow = await page.evaluate(() => document.documentElement.scrollWidth - innerWidth);
+    assert.ok(overflow <= 0, `${fixture}: the page is ${overflow}px wider than the paper`);
+    for (const cut of await page.$$eval(".scroll", (boxes) =>
+      boxes.map((box) => box.scrollWidth - box.clientWidth))) {
+      assert.ok(cut <= 0, `${fixture}: a table is cut by ${cut}px on paper`);
+    }
+    assert.ok(await page.locator("ul.files").isVisible(), "the files read are listed");
+    assert.ok(await page.locator("table.days").isVisible(), "the traffic per day as a table");
+    assert.ok(!(await page.locator("nav").isVisible()), "no links on paper");
+    await page.pdf({ path: path.join(outputDir, `print_${fixture}.pdf`), format: "A4" });
+    assertQuiet(opened);
+    await opened.context.close();
+  }
+});
+
+test("at 1280 px no table is cut, with 300 nodes and with the widest figures", async () => {
+  for (const fixture of ["small", "many", "huge"]) {
+    const opened = await open({}, pageUrls[fixture]);
+    const { page } = opened;
+    await page.screenshot({ path: path.join(outputDir, `${fixture}_1280x800.png`) });
+    const overflow = await page.evaluate(() => document.documentElement.scrollWidth - innerWidth);
+    assert.ok(overflow <= 0, `${fixture}: the page is ${overflow}px wider than the screen`);
+    for (const [table, cut] of await page.$$eval(".scroll", (boxes) =>
+      boxes.map((box) => [box.firstElementChild.className, box.scrollWidth - box.clientWidth]))) {
+      assert.ok(cut <= 0, `${fixture}: the ${table} table is cut by ${cut}px at 1280 px`);
+    }
+    // Each figure shows whole within its cell.
+    const spilt = await page.$$eval("table.nodes td", (cells) =>
+      cells.filter((cell) => cell.scrollWidth > cell.clientWidth + 1).map((cell) => cell.textContent));
+    assert.deepEqual(spilt, [], `${fixture}: figures wider than their cells`);
+    assertQuiet(opened);
+    await opened.context.close();
+  }
+});
+
+// The bars of a path as [x, height] in viewBox units ("M1 30h8v75h-8z..." as AppendBar writes).
+const barsOf = (d) => [...d.matchAll(/M(\d+) [\d.]+h\d+v([\d.]+)/g)].map((m) => [+m[1], +m[2]]);
+
+test("with 300 nodes the busiest stand on a scale of their own and the others are muted",
+     async () => {
+  const opened = await open({}, pageUrls.many);
+  const { page } = opened;
+  const panels = await page.$$eval(".traffic svg", (svgs) => svgs.map((svg) => ({
+    unit: svg.getBoundingClientRect().height / svg.viewBox.baseVal.height,
+    series: [...svg.querySelectorAll("path.series")].map((p) => [p.dataset.series, p.getAttribute("d")]),
+  })));
+  assert.equal(panels.length, 2, "the total of every node, then the busiest nodes");
+  assert.deepEqual(panels[0].series.map(([name]) => name).at(-1), "other (294 nodes)");
+  const busiest = panels[1].series;
+  assert.deepEqual(busiest.map(([name]) => name), panels[0].series.slice(0, 6).map(([name]) => name));
+  for (const [name, d] of busiest) {
+    const tallest = Math.max(...barsOf(d).map(([, height]) => height)) * panels[1].unit;
+    assert.ok(tallest >= 8, `${name}: its tallest bar is ${tallest}px`);
+  }
+  // "other" is a plain fill of less contrast with the page than any node's colour.
+  const contrast = await page.$$eval(".traffic:not(.busiest) path.series", (paths) => {
+    const luminance = (colour) => {
+      const [r, g, b] = colour.match(/[\d.]+/g).slice(0, 3).map((v) => {
+        const c = v / 255;
+        return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+      });
+      return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    };
+    const page = luminance(getComputedStyle(document.body).backgroundColor);
+    return paths.map((p) => {
+      const fill = getComputedStyle(p).fill;
+      if (!fill.startsWith("rgb")) return [p.dataset.series, fill];
+      const l = luminance(fill);
+      return [p.dataset.series, (Math.max(l, page) + 0.05) / (Math.min(l, page) + 0.05)];
+    });
+  });
+  const [otherName, other] = contrast.at(-1);
+  assert.equal(typeof other, "number", `${otherName} is filled with ${other}`);
+  for (const [name, ratio] of contrast.slice(0, -1)) {
+    assert.ok(ratio > other, `${name} (${ratio}) stands out from ${otherName} (${other})`);
+  }
+  assertQuiet(opened);
+  await opened.context.close();
+});
+
+test("the failure chart gives each node's failed and all calls beside its rate", async () => {
+  for (const viewport of [{ width: 1280, height: 800 }, { width: 390, height: 844 }]) {
+    const opened = await open({ viewport });
+    const { page } = opened;
+    const rows = await page.$$eval("ol.rates li", (items) => items.map((item) => {
+      const of = item.querySelector(".of");
+      return [item.querySelector(".who").textContent, of.textContent, of.getBoundingClientRect().width];
+    }));
+    assert.deepEqual(rows.map(([who, of]) => [who, of]), [
+      ["node 500", "1 of 1 call"], ["node 7", "1 of 2 calls"], ["node 300", "1 of 2 calls"],
+      ["node 45", "1 of 3 calls"], ["node 12", "0 of 4 calls"], ["node 118", "0 of 2 calls"],
+      ["node 301", "0 of 1 call"], ["node 302", "0 of 1 call"]]);
+    for (const [who, , width] of rows) assert.ok(width > 0, `${who}: its calls are shown at ${viewport.width} px`);
+    assert.match(await page.textContent("#failures"), /fewer than 5 calls: too few to rank by rate/i);
+    assertQuiet(opened);
+    await opened.context.close();
+  }
 });

@@ -53,7 +53,7 @@ for (const name of names) {
     assert.equal(await page.textContent("table.nodes tfoot td:nth-of-type(3)"),
                  String(json.totals.calls));
     assert.equal(await page.locator(".traffic .days rect").count(), daysOf(json.period));
-    const bars = await page.$$eval(".traffic path.series", (paths) =>
+    const bars = await page.$$eval(".traffic:not(.busiest) path.series", (paths) =>
       paths.map((p) => p.getAttribute("d").split("M").length - 1));
     // The six nodes of most kB and "other" for the rest, where they have any.
     const kb = json.nodes.map((row) => row.kb_sent + row.kb_received).filter((v) => v > 0);

@@ -28,7 +28,7 @@ page = open(sys.argv[1], encoding="utf-8").read()
 doc = json.load(open(sys.argv[2]))
 table = page[page.index('<table class="sortable nodes">'):]
 table = table[:table.index("</table>")]
-cell = r"<td(?: data-v=\"[^\"]*\")?>([^<]*)</td>"
+cell = r"<td(?: class=\"long\")?(?: data-v=\"[^\"]*\")?>([^<]*)</td>"
 rows = re.findall(r"<tr><th scope=\"row\">(\w+)</th>" + cell * 7, table)
 want = [(str(r["node"]), r["first_call"], r["last_call"], str(r["calls"]), str(r["failures"]),
          "%.1f" % r["kb_sent"], "%.1f" % r["kb_received"]) for r in doc["nodes"]]
