@@ -154,7 +154,9 @@ TEST(ReportFormatsTest, JsonIsOneObjectWithTypedValues) {
 
 TEST(ReportFormatsTest, TextHeaderAndBoxedTable) {
   TextStyle ascii{true, base::Charset::Ascii};
-  EXPECT_EQ(Write("text", View("nodes"), ascii),
+  ViewRequest wide = View("nodes");
+  wide.wide = true;
+  EXPECT_EQ(Write("text", wide, ascii),
             "Host:        /srv/bbs/ODAX\n"
             "Period:      2026-12-20 to 2026-12-22 (3 days)\n"
             "Files read:  netlog26.353 to netlog26.354, network.log (in C:\\ODAX\\DATA)\n"
@@ -192,18 +194,40 @@ std::size_t Columns(std::string_view line) {
   return count;
 }
 
-TEST(ReportFormatsTest, TheHoursGridFitsEightyColumns) {
+TEST(ReportFormatsTest, EveryViewFitsEightyColumnsAsText) {
+  ViewRequest perNode = View("days");
+  perNode.nodes = {12};
+  ViewRequest wide = View("nodes");
+  wide.wide = true;
   for (const TextStyle& style :
        {TextStyle{true, base::Charset::Utf8}, TextStyle{false, base::Charset::Utf8},
         TextStyle{true, base::Charset::Ascii}}) {
-    const std::string text = Write("text", View("hours"), style);
-    std::size_t widest = 0;
-    for (std::size_t at = 0; at < text.size();) {
-      const std::size_t end = text.find('\n', at);
-      widest = std::max(widest, Columns(std::string_view(text).substr(at, end - at)));
-      at = end + 1;
+    for (const ViewRequest& request :
+         {View("nodes"), View("failures"), View("days"), perNode, View("hours")}) {
+      const std::string text = Write("text", request, style);
+      std::size_t widest = 0;
+      for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        widest = std::max(widest, Columns(std::string_view(text).substr(at, end - at)));
+        at = end + 1;
+      }
+      EXPECT_LE(widest, 80u) << text;
     }
-    EXPECT_LE(widest, 80u) << text;
+  }
+  // The nodes view leaves out first call, connect and outbound seconds and max packet, which
+  // --wide shows.
+  const std::string narrow = Write("text", View("nodes"));
+  EXPECT_NE(narrow.find("\n Node  Last call   Calls  Failed  Fail %  kB sent  kB recd  Cost %  "
+                        "Net CPS\n"),
+            std::string::npos)
+      << narrow;
+  EXPECT_NE(narrow.find("\n   12  2026-12-21      3       1    33.3      2.0      0.5    50.0     "
+                        "42.7\n"),
+            std::string::npos)
+      << narrow;
+  for (const char* heading : {"First call", "Connect s", "Outbound s", "Max packet"}) {
+    EXPECT_EQ(narrow.find(heading), std::string::npos) << heading;
+    EXPECT_NE(Write("text", wide).find(heading), std::string::npos) << heading;
   }
   const std::string grid = Write("text", View("hours"), {true, base::Charset::Ascii});
   // Node 12: two calls at 2 o'clock (the busiest cell), one (half of it) at 23 o'clock.

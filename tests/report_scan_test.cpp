@@ -229,13 +229,40 @@ TEST_F(ReportScanTest, CallsCountByTheirOwnDateAcrossTheNewYear) {
   ASSERT_EQ(results.days.size(), 2u);
   EXPECT_EQ(results.days[0].figures.calls, 1);
   EXPECT_EQ(results.days[1].figures.calls, 2);
-  EXPECT_EQ(results.header.daysWithoutFile, (std::vector<Date>{D("2026-12-31"), D("2027-01-01")}));
+  // Their calls were read from the day file of 30 December: no day is without a file.
+  EXPECT_TRUE(results.header.daysWithoutFile.empty());
+  EXPECT_TRUE(results.header.daysOnlyInLogs.empty());
 
   const ReportResults both = Report(D("2027-01-02"), {D("2026-12-30"), D("2027-01-02")});
   EXPECT_EQ(both.totals.calls, 5);
-  EXPECT_EQ(both.header.daysWithoutFile, (std::vector<Date>{D("2026-12-31"), D("2027-01-01")}));
+  EXPECT_TRUE(both.header.daysWithoutFile.empty());
   EXPECT_TRUE(both.days[0].hasDayFile);
+  EXPECT_FALSE(both.days[1].hasDayFile);
   EXPECT_TRUE(both.days[3].hasDayFile);
+}
+
+// Before its first classic run a host has no day file at all: the days whose calls are in the
+// current logs are not "without a file" (which read as lost data), but shown apart; only the
+// days with neither a day file nor a call are.
+TEST_F(ReportScanTest, DaysWithoutAFileHoldNoCallAndDaysOfTheLogsOnlyAreApart) {
+  Write("netlog26.350", Call(D("2026-12-16"), 12) + Call(D("2026-12-17"), 12));
+  Write("NETLOG.1", Call(D("2026-12-19"), 45));
+  Write("NETWORK.LOG", Call(D("2026-12-21"), 45) + Call(D("2026-12-21"), 7));
+  const ReportResults results = Report(D("2026-12-22"), {D("2026-12-15"), D("2026-12-22")});
+  EXPECT_EQ(results.header.daysWithoutFile, (std::vector<Date>{D("2026-12-15"), D("2026-12-18"),
+                                                               D("2026-12-20"), D("2026-12-22")}));
+  EXPECT_EQ(results.header.daysOnlyInLogs, (std::vector<Date>{D("2026-12-19"), D("2026-12-21")}));
+  const std::string text = FindFormat("text")->write(results, {}, {});
+  EXPECT_NE(text.find("\nNo day file: 2026-12-15, 2026-12-18, 2026-12-20, 2026-12-22\n"
+                      "Logs only:   2026-12-19, 2026-12-21\n"),
+            std::string::npos)
+      << text;
+  const std::string json = FindFormat("json")->write(results, {}, {});
+  EXPECT_NE(json.find("\"days_only_in_logs\": [\n    \"2026-12-19\",\n    \"2026-12-21\"\n  ]"),
+            std::string::npos)
+      << json;
+  const std::string page = FindFormat("html")->write(results, {}, {});
+  EXPECT_NE(page.find("<dt>Days only in the logs</dt>"), std::string::npos);
 }
 
 TEST_F(ReportScanTest, FailuresByKindHoursAndRecordsWithoutADateOrNode) {

@@ -62,6 +62,11 @@ void WriteHeader(const ReportResults& results, std::ostream& out) {
     const std::size_t count = header.daysWithoutFile.size();
     out << DateRuns(header.daysWithoutFile) << " (" << count << (count == 1 ? " day)" : " days)");
   }
+  if (!header.daysOnlyInLogs.empty()) {
+    const std::size_t count = header.daysOnlyInLogs.size();
+    out << "</dd>\n<dt>Days only in the logs</dt><dd>" << DateRuns(header.daysOnlyInLogs) << " ("
+        << count << (count == 1 ? " day" : " days") << ", not archived yet)";
+  }
   out << "</dd>\n<dt>Undated records</dt><dd>" << header.undatedRecords << "</dd>\n";
   if (header.recordsWithoutNode != 0) {
     out << "<dt>Records without a node number</dt><dd>" << header.recordsWithoutNode << "</dd>\n";

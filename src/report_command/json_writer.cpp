@@ -55,6 +55,9 @@ std::string WriteJson(const ReportResults& results, const ViewRequest& request, 
   Json missing = Json::array();
   for (Date date : header.daysWithoutFile) missing.push_back(IsoDate(date));
   out["days_without_file"] = std::move(missing);
+  Json logsOnly = Json::array();
+  for (Date date : header.daysOnlyInLogs) logsOnly.push_back(IsoDate(date));
+  out["days_only_in_logs"] = std::move(logsOnly);
   out["undated_records"] = header.undatedRecords;
   out["records_without_node"] = header.recordsWithoutNode;
   Json rows = Json::array();

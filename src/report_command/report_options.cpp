@@ -40,7 +40,9 @@ const char* kFooter = R"(Periods (calls are counted by the date of their own cal
 Views and their columns (for --sort):
   nodes     node first_call last_call calls failures failure_rate kb_sent
             kb_received connect_seconds outbound_seconds cost_share net_cps
-            max_packet, and a totals row
+            max_packet, and a totals row; as text without --wide, to fit 80
+            columns: node last_call calls failures failure_rate kb_sent
+            kb_received cost_share net_cps
   failures  node calls failures no_send_ok no_receive_ok neither
             no_connect_time last_failure (the nodes with failed calls)
   days      date [node] day_file calls failures kb_sent kb_received
@@ -55,7 +57,10 @@ Views and their columns (for --sort):
 
 The report reads syspaths.cfg, the day files of every year and the current logs
 and changes nothing. A call in a day file and in the grown log it was copied
-from is counted once.
+from is counted once. The header's days without a file ("No day file") are
+those with neither a day file nor a call in the files read; the days without a
+day file whose calls were all read from the current logs are listed apart
+("Logs only": not archived yet).
 
 Exit status: 0 done, 1 the host's files could not be read or the output not
 written, 2 a usage error.
@@ -125,6 +130,8 @@ ParsedCommandLine ParseReportCommandLine(const std::vector<std::string>& argumen
   auto* sortOption =
       app.add_option("--sort", sort, "order the rows by this column")->type_name("COLUMN");
   app.add_flag("--reverse", options.request.reverse, "reverse the order of the rows");
+  app.add_flag("--wide", options.request.wide,
+               "text: every column of the nodes view (wider than 80)");
   auto* topOption = app.add_option("--top", top, "show N rows only (without --sort the busiest)")
                         ->type_name("N")
                         ->check(WholeNumber(1));

@@ -163,6 +163,7 @@ ReportResults ScanHost(const std::string& host, const HostSources& sources,
   }
   for (std::size_t i = 0; i < sources.files.size(); ++i) {
     const SourceFile& file = sources.files[i];
+    fold.ReadingLog(file.isLog);
     if (!shared) {
       FoldFile(file, fold);
     } else {
@@ -182,7 +183,12 @@ ReportResults ScanHost(const std::string& host, const HostSources& sources,
   ReportResults results = fold.Finish(std::move(header));
   for (DayRow& day : results.days) {
     day.hasDayFile = sources.HasDayFile(day.date);
-    if (!day.hasDayFile) results.header.daysWithoutFile.push_back(day.date);
+    if (day.hasDayFile) continue;
+    if (day.figures.calls == 0) {
+      results.header.daysWithoutFile.push_back(day.date);
+    } else if (!day.readFromDayFile) {
+      results.header.daysOnlyInLogs.push_back(day.date);
+    }
   }
   return results;
 }

@@ -114,6 +114,10 @@ std::vector<std::string> HeaderLines(const ReportHeader& header) {
   std::vector<std::string> missing = DateRanges(header.daysWithoutFile);
   if (missing.empty()) missing.push_back("none");
   AddListLines(lines, "No day file:", missing);
+  // Days whose calls are read from the logs only, apart: not lost, not archived yet.
+  if (!header.daysOnlyInLogs.empty()) {
+    AddListLines(lines, "Logs only:", DateRanges(header.daysOnlyInLogs));
+  }
   lines.push_back("Undated records: " + std::to_string(header.undatedRecords));
   if (header.recordsWithoutNode > 0) {
     lines.push_back("Records without a node number: " + std::to_string(header.recordsWithoutNode));
@@ -288,13 +292,41 @@ void AddTableLines(std::vector<std::string>& lines, const ViewTable& table,
   }
 }
 
+// The nodes view's columns in text unless --wide asks for all of them: those that fit 80
+// columns with room for figures wider than their headings. The rest (first call, connect and
+// outbound seconds, max packet) stay in CSV, TSV, JSON, the page and --wide.
+ViewTable FittedToEightyColumns(ViewTable table) {
+  static const std::vector<std::string> kShown = {"node",        "last_call",    "calls",
+                                                  "failures",    "failure_rate", "kb_sent",
+                                                  "kb_received", "cost_share",   "net_cps"};
+  std::vector<std::size_t> kept;
+  for (std::size_t i = 0; i < table.columns.size(); ++i) {
+    if (std::find(kShown.begin(), kShown.end(), table.columns[i].name) != kShown.end()) {
+      kept.push_back(i);
+    }
+  }
+  auto keep = [&](std::vector<Cell>& cells) {
+    std::vector<Cell> shown;
+    for (std::size_t i : kept) shown.push_back(cells[i]);
+    cells = std::move(shown);
+  };
+  std::vector<Column> columns;
+  for (std::size_t i : kept) columns.push_back(table.columns[i]);
+  table.columns = std::move(columns);
+  for (std::vector<Cell>& row : table.rows) keep(row);
+  if (table.totals) keep(*table.totals);
+  return table;
+}
+
 }  // namespace
 
 std::string WriteText(const ReportResults& results, const ViewRequest& request,
                       const TextStyle& style) {
   std::vector<std::string> lines = HeaderLines(results.header);
   lines.push_back("");
-  AddTableLines(lines, BuildViewTable(results, request), style);
+  ViewTable table = BuildViewTable(results, request);
+  if (table.name == "nodes" && !request.wide) table = FittedToEightyColumns(std::move(table));
+  AddTableLines(lines, table, style);
   std::string out;
   for (const std::string& line : lines) {
     out += line;

@@ -161,6 +161,7 @@ void ViewFold::Fold(const CallItem& call) {
   if (offset >= days_.size()) days_.resize(offset + 1);
   DayFold& day = days_[offset];
   AddFigures(day.figures, call);
+  if (!readingLog_) day.readFromDayFile = true;
   if (options_.daysByNode) AddFigures(day.byNode[call.node], call);
 }
 
@@ -199,6 +200,7 @@ ReportResults ViewFold::Finish(ReportHeader header) const {
     if (static_cast<std::size_t>(i) < days_.size()) {
       const DayFold& day = days_[static_cast<std::size_t>(i)];
       row.figures = day.figures;
+      row.readFromDayFile = day.readFromDayFile;
       for (const auto& [node, figures] : day.byNode) row.byNode.push_back({node, figures});
     }
     results.days.push_back(std::move(row));

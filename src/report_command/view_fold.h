@@ -60,6 +60,8 @@ class ViewFold {
   std::optional<CallItem> ReadRecord(std::string_view record, const analysis::RecordKeys& keys,
                                      std::string_view dropped, RecordCounts& counts) const;
   void Fold(const CallItem& call);
+  // Whether the calls folded from now on come from a current log (true) or a day file.
+  void ReadingLog(bool log) { readingLog_ = log; }
   void AddCounts(const RecordCounts& counts);
 
   // The rows, in ascending node (and date) order; the header's undated and node-less counts are
@@ -76,6 +78,7 @@ class ViewFold {
   struct DayFold {
     DayFigures figures;
     std::map<int64_t, DayFigures> byNode;
+    bool readFromDayFile = false;
   };
 
   NodeFold& NodeOf(int64_t node);
@@ -84,6 +87,7 @@ class ViewFold {
   std::chrono::sys_days from_;
   int64_t undated_ = 0;
   int64_t withoutNode_ = 0;
+  bool readingLog_ = false;
   std::vector<NodeFold> nodes_;
   std::vector<uint32_t> smallIndex_;  // nodes below 65536: 1 + their place in nodes_, or 0
   std::unordered_map<int64_t, uint32_t> largeIndex_;

@@ -26,8 +26,11 @@ struct ReportHeader {
   Period period;
   // Every file read, in the order read, as the host names them (DOS names).
   std::vector<std::string> files;
-  // Days of the period for which no day file exists.
+  // Days of the period with neither a day file nor a call in the files read (of the nodes
+  // asked for): the days of which nothing is known.
   std::vector<Date> daysWithoutFile;
+  // Days without a day file whose calls were all read from the current logs: not archived yet.
+  std::vector<Date> daysOnlyInLogs;
   // Call records of the files read that carry no valid call date: counted here, never in a row.
   int64_t undatedRecords = 0;
   // Dated records of the period whose "@" is followed by no node number of 1 or more: counted
@@ -91,6 +94,7 @@ struct DayRow {
   DayFigures figures;
   // The same per node that called that day, in ascending node order.
   std::vector<DayNodeFigures> byNode;
+  bool readFromDayFile = false;  // a call of this date was read from a day file (any date's)
 };
 
 // Calls of one node by the hour of day of the call-start line's "HH:MM".

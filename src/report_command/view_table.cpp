@@ -62,9 +62,9 @@ std::vector<Column> FailureColumns() {
       {"calls", "Calls", CellFormat::Integer},
       {"failures", "Failed", CellFormat::Integer},
       {"no_send_ok", "No Send OK", CellFormat::Integer},
-      {"no_receive_ok", "No Receive OK", CellFormat::Integer},
+      {"no_receive_ok", "No Recv OK", CellFormat::Integer},
       {"neither", "Neither", CellFormat::Integer},
-      {"no_connect_time", "No connect time", CellFormat::Integer},
+      {"no_connect_time", "No Connect", CellFormat::Integer},
       {"last_failure", "Last failure", CellFormat::Date},
   };
 }

@@ -21,6 +21,7 @@ struct ViewRequest {
   bool reverse = false;
   std::optional<int64_t> top;
   std::vector<int64_t> nodes;  // --node, ascending
+  bool wide = false;           // --wide: every column of the nodes view in text, not the 80 fit
 };
 
 enum class CellFormat {

@@ -43,7 +43,11 @@ assert rows[12]["kb_sent"] == 4.0 and isinstance(rows[12]["connect_seconds"], in
 assert rows[45]["first_call"] == "2026-12-18" and rows[45]["last_call"] == "2026-12-20"
 assert doc["totals"]["calls"] == 5 and doc["totals"]["failures"] == 1
 assert doc["undated_records"] == 0
-assert "2026-12-20" not in doc["days_without_file"] and "2026-12-21" in doc["days_without_file"]
+assert doc["format_version"] == 2
+# 12-20 has its day file; 12-21's calls are in network.log only; 12-19 has neither.
+assert "2026-12-19" in doc["days_without_file"], doc["days_without_file"]
+assert "2026-12-20" not in doc["days_without_file"] and "2026-12-21" not in doc["days_without_file"]
+assert doc["days_only_in_logs"] == ["2026-12-18", "2026-12-21", "2026-12-22"], doc["days_only_in_logs"]
 PY
 
 report --format csv --period month --view days
@@ -86,7 +90,9 @@ report --days 2
 check "text: status 0" [ "$status" -eq 0 ]
 check "text: the header" grep -qx 'Period:      2026-12-20 to 2026-12-22 (3 days)' "$main/../out.txt"
 check "text: plain in a pipe" bash -c "! grep -q -e $'\e' -e '│' '$main/../out.txt'"
-check "text: the totals row" grep -qE '^Total +2026-12-20 +2026-12-22 +4 +1 ' "$main/../out.txt"
+check "text: the totals row, fitted to 80 columns" grep -qE '^Total +2026-12-22 +4 +1 ' "$main/../out.txt"
+report --days 2 --wide
+check "text --wide: every column" grep -qE '^Total +2026-12-20 +2026-12-22 +4 +1 .* -$' "$main/../out.txt"
 
 # --output replaces the file whole, by rename; a failure leaves the old one.
 out=$WORK/reports/week.tsv
