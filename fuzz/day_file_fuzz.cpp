@@ -127,8 +127,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             a.daysCovered == b.daysCovered && a.lastCall == b.lastCall &&
             std::bit_cast<uint64_t>(a.kbSent) == std::bit_cast<uint64_t>(b.kbSent) &&
             std::bit_cast<uint64_t>(a.kbReceived) == std::bit_cast<uint64_t>(b.kbReceived) &&
-            a.connectTime == b.connectTime && a.calls == b.calls && a.failures == b.failures &&
-            a.outboundTime == b.outboundTime && a.maxPacket == b.maxPacket;
+            a.connectSeconds == b.connectSeconds && a.calls == b.calls &&
+            a.failures == b.failures && a.outboundSeconds == b.outboundSeconds &&
+            a.maxPacket == b.maxPacket;
         FUZZ_CHECK(same, "chunked scan: row " + std::to_string(row) + " differs");
       }
     }

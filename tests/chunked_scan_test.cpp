@@ -48,8 +48,8 @@ std::string Differences(const analysis::NodeTableRows& a, const analysis::NodeTa
         x.node == y.node && x.daysCovered == y.daysCovered && x.lastCall == y.lastCall &&
         std::bit_cast<uint64_t>(x.kbSent) == std::bit_cast<uint64_t>(y.kbSent) &&
         std::bit_cast<uint64_t>(x.kbReceived) == std::bit_cast<uint64_t>(y.kbReceived) &&
-        x.connectTime == y.connectTime && x.calls == y.calls && x.failures == y.failures &&
-        x.outboundTime == y.outboundTime && x.maxPacket == y.maxPacket;
+        x.connectSeconds == y.connectSeconds && x.calls == y.calls && x.failures == y.failures &&
+        x.outboundSeconds == y.outboundSeconds && x.maxPacket == y.maxPacket;
     if (!same) return "row " + std::to_string(row);
   }
   return "";

@@ -149,7 +149,7 @@ TEST_F(DayScanTest, ReadsTheDayFilesOfTheWindowInDayOrder) {
   ASSERT_EQ(nodeCount(), 2u);
   EXPECT_EQ(NodeTable[1].node, 300);
   EXPECT_EQ(NodeTable[1].calls, 2);
-  EXPECT_EQ(NodeTable[1].connectTime, 40);
+  EXPECT_EQ(NodeTable[1].connectSeconds, 40);
   EXPECT_EQ(NodeTable[1].daysCovered, 7);
   EXPECT_EQ(NodeTable[1].lastCall, "01-07-1993");
   EXPECT_EQ(NodeTable[2].node, 12);
@@ -218,7 +218,7 @@ TEST_F(DayScanTest, LineEndsAndFileEnds) {
     }
     ASSERT_EQ(nodeCount(), 1u) << c.name;
     EXPECT_EQ(NodeTable[1].node, 7) << c.name;
-    EXPECT_EQ(NodeTable[1].connectTime, c.connectTime) << c.name;
+    EXPECT_EQ(NodeTable[1].connectSeconds, c.connectTime) << c.name;
   }
 }
 
@@ -229,8 +229,8 @@ TEST_F(DayScanTest, RecordsNeverSpanTwoDayFiles) {
           "10:00 Connect Time 50\r\n10:00*01-07-1993 Connect @8\r\n10:01 Connect Time 5\r\n");
   Scan(5, 6);
   ASSERT_EQ(nodeCount(), 2u);
-  EXPECT_EQ(NodeTable[1].connectTime, 30);
-  EXPECT_EQ(NodeTable[2].connectTime, 5);
+  EXPECT_EQ(NodeTable[1].connectSeconds, 30);
+  EXPECT_EQ(NodeTable[2].connectSeconds, 5);
 }
 
 TEST_F(DayScanTest, AMissingDataDirectoryStopsTheScan) {

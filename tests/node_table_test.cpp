@@ -137,8 +137,8 @@ TEST_F(NodeTableTest, FiguresOfOneRecord) {
     const analysis::NodeStats& row = NodeTable[1];
     EXPECT_EQ(row.node, 5) << c.name;
     EXPECT_EQ(row.calls, 1) << c.name;
-    EXPECT_EQ(row.connectTime, c.connectTime) << c.name;
-    EXPECT_EQ(row.outboundTime, c.outboundTime) << c.name;
+    EXPECT_EQ(row.connectSeconds, c.connectTime) << c.name;
+    EXPECT_EQ(row.outboundSeconds, c.outboundTime) << c.name;
     EXPECT_EQ(row.failures, c.failures) << c.name;
     EXPECT_DOUBLE_EQ(row.kbSent, c.kbSent) << c.name;
     EXPECT_DOUBLE_EQ(row.kbReceived, c.kbReceived) << c.name;
@@ -149,10 +149,10 @@ TEST_F(NodeTableTest, FiguresOfOneRecord) {
 TEST_F(NodeTableTest, TheSumIsRoundedNotTheValue) {
   AddCallRecord(Record("01-07-1993", {"@5", "Connect Time 3"}));
   AddCallRecord(Record("01-07-1993", {"@5", "Connect Time 2.5"}));
-  EXPECT_EQ(NodeTable[1].connectTime, 6);  // 5.5 to even
+  EXPECT_EQ(NodeTable[1].connectSeconds, 6);  // 5.5 to even
   AddCallRecord(Record("01-07-1993", {"@5", "Connect Time 0.5", "Answering"}));
-  EXPECT_EQ(NodeTable[1].connectTime, 6);   // 6.5 to even
-  EXPECT_EQ(NodeTable[1].outboundTime, 6);  // unchanged by the answered call
+  EXPECT_EQ(NodeTable[1].connectSeconds, 6);   // 6.5 to even
+  EXPECT_EQ(NodeTable[1].outboundSeconds, 6);  // unchanged by the answered call
 }
 
 TEST_F(NodeTableTest, MaxPacketIsReplacedOnlyWhenPresent) {
@@ -209,8 +209,8 @@ TEST_F(NodeTableTest, NodesBeyondSixteenBitsKeepRowsOfTheirOwn) {
 TEST_F(NodeTableTest, TotalsBeyondThirtyTwoBitsNeitherWrapNorOverflow) {
   AddCallRecord(Record("01-07-1993", {"@5", "Connect Time 2000000000", "Max Packet: 5e9"}));
   AddCallRecord(Record("01-07-1993", {"@5", "Connect Time 2000000000"}));
-  EXPECT_EQ(NodeTable[1].connectTime, 4000000000);
-  EXPECT_EQ(NodeTable[1].outboundTime, 4000000000);
+  EXPECT_EQ(NodeTable[1].connectSeconds, 4000000000);
+  EXPECT_EQ(NodeTable[1].outboundSeconds, 4000000000);
   EXPECT_EQ(NodeTable[1].maxPacket, 5000000000);
 
   // Values too large for 64 bits are held at the ends of the range, and stay there.
@@ -219,19 +219,19 @@ TEST_F(NodeTableTest, TotalsBeyondThirtyTwoBitsNeitherWrapNorOverflow) {
   AddCallRecord(Record("01-07-1993", {"@6", "Connect Time 1e308", "Max Packet: 1e999"}));
   AddCallRecord(Record("01-07-1993", {"@6", "Connect Time 1e19"}));
   AddCallRecord(Record("01-07-1993", {"@6", "Connect Time 1"}));
-  EXPECT_EQ(NodeTable[2].connectTime, kMax);
+  EXPECT_EQ(NodeTable[2].connectSeconds, kMax);
   EXPECT_EQ(NodeTable[2].maxPacket, kMax);
   AddCallRecord(Record("01-07-1993", {"@7", "Connect Time -1e999", "Max Packet: -1e300"}));
-  EXPECT_EQ(NodeTable[3].connectTime, kMin);
+  EXPECT_EQ(NodeTable[3].connectSeconds, kMin);
   EXPECT_EQ(NodeTable[3].maxPacket, kMin);
   // From the end of the range a negative value comes back exactly.
   AddCallRecord(Record("01-07-1993", {"@6", "Connect Time -1e18"}));
-  EXPECT_EQ(NodeTable[2].connectTime, kMax - 1000000000000000000);
+  EXPECT_EQ(NodeTable[2].connectSeconds, kMax - 1000000000000000000);
   // Beyond 2^53 the exact sum is kept: a double sum would lose the odd second.
   AddCallRecord(Record("01-07-1993", {"@8", "Connect Time 9007199254740992"}));
   AddCallRecord(Record("01-07-1993", {"@8", "Connect Time 1"}));
   AddCallRecord(Record("01-07-1993", {"@8", "Connect Time 0.5"}));
-  EXPECT_EQ(NodeTable[4].connectTime, 9007199254740994);  // ...993.5 to even
+  EXPECT_EQ(NodeTable[4].connectSeconds, 9007199254740994);  // ...993.5 to even
 }
 
 TEST_F(NodeTableTest, DaysCoveredBeyondThirtyTwoBitsIsHeldAtTheEnd) {
@@ -275,7 +275,7 @@ TEST_F(NodeTableTest, RowZeroStaysZeroAndClearEmpties) {
   NodeTable.Clear();
   EXPECT_EQ(nodeCount(), 0u);
   AddCallRecord(Record("01-07-1993", {"@5"}));
-  EXPECT_EQ(NodeTable[1].connectTime, 0);
+  EXPECT_EQ(NodeTable[1].connectSeconds, 0);
 }
 
 // A record of tens of megabytes is searched in one pass: the keywords stand at its far end,
@@ -292,7 +292,7 @@ TEST_F(NodeTableTest, LongRecordIsAccumulatedWhole) {
   EXPECT_DOUBLE_EQ(NodeTable[1].kbSent, 1.0);
   EXPECT_DOUBLE_EQ(NodeTable[1].kbReceived, 0.5);
   EXPECT_EQ(NodeTable[1].maxPacket, 9);
-  EXPECT_EQ(NodeTable[1].connectTime, 3);
+  EXPECT_EQ(NodeTable[1].connectSeconds, 3);
   EXPECT_EQ(NodeTable[1].failures, 0);
 }
 

@@ -161,8 +161,8 @@ TEST_F(ReportScanTest, NodesViewOfTheClassicWindowMatchesTheClassicTable) {
     ASSERT_NE(row, nullptr) << classic.node;
     EXPECT_EQ(row->calls, classic.calls) << classic.node;
     EXPECT_EQ(row->failures, classic.failures) << classic.node;
-    EXPECT_EQ(row->connectSeconds, classic.connectTime) << classic.node;
-    EXPECT_EQ(row->outboundSeconds, classic.outboundTime) << classic.node;
+    EXPECT_EQ(row->connectSeconds, classic.connectSeconds) << classic.node;
+    EXPECT_EQ(row->outboundSeconds, classic.outboundSeconds) << classic.node;
     EXPECT_EQ(row->kbSent, classic.kbSent) << classic.node;
     EXPECT_EQ(row->kbReceived, classic.kbReceived) << classic.node;
     EXPECT_EQ(row->maxPacket.value_or(0), classic.maxPacket) << classic.node;

@@ -51,6 +51,13 @@ TEST(TrimPath, BlanksThenOneBackslash) {
   for (const auto& [in, out] : cases) EXPECT_EQ(base::TrimPath(in), out) << in;
 }
 
+TEST(Trimmed, SpacesAtBothEndsOnly) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"  C:\\ODAX  ", "C:\\ODAX"}, {"   ", ""}, {"", ""}, {"a  b", "a  b"}, {"\tx ", "\tx"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(base::Trimmed(in), out) << in;
+}
+
 TEST(DirSpec, BareDriveBecomesRoot) {
   const std::pair<std::string, std::string> cases[] = {
       {"C:", "C:\\"},       {"C:\\", "C:\\"}, {"C:\\ ", "C:\\"}, {"C:\\DATA\\", "C:\\DATA"},

@@ -34,8 +34,8 @@ analysis::NodeTableRows TableOf(const std::vector<RowSpec>& specs) {
     row.lastCall = "01-05-1993";
     row.calls = wanted.calls;
     row.failures = wanted.failures;
-    row.connectTime = wanted.connectTime;
-    row.outboundTime = wanted.outboundTime;
+    row.connectSeconds = wanted.connectTime;
+    row.outboundSeconds = wanted.outboundTime;
     row.kbSent = wanted.kbSent;
     row.kbReceived = wanted.kbReceived;
     row.maxPacket = wanted.node;  // tells the printed rows apart

@@ -21,10 +21,10 @@ tresk::analysis::NodeStats TypicalRow() {
   row.lastCall = "12-20-2026";
   row.kbSent = 3071.4;
   row.kbReceived = 8192.25;
-  row.connectTime = 5310;
+  row.connectSeconds = 5310;
   row.calls = 17;
   row.failures = 2;
-  row.outboundTime = 3100;
+  row.outboundSeconds = 3100;
   row.maxPacket = 1024;
   row.nodeKey = 1234;
   return row;

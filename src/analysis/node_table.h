@@ -6,21 +6,22 @@
 // and stays zero, so a row number of 0 names an all-zero row. The table grows as far as the
 // calls need it: a host may exchange calls with any number of nodes.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "analysis/call_facts.h"
+#include "analysis/call_fold.h"
 #include "analysis/call_keywords.h"
+#include "analysis/node_index.h"
 
 namespace tresk::analysis {
 
-struct NodeStats {
+// The node's calls (CallTotals: calls, failures, kilobytes, connect and outbound seconds) and
+// what the classic table keeps beside them.
+struct NodeStats : CallTotals {
   // The remote node number: the number after the first "@", rounded half to even. A number
   // outside the 16-bit range is kept here as 0 (a row the report never prints) and told apart
   // from other nodes by nodeKey, so it never wraps onto another node.
@@ -30,16 +31,6 @@ struct NodeStats {
   int32_t daysCovered = 0;
   // Characters 2 to 11 of the node's latest record ("MM-DD-YYYY").
   std::string lastCall;
-  // Kilobytes sent to / received from the node over its successful calls.
-  double kbSent = 0.0;
-  double kbReceived = 0.0;
-  // Seconds of connect time of all calls, and of the calls this host did not answer. Totals are
-  // 64-bit; a sum beyond that range is held at its nearest end.
-  int64_t connectTime = 0;
-  int64_t calls = 0;
-  // Calls that lacked "Send OK" or "Receive OK".
-  int64_t failures = 0;
-  int64_t outboundTime = 0;
   // The "Max Packet: " value of the latest record that carried one, held within 64 bits.
   int64_t maxPacket = 0;
   // The full node number, rounded to an integer value (never NaN, never -0). Equal to node for
@@ -71,17 +62,9 @@ class NodeTableRows {
   std::size_t AppendRow(double nodeKey);
 
  private:
-  // The slot in smallRows_ of a key that is a whole number within 16 bits (not -0); none for
-  // any other key.
-  static std::optional<std::size_t> SmallSlot(double nodeKey);
-
   int32_t today_;
   std::vector<NodeStats> rows_;
-  // Row numbers of the nodes within 16 bits, which nearly every call has, by node + 32768 (0: no
-  // row yet); allocated with the first such node.
-  std::vector<uint32_t> smallRows_;
-  // Node key (bit pattern of nodeKey) to row number, for every other key.
-  std::unordered_map<uint64_t, std::size_t> index_;
+  NodeIndex index_;
 };
 
 // Folds one call record (its lines joined by CR LF) into the table: finds or creates the row of
@@ -92,14 +75,7 @@ class NodeTableRows {
 void AddCallRecord(NodeTableRows& table, std::string_view record, const RecordKeys& keys);
 
 // AddCallRecord in two steps: what the record says (ReadCallFacts), then folding that into the
-// table.
+// table (AddCall, and the row's date and packet figure).
 void AddCallFacts(NodeTableRows& table, const CallFacts& facts);
-
-// How the table sums seconds: total + value, the sum rounded half to even as a whole and held
-// within 64 bits; a value that is not a number adds nothing.
-int64_t AddRounded(int64_t total, double value);
-// How it stores a figure: rounded half to even, held within 64 bits, 0 for a value that is not
-// a number.
-int64_t RoundedInt64(double value);
 
 }  // namespace tresk::analysis

@@ -40,6 +40,12 @@ std::string_view TextAfter(std::string_view text, std::string_view key) {
   return p > 0 ? text.substr(p - 1 + key.size()) : text;
 }
 
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
 std::string TrimPath(std::string_view path) {
   std::size_t end = path.size();
   while (end > 0 && path[end - 1] == ' ') --end;

@@ -28,6 +28,9 @@ std::size_t FindText(std::string_view text, std::string_view key);
 std::string_view TextBefore(std::string_view text, std::string_view key);
 std::string_view TextAfter(std::string_view text, std::string_view key);
 
+// The text without its leading and trailing blanks (spaces; a tab is kept).
+std::string_view Trimmed(std::string_view text);
+
 // Drops trailing blanks, then one trailing backslash.
 std::string TrimPath(std::string_view path);
 // TrimPath, and a bare drive ("C:") becomes its root ("C:\").

@@ -15,13 +15,6 @@ namespace tresk::classic {
 
 namespace {
 
-std::string Trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return "";
-  const std::size_t last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
-}
-
 std::string DataDirFile(const hostcfg::SystemPathRecord& paths, std::string_view name) {
   return base::TrimPath(paths.dataDir) + "\\" + std::string(name);
 }
@@ -50,7 +43,7 @@ void ReadNetDefinitions(platform::DosFileSystem& files, hostcfg::NetDefinitions&
     const hostcfg::DecodedNet net =
         hostcfg::DecodeNetRecord(net0.GetRecord(static_cast<int32_t>(i)));
     nets.types[i] = net.type;
-    nets.names[i] = Trimmed(net.name);
+    nets.names[i] = base::Trimmed(net.name);
   }
   net0.Close();
 

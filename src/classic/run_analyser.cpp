@@ -46,14 +46,6 @@ std::string CommandTail(const std::vector<std::string>& arguments) {
   return tail;
 }
 
-namespace {
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-}  // namespace
-
 std::string RunAnalyser(session::HostSession& session, std::string_view commandTail) {
   // One run at a time in a tree, taken before anything in it is touched.
   const platform::TreeLock lock =
@@ -80,7 +72,7 @@ std::string RunAnalyser(session::HostSession& session, std::string_view commandT
 
   session::OpenTrace(session, traceName, "CLOSE", paths.mainDir);
   platform::TheScreen().ClearViewPort();
-  session::RunShell(session, platform::FileShow{std::string(Trimmed(reportPath))});
+  session::RunShell(session, platform::FileShow{std::string(base::Trimmed(reportPath))});
   return reportPath;
 }
 

@@ -22,7 +22,7 @@ std::optional<double> Quotient(double numerator, double divisor) {
 NodeFigures ComputeNodeFigures(const analysis::NodeStats& row) {
   const double days = static_cast<double>(row.daysCovered);
   const double calls = static_cast<double>(row.calls);
-  const double connectTime = static_cast<double>(row.connectTime);
+  const double connectSeconds = static_cast<double>(row.connectSeconds);
   NodeFigures figures;
   figures.kbSentPerDay = Quotient(row.kbSent, days);
   figures.kbReceivedPerDay = Quotient(row.kbReceived, days);
@@ -31,10 +31,10 @@ NodeFigures ComputeNodeFigures(const analysis::NodeStats& row) {
   if (auto share = Quotient(static_cast<double>(row.failures), calls)) {
     figures.failureRate = 100.0 * *share;
   }
-  if (auto rate = Quotient(row.kbSent + row.kbReceived, connectTime)) {
+  if (auto rate = Quotient(row.kbSent + row.kbReceived, connectSeconds)) {
     figures.netCps = *rate * 1024.0;
   }
-  if (auto share = Quotient(static_cast<double>(row.outboundTime), connectTime)) {
+  if (auto share = Quotient(static_cast<double>(row.outboundSeconds), connectSeconds)) {
     figures.costShare = 100.0 * *share;
   }
   return figures;

@@ -11,7 +11,7 @@
 
 namespace tresk::classic_report {
 
-// The derived figures of one row. A figure whose divisor is zero (connectTime 0, daysCovered 0,
+// The derived figures of one row. A figure whose divisor is zero (connectSeconds 0, daysCovered 0,
 // or calls 0) has no value; it is printed as "-" in its field, and the row is printed all the
 // same.
 struct NodeFigures {
@@ -19,8 +19,8 @@ struct NodeFigures {
   std::optional<double> kbReceivedPerDay;  // kbReceived / daysCovered
   std::optional<double> callsPerDay;       // calls / daysCovered
   std::optional<double> failureRate;       // 100.0 * (failures / calls)
-  std::optional<double> netCps;            // ((kbSent + kbReceived) / connectTime) * 1024.0
-  std::optional<double> costShare;         // 100.0 * (outboundTime / connectTime)
+  std::optional<double> netCps;            // ((kbSent + kbReceived) / connectSeconds) * 1024.0
+  std::optional<double> costShare;         // 100.0 * (outboundSeconds / connectSeconds)
 };
 
 NodeFigures ComputeNodeFigures(const analysis::NodeStats& row);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/numeric.h"
+#include "analysis/call_facts.h"
 #include "report_command/period.h"
 
 namespace tresk::report_command {
@@ -11,7 +11,6 @@ namespace tresk::report_command {
 namespace {
 
 constexpr double kTwoTo63 = 9223372036854775808.0;
-constexpr int64_t kSmallNodes = 65536;
 
 // The call's date, from characters 2 to 11 of a record that a call-start line began.
 std::optional<Date> CallDateOf(std::string_view record) {
@@ -30,18 +29,6 @@ int HourOf(std::string_view dropped) {
   return hour < 24 && minute < 60 ? hour : -1;
 }
 
-void AddFigures(DayFigures& into, const CallItem& call) {
-  into.calls += 1;
-  if (call.hasConnectTime)
-    into.connectSeconds = analysis::AddRounded(into.connectSeconds, call.connectSeconds);
-  if (call.transferred) {
-    into.kbSent += call.sending / 1024.0;
-    into.kbReceived += call.received / 1024.0;
-  } else {
-    into.failures += 1;
-  }
-}
-
 }  // namespace
 
 ViewFold::ViewFold(FoldOptions options)
@@ -50,22 +37,16 @@ ViewFold::ViewFold(FoldOptions options)
 }
 
 ViewFold::NodeFold& ViewFold::NodeOf(int64_t node) {
-  uint32_t* slot;
-  if (node < kSmallNodes) {
-    if (smallIndex_.empty()) smallIndex_.assign(kSmallNodes, 0);
-    slot = &smallIndex_[static_cast<std::size_t>(node)];
-  } else {
-    slot = &largeIndex_[node];
-  }
-  if (*slot == 0) {
+  uint32_t& slot = index_.Slot(static_cast<double>(node));
+  if (slot == 0) {
     NodeFold fold;
     fold.row.node = node;
     fold.failures.node = node;
     fold.hours.node = node;
     nodes_.push_back(fold);
-    *slot = static_cast<uint32_t>(nodes_.size());
+    slot = static_cast<uint32_t>(nodes_.size());
   }
-  return nodes_[*slot - 1];
+  return nodes_[slot - 1];
 }
 
 std::optional<CallItem> ViewFold::ReadRecord(std::string_view record,
@@ -117,52 +98,55 @@ void ViewFold::AddCounts(const RecordCounts& counts) {
 }
 
 void ViewFold::Fold(const CallItem& call) {
-  const Date date = call.date;
   NodeFold& fold = NodeOf(call.node);
-  NodeRow& row = fold.row;
-  if (row.calls == 0 || date < row.firstCall) row.firstCall = date;
-  if (row.calls == 0 || date > row.lastCall) row.lastCall = date;
-  row.calls += 1;
-  if (call.hasConnectTime) {
-    row.connectSeconds = analysis::AddRounded(row.connectSeconds, call.connectSeconds);
-    if (!call.answered)
-      row.outboundSeconds = analysis::AddRounded(row.outboundSeconds, call.connectSeconds);
-  }
-  FailureRow& failures = fold.failures;
-  failures.calls += 1;
-  if (call.transferred) {
-    row.kbSent += call.sending / 1024.0;
-    row.kbReceived += call.received / 1024.0;
-  } else {
-    row.failures += 1;
-    failures.failures += 1;
-    if (!call.sendOk && !call.receiveOk) {
-      failures.neither += 1;
-    } else if (!call.sendOk) {
-      failures.noSendOk += 1;
-    } else {
-      failures.noReceiveOk += 1;
-    }
-    if (!call.hasConnectTime) failures.noConnectTime += 1;
-    if (!failures.lastFailure || date > *failures.lastFailure) failures.lastFailure = date;
-  }
-  // Files are read oldest first, so of two calls of one date the later read is the later call.
-  if (call.hasMaxPacket && (!row.maxPacket || date >= fold.packetDate)) {
-    row.maxPacket = analysis::RoundedInt64(call.maxPacket);
-    fold.packetDate = date;
-  }
-  if (call.hour >= 0) {
-    fold.hours.calls[static_cast<std::size_t>(call.hour)] += 1;
-  } else {
-    fold.hours.noTime += 1;
-  }
+  FoldIntoNode(fold, call);
+  FoldIntoFailures(fold.failures, call);
+  FoldIntoHours(fold.hours, call);
+  FoldIntoDays(call);
+}
 
-  const auto offset = static_cast<std::size_t>((std::chrono::sys_days{date} - from_).count());
+void ViewFold::FoldIntoNode(NodeFold& fold, const CallItem& call) {
+  NodeRow& row = fold.row;
+  if (row.calls == 0 || call.date < row.firstCall) row.firstCall = call.date;
+  if (row.calls == 0 || call.date > row.lastCall) row.lastCall = call.date;
+  analysis::AddCall(row, call);
+  // Files are read oldest first, so of two calls of one date the later read is the later call.
+  if (call.hasMaxPacket && (!row.maxPacket || call.date >= fold.packetDate)) {
+    row.maxPacket = analysis::RoundedInt64(call.maxPacket);
+    fold.packetDate = call.date;
+  }
+}
+
+void ViewFold::FoldIntoFailures(FailureRow& failures, const CallItem& call) {
+  failures.calls += 1;
+  if (call.transferred) return;
+  failures.failures += 1;
+  if (!call.sendOk && !call.receiveOk) {
+    failures.neither += 1;
+  } else if (!call.sendOk) {
+    failures.noSendOk += 1;
+  } else {
+    failures.noReceiveOk += 1;
+  }
+  if (!call.hasConnectTime) failures.noConnectTime += 1;
+  if (!failures.lastFailure || call.date > *failures.lastFailure) failures.lastFailure = call.date;
+}
+
+void ViewFold::FoldIntoHours(HourRow& hours, const CallItem& call) {
+  if (call.hour >= 0) {
+    hours.calls[static_cast<std::size_t>(call.hour)] += 1;
+  } else {
+    hours.noTime += 1;
+  }
+}
+
+void ViewFold::FoldIntoDays(const CallItem& call) {
+  const auto offset = static_cast<std::size_t>((std::chrono::sys_days{call.date} - from_).count());
   if (offset >= days_.size()) days_.resize(offset + 1);
   DayFold& day = days_[offset];
-  AddFigures(day.figures, call);
+  analysis::AddCall(day.figures, call);
   if (!readingLog_) day.readFromDayFile = true;
-  if (options_.daysByNode) AddFigures(day.byNode[call.node], call);
+  if (options_.daysByNode) analysis::AddCall(day.byNode[call.node], call);
 }
 
 ReportResults ViewFold::Finish(ReportHeader header) const {
@@ -184,12 +168,7 @@ ReportResults ViewFold::Finish(ReportHeader header) const {
     if (fold->failures.failures > 0) results.failures.push_back(fold->failures);
     if (totals.calls == 0 || row.firstCall < totals.firstCall) totals.firstCall = row.firstCall;
     if (totals.calls == 0 || row.lastCall > totals.lastCall) totals.lastCall = row.lastCall;
-    totals.calls = base::SaturatedAdd(totals.calls, row.calls);
-    totals.failures = base::SaturatedAdd(totals.failures, row.failures);
-    totals.kbSent += row.kbSent;
-    totals.kbReceived += row.kbReceived;
-    totals.connectSeconds = base::SaturatedAdd(totals.connectSeconds, row.connectSeconds);
-    totals.outboundSeconds = base::SaturatedAdd(totals.outboundSeconds, row.outboundSeconds);
+    analysis::AddTotals(totals, row);
   }
 
   const int64_t count = DaysIn(options_.period);

@@ -6,10 +6,11 @@
 #include <map>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
-#include "analysis/node_table.h"
+#include "analysis/call_fold.h"
+#include "analysis/call_keywords.h"
+#include "analysis/node_index.h"
 #include "report_command/view_results.h"
 
 namespace tresk::report_command {
@@ -22,7 +23,7 @@ struct FoldOptions {
   bool daysByNode = false;
 };
 
-// What the views take from one call of the period.
+// What the views take from one call of the period (as analysis::FoldedCall, and more).
 struct CallItem {
   Date date{};
   int64_t node = 0;
@@ -82,6 +83,12 @@ class ViewFold {
   };
 
   NodeFold& NodeOf(int64_t node);
+  // One call into each view's rows; Fold calls each in turn, so a new view is one more of
+  // these.
+  static void FoldIntoNode(NodeFold& fold, const CallItem& call);
+  static void FoldIntoFailures(FailureRow& failures, const CallItem& call);
+  static void FoldIntoHours(HourRow& hours, const CallItem& call);
+  void FoldIntoDays(const CallItem& call);
 
   FoldOptions options_;
   std::chrono::sys_days from_;
@@ -89,8 +96,7 @@ class ViewFold {
   int64_t withoutNode_ = 0;
   bool readingLog_ = false;
   std::vector<NodeFold> nodes_;
-  std::vector<uint32_t> smallIndex_;  // nodes below 65536: 1 + their place in nodes_, or 0
-  std::unordered_map<int64_t, uint32_t> largeIndex_;
+  analysis::NodeIndex index_;  // 1 + the node's place in nodes_
   std::vector<DayFold> days_;  // by days after the period's start
 };
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/call_fold.h"
+
 namespace tresk::report_command {
 
 using Date = std::chrono::year_month_day;
@@ -38,19 +40,12 @@ struct ReportHeader {
   int64_t recordsWithoutNode = 0;
 };
 
-// One node over the period, by the rules of the classic table: a failed call (no "Send OK" or
-// no "Receive OK") adds no kilobytes; outbound time is the connect time of calls without
-// "Answering".
-struct NodeRow {
+// One node over the period: its calls folded by the rules of the classic table
+// (analysis::AddCall), and the dates of its first and last call.
+struct NodeRow : analysis::CallTotals {
   int64_t node = 0;
   Date firstCall{};
   Date lastCall{};
-  int64_t calls = 0;
-  int64_t failures = 0;
-  double kbSent = 0.0;
-  double kbReceived = 0.0;
-  int64_t connectSeconds = 0;
-  int64_t outboundSeconds = 0;
   // The "Max Packet: " value of the node's latest call that carried one.
   std::optional<int64_t> maxPacket;
 };
@@ -74,13 +69,8 @@ struct FailureRow {
   std::optional<Date> lastFailure;
 };
 
-struct DayFigures {
-  int64_t calls = 0;
-  int64_t failures = 0;
-  double kbSent = 0.0;
-  double kbReceived = 0.0;
-  int64_t connectSeconds = 0;
-};
+// The calls of one day (of all nodes, or of one), folded as a node's are.
+using DayFigures = analysis::CallTotals;
 
 struct DayNodeFigures {
   int64_t node = 0;

@@ -101,14 +101,6 @@ void AddFigures(std::vector<Cell>& cells, const DayFigures& figures) {
                              figures.connectSeconds});
 }
 
-void SumInto(DayFigures& total, const DayFigures& figures) {
-  total.calls = base::SaturatedAdd(total.calls, figures.calls);
-  total.failures = base::SaturatedAdd(total.failures, figures.failures);
-  total.kbSent += figures.kbSent;
-  total.kbReceived += figures.kbReceived;
-  total.connectSeconds = base::SaturatedAdd(total.connectSeconds, figures.connectSeconds);
-}
-
 // Ascending for what names a row (node, date), largest first for every figure; an empty cell
 // comes last either way.
 bool NamesRow(const std::string& column) {
@@ -244,7 +236,7 @@ ViewTable BuildViewTable(const ReportResults& results, const ViewRequest& reques
     table.columns = DayColumns(perNode);
     DayFigures total;
     for (const DayRow& day : results.days) {
-      SumInto(total, day.figures);
+      analysis::AddTotals(total, day.figures);
       if (!perNode) {
         std::vector<Cell> cells = {day.date, day.hasDayFile};
         AddFigures(cells, day.figures);

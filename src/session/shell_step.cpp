@@ -28,12 +28,6 @@ void WarnCopyFailed(HostSession& session, const platform::FailedCopy& failed) {
   session.NoteDeferredFailure();
 }
 
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
 platform::ShellOutcome RunShellStep(HostSession& session,
                                     const platform::ShellOperation& operation) {
   platform::Screen& screen = platform::TheScreen();
@@ -59,7 +53,7 @@ void ChangeDir(HostSession& session, std::string_view path) {
       RunShellStep(session, platform::DriveChange{p[0]}).changeRefused) {
     throw session.files().DirectoryNotFound(p);
   }
-  if (RunShellStep(session, platform::DirectoryChange{std::string(Trimmed(base::DirSpec(p)))})
+  if (RunShellStep(session, platform::DirectoryChange{std::string(base::Trimmed(base::DirSpec(p)))})
           .changeRefused) {
     throw session.files().DirectoryNotFound(p);
   }

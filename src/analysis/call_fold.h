@@ -1,0 +1,64 @@
+#pragma once
+// The one fold of call facts: what a call adds to any count of calls, however the calls are
+// grouped (a node's row of the classic table or of the report mode, a day, the totals). Every
+// rule of the accumulation is written here once; both modes build their rows from it.
+
+#include <concepts>
+#include <cstdint>
+
+namespace tresk::analysis {
+
+// The figures every count of calls has.
+struct CallTotals {
+  int64_t calls = 0;
+  // Calls that lacked "Send OK" or "Receive OK".
+  int64_t failures = 0;
+  // Kilobytes sent to / received from the node over the successful calls.
+  double kbSent = 0.0;
+  double kbReceived = 0.0;
+  // Seconds of connect time of all calls, and of the calls this host did not answer (the
+  // outbound calls, which the host pays for). Held within 64 bits.
+  int64_t connectSeconds = 0;
+  int64_t outboundSeconds = 0;
+};
+
+// What the fold takes from a call: CallFacts, or a call the report mode has read from them.
+template <class Call>
+concept FoldedCall = requires(const Call& call) {
+  { call.hasConnectTime } -> std::convertible_to<bool>;
+  { call.answered } -> std::convertible_to<bool>;     // "Answering" stood beside a connect time
+  { call.transferred } -> std::convertible_to<bool>;  // both "Send OK" and "Receive OK"
+  { call.connectSeconds } -> std::convertible_to<double>;
+  { call.sending } -> std::convertible_to<double>;  // bytes
+  { call.received } -> std::convertible_to<double>;
+};
+
+// How the fold sums seconds: total + value, the sum rounded half to even as a whole and held
+// within 64 bits; a value that is not a number adds nothing.
+int64_t AddRounded(int64_t total, double value);
+// How it stores a figure (a packet size): rounded half to even, held within 64 bits, 0 for a
+// value that is not a number.
+int64_t RoundedInt64(double value);
+
+// Adds one call to totals.
+template <FoldedCall Call>
+void AddCall(CallTotals& totals, const Call& call) {
+  totals.calls += 1;
+  if (call.hasConnectTime) {
+    totals.connectSeconds = AddRounded(totals.connectSeconds, call.connectSeconds);
+    if (!call.answered)
+      totals.outboundSeconds = AddRounded(totals.outboundSeconds, call.connectSeconds);
+  }
+  // A failed call adds no kilobytes.
+  if (call.transferred) {
+    totals.kbSent += call.sending / 1024.0;
+    totals.kbReceived += call.received / 1024.0;
+  } else {
+    totals.failures += 1;
+  }
+}
+
+// Adds one count to another (a row to the totals): the whole numbers held within 64 bits.
+void AddTotals(CallTotals& into, const CallTotals& from);
+
+}  // namespace tresk::analysis
