@@ -133,51 +133,73 @@ bool StandardOutputIsTerminal() {
   return sys::IsTerminal(sys::kStandardOutput);
 }
 
-void ReplaceFileWith(const std::filesystem::path& path, std::string_view bytes) {
+FileReplacement::FileReplacement(const std::filesystem::path& path) : path_(path) {
   if (path.empty()) throw base::RunError("No file name given", "", "name the file to write");
-  const std::string name = sys::PathShown(path);
+  name_ = sys::PathShown(path);
   // Only a plain file is replaced: renaming over a link, a device or a pipe (such as
   // /dev/stdout) would put a file where the system keeps something else.
   sys::Status target;
   if (sys::LinkStatusOf(path, target) == 0 && target.kind != sys::Kind::Regular) {
     throw base::RunError("not a regular file (a link, a device or a directory), so not replaced",
-                         name);
+                         name_);
   }
   const std::filesystem::path directory = path.has_parent_path() ? path.parent_path() : ".";
   sys::Status folder;
   if (sys::StatusOf(directory, folder) != 0 || folder.kind != sys::Kind::Directory) {
     throw base::RunError("Path not found", sys::PathShown(directory),
-                         "no such directory, so " + name +
+                         "no such directory, so " + name_ +
                              " cannot be written; make the directory first, or name a file in one "
                              "that exists");
   }
-  std::filesystem::path temporary;
-  const int fd = CreateTemporaryBeside(path, temporary);
-  if (fd < 0) {
+  fd_ = CreateTemporaryBeside(path, temporary_);
+  if (fd_ < 0) {
     const int error = errno;
-    throw base::RunError(FailureText(error), name,
+    throw base::RunError(FailureText(error), name_,
                          "its temporary could not be made in " + sys::PathShown(directory) +
                              "; the file is as it was");
   }
-  auto give_up = [&](int error, bool open) {
-    if (open) sys::Close(fd);
-    sys::RemoveFile(temporary);
-    throw base::RunError(FailureText(error), name,
-                         "while writing its temporary " + sys::PathShown(temporary) +
-                             " (removed again); the file is as it was");
-  };
   // A file that is replaced keeps its permissions.
   sys::Status old;
-  if (sys::StatusOf(path, old) == 0 && sys::SetPermissions(fd, old) != 0) give_up(errno, true);
+  if (sys::StatusOf(path, old) == 0 && sys::SetPermissions(fd_, old) != 0) GiveUp(errno);
+}
+
+FileReplacement::~FileReplacement() {
+  if (fd_ >= 0) sys::Close(fd_);
+  if (!committed_) sys::RemoveFile(temporary_);
+}
+
+void FileReplacement::GiveUp(int error) {
+  if (fd_ >= 0) sys::Close(fd_);
+  fd_ = -1;
+  sys::RemoveFile(temporary_);
+  committed_ = true;  // nothing left to remove
+  throw base::RunError(FailureText(error), name_,
+                       "while writing its temporary " + sys::PathShown(temporary_) +
+                           " (removed again); the file is as it was");
+}
+
+void FileReplacement::Write(std::string_view bytes) {
   std::size_t written = 0;
   while (written < bytes.size()) {
-    const int64_t n = sys::Write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) give_up(errno, true);
+    const int64_t n = sys::Write(fd_, bytes.data() + written, bytes.size() - written);
+    if (n < 0) GiveUp(errno);
     written += static_cast<std::size_t>(n);
   }
-  if (sys::Sync(fd) != 0) give_up(errno, true);
-  if (sys::Close(fd) != 0) give_up(errno, false);
-  if (sys::ReplaceByRename(temporary, path) != 0) give_up(errno, false);
+}
+
+void FileReplacement::Commit() {
+  if (sys::Sync(fd_) != 0) GiveUp(errno);
+  const int closed = sys::Close(fd_);
+  fd_ = -1;
+  if (closed != 0) GiveUp(errno);
+  if (sys::ReplaceByRename(temporary_, path_) != 0) GiveUp(errno);
+  committed_ = true;
+}
+
+void ReplaceFileWith(const std::filesystem::path& path, std::string_view bytes) {
+  FileReplacement file(path);
+  file.Write(bytes);
+  file.Commit();
 }
 
 }  // namespace tresk::platform

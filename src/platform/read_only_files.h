@@ -61,4 +61,28 @@ bool StandardOutputIsTerminal();
 // (named in the error), is refused; a failed write names the temporary, which is removed.
 void ReplaceFileWith(const std::filesystem::path& path, std::string_view bytes);
 
+// The same written a piece at a time: the temporary is made at once (with the permissions of
+// the file it replaces) and renamed over path by Commit; dropped without Commit, it is removed.
+// Another writer may write the temporary by its name.
+class FileReplacement {
+ public:
+  explicit FileReplacement(const std::filesystem::path& path);
+  ~FileReplacement();
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  const std::filesystem::path& temporary() const { return temporary_; }
+  void Write(std::string_view bytes);
+  void Commit();
+
+ private:
+  [[noreturn]] void GiveUp(int error);
+
+  std::filesystem::path path_;
+  std::string name_;
+  std::filesystem::path temporary_;
+  int fd_ = -1;
+  bool committed_ = false;
+};
+
 }  // namespace tresk::platform

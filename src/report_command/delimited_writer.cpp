@@ -30,24 +30,6 @@ std::string CellText(const Cell& cell) {
   return "";
 }
 
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  quoted += '"';
-  return quoted;
-}
-
-std::string TsvField(std::string text) {
-  for (char& c : text) {
-    if (c == '\t' || c == '\r' || c == '\n') c = ' ';
-  }
-  return text;
-}
-
 template <typename Field>
 std::string WriteDelimited(const ViewTable& table, char separator, std::string_view lineEnd,
                            Field field) {
@@ -71,6 +53,24 @@ std::string WriteDelimited(const ViewTable& table, char separator, std::string_v
 }
 
 }  // namespace
+
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  quoted += '"';
+  return quoted;
+}
+
+std::string TsvField(std::string text) {
+  for (char& c : text) {
+    if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+  }
+  return text;
+}
 
 std::string WriteCsv(const ReportResults& results, const ViewRequest& request, const TextStyle&) {
   return WriteDelimited(BuildViewTable(results, request), ',', "\r\n", CsvField);

@@ -32,6 +32,20 @@ std::string WriteText(const ReportResults& results, const ViewRequest& request,
                       const TextStyle& style);
 std::string WriteCsv(const ReportResults& results, const ViewRequest& request, const TextStyle&);
 std::string WriteTsv(const ReportResults& results, const ViewRequest& request, const TextStyle&);
+// The text format's header: what was read (host, period, files, days without a day file), and
+// the counts of records that have no row (undated, without a node number).
+std::vector<std::string> TextHeaderLines(const ReportHeader& header);
+std::vector<std::string> TextCountLines(const ReportHeader& header);
+
+// Below the failures view's table: for each of these nodes, how its failed calls ended, as
+// the groups of their last lines (LastLineGroup).
+std::vector<std::string> LastLineGroupLines(const ReportResults& results,
+                                            const std::vector<int64_t>& nodes);
+
+// A field of CSV (quoted where it must be) and of TSV (tabs and line ends as blanks).
+std::string CsvField(const std::string& text);
+std::string TsvField(std::string text);
+
 std::string WriteJson(const ReportResults& results, const ViewRequest& request, const TextStyle&);
 
 }  // namespace tresk::report_command

@@ -2,37 +2,9 @@
 
 #include <cstdint>
 
+#include "report_command/shown_text.h"
+
 namespace tresk::report_command {
-namespace {
-
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
-// Length of the valid UTF-8 character at the start of text (shortest form, no surrogates,
-// at most U+10FFFF), 0 when there is none.
-std::size_t Utf8Length(std::string_view text) {
-  const auto byte = [&](std::size_t i) { return static_cast<uint8_t>(text[i]); };
-  const auto continuation = [&](std::size_t i) {
-    return i < text.size() && (byte(i) & 0xC0) == 0x80;
-  };
-  const uint8_t lead = byte(0);
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return continuation(1) ? 2 : 0;
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    if (!continuation(1) || !continuation(2)) return 0;
-    if (lead == 0xE0 && byte(1) < 0xA0) return 0;   // overlong
-    if (lead == 0xED && byte(1) >= 0xA0) return 0;  // surrogate
-    return 3;
-  }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    if (!continuation(1) || !continuation(2) || !continuation(3)) return 0;
-    if (lead == 0xF0 && byte(1) < 0x90) return 0;   // overlong
-    if (lead == 0xF4 && byte(1) >= 0x90) return 0;  // beyond U+10FFFF
-    return 4;
-  }
-  return 0;
-}
-
-}  // namespace
 
 std::string EscapeHtml(std::string_view text) {
   std::string out;
@@ -58,12 +30,12 @@ std::string EscapeHtml(std::string_view text) {
         break;
       default:
         if (length == 0) {
-          out += kReplacement;
+          out += kReplacementCharacter;
           length = 1;
         } else if (length == 1 && ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F)) {
-          out += kReplacement;
+          out += kReplacementCharacter;
         } else if (length == 2 && c == '\xC2' && static_cast<uint8_t>(text[1]) < 0xA0) {
-          out += kReplacement;  // C1 control
+          out += kReplacementCharacter;  // C1 control
         } else {
           out += text.substr(0, length);
         }

@@ -2,16 +2,14 @@
 // view's rows under the view's name and their totals. Numbers unrounded, integers as integers,
 // dates as YYYY-MM-DD, a figure without a value (a rate over zero) as null.
 
-#include <nlohmann/json.hpp>
-
 #include "report_command/format_writers.h"
+#include "report_command/json_parts.h"
 #include "report_command/period.h"
+#include "report_command/shown_text.h"
 
 namespace tresk::report_command {
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 // Raised whenever a key changes meaning or shape, so a reader can tell which it has: 2 since
 // the hours became one array (by_hour) and days_without_file the days with no file and no call.
@@ -41,15 +39,29 @@ Json RowJson(const ViewTable& table, const std::vector<Cell>& row, bool totals) 
   return object;
 }
 
+// How the failed calls of the row's node ended: the groups of their last lines.
+Json LastLinesJson(const ReportResults& results, const std::vector<Cell>& row) {
+  Json groups = Json::array();
+  const int64_t node = std::get<int64_t>(row[0]);
+  for (const FailureRow& failures : results.failures) {
+    if (failures.node != node) continue;
+    for (const LastLineGroup& group : failures.lastLines) {
+      groups.push_back({{"line", ShownText(group.pattern)},
+                        {"calls", group.calls},
+                        {"latest", ShownText(group.latest)},
+                        {"latest_date", IsoDate(group.latestDate)}});
+    }
+  }
+  return groups;
+}
+
 }  // namespace
 
-std::string WriteJson(const ReportResults& results, const ViewRequest& request, const TextStyle&) {
-  const ViewTable table = BuildViewTable(results, request);
-  const ReportHeader& header = results.header;
+Json JsonHeaderObject(const ReportHeader& header, std::string_view view) {
   Json out = Json::object();
   out["format_version"] = kFormatVersion;
   out["host"] = header.host;
-  out["view"] = table.name;
+  out["view"] = view;
   out["period"] = {{"from", IsoDate(header.period.from)}, {"to", IsoDate(header.period.to)}};
   out["files"] = header.files;
   Json missing = Json::array();
@@ -60,12 +72,25 @@ std::string WriteJson(const ReportResults& results, const ViewRequest& request, 
   out["days_only_in_logs"] = std::move(logsOnly);
   out["undated_records"] = header.undatedRecords;
   out["records_without_node"] = header.recordsWithoutNode;
+  return out;
+}
+
+std::string JsonText(const Json& json) {
+  // Names from a hostile tree may hold bytes that are not UTF-8: they are replaced, not fatal.
+  return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+std::string WriteJson(const ReportResults& results, const ViewRequest& request, const TextStyle&) {
+  const ViewTable table = BuildViewTable(results, request);
+  Json out = JsonHeaderObject(results.header, table.name);
   Json rows = Json::array();
-  for (const std::vector<Cell>& row : table.rows) rows.push_back(RowJson(table, row, false));
+  for (const std::vector<Cell>& row : table.rows) {
+    rows.push_back(RowJson(table, row, false));
+    if (table.name == "failures") rows.back()["last_lines"] = LastLinesJson(results, row);
+  }
   out[table.name] = std::move(rows);
   if (table.totals) out["totals"] = RowJson(table, *table.totals, true);
-  // Names from a hostile tree may hold bytes that are not UTF-8: they are replaced, not fatal.
-  return out.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  return JsonText(out);
 }
 
 }  // namespace tresk::report_command

@@ -79,4 +79,9 @@ int64_t DaysIn(const Period& period) {
   return (sys_days{period.to} - sys_days{period.from}).count() + 1;
 }
 
+Period PreviousPeriodOf(const Period& period) {
+  const sys_days from{period.from};
+  return {Date{from - std::chrono::days{DaysIn(period)}}, Date{from - std::chrono::days{1}}};
+}
+
 }  // namespace tresk::report_command

@@ -27,4 +27,8 @@ const std::vector<std::string>& PeriodNames();
 // The dates of a period in order, both ends included.
 int64_t DaysIn(const Period& period);
 
+// The period of the same length that ends the day before period starts (the seven days before
+// a week, across 1 January as anywhere else).
+Period PreviousPeriodOf(const Period& period);
+
 }  // namespace tresk::report_command

@@ -1,6 +1,8 @@
 #include "report_command/report_command.h"
 
+#include <algorithm>
 #include <iostream>
+#include <memory>
 #include <string_view>
 
 #include "base/run_error.h"
@@ -9,6 +11,11 @@
 #include "platform/error_output.h"
 #include "platform/read_only_files.h"
 #include "platform/standard_streams.h"
+#include "report_command/byte_output.h"
+#include "report_command/call_order.h"
+#include "report_command/call_rows.h"
+#include "report_command/call_scan.h"
+#include "report_command/call_writers.h"
 #include "report_command/format_writers.h"
 #include "report_command/host_sources.h"
 #include "report_command/period.h"
@@ -47,6 +54,60 @@ int Failed(const std::string& message, std::string_view detail = {}) {
   return 1;
 }
 
+// The HTML page shows at most this many failed calls with their lines.
+constexpr std::size_t kPageFailedCalls = 200;
+
+// The calls view is written as its rows come, in every format but the page.
+bool StreamsCalls(const ReportOptions& options) {
+  return options.request.view == "calls" && options.format != "html";
+}
+
+// What needs each call's own lines: how the failed calls ended (the failures view, the page).
+bool ReadsCallLines(const ReportOptions& options) {
+  return options.request.view == "failures" || options.format == "html";
+}
+
+CallScanOptions CallScanOptionsOf(const ReportOptions& options, const FoldOptions& fold) {
+  CallScanOptions scan;
+  scan.fold = fold;
+  if (options.format == "html") {
+    scan.keepLines = true;
+    scan.latestFailedCalls = kPageFailedCalls;
+  }
+  return scan;
+}
+
+void WriteCallsView(const std::string& host, const HostSources& sources,
+                    const ReportOptions& options, const TextStyle& style, ByteOutput& out) {
+  const ViewRequest& request = options.request;
+  FoldOptions fold;
+  fold.period = options.period;
+  fold.nodes = request.nodes;
+  CallScanOptions scan;
+  scan.fold = fold;
+  // Lines are shown for failed calls in text with --lines and in JSON.
+  scan.keepLines = options.format == "json" || request.logLines;
+
+  const std::unique_ptr<CallWriter> writer =
+      MakeCallWriter(options.format, out, style, request.logLines);
+  CallOrderRequest order;
+  if (request.sort) {
+    const std::vector<std::string> names = CallColumnNames();
+    order.sortColumn = static_cast<std::size_t>(
+        std::find(names.begin(), names.end(), *request.sort) - names.begin());
+  }
+  order.reverse = request.reverse;
+  order.top = request.top;
+  CallOrder ordered(order, [&](const CallRow& row) { writer->Row(row); });
+
+  writer->Begin(HeaderBeforeScan(host, sources, options.period));
+  const ReportResults results = ScanHostCalls(host, sources, scan, [&](CallRow&& row) {
+    if (!request.failedOnly || row.failed) ordered.Add(std::move(row));
+  });
+  ordered.Finish();
+  writer->End(results);
+}
+
 }  // namespace
 
 int RunReportCommand(const std::vector<std::string>& arguments) {
@@ -68,17 +129,26 @@ int RunReportCommand(const std::vector<std::string>& arguments) {
   try {
     platform::DosFileSystem files;
     const std::string host = options.host ? *options.host : files.CurrentDirectoryText();
+    TextStyle style;
+    style.boxed = !options.output && platform::StandardOutputIsTerminal();
+    style.charset = platform::ReaderOutputCharset();
     const HostSources sources = FindHostSources(files, host, *today, options.period);
+    if (StreamsCalls(options)) {
+      ByteOutput out(options.output);
+      WriteCallsView(host, sources, options, style, out);
+      out.Commit();
+      if (platform::StandardOutputFailure()) return Failed("cannot write to standard output");
+      return 0;
+    }
     FoldOptions fold;
     fold.period = options.period;
     fold.nodes = options.request.nodes;
     fold.daysByNode = FindFormat(options.format)->daysByNode ||
                       (options.request.view == "days" && !options.request.nodes.empty());
-    const ReportResults results = ScanHost(host, sources, fold);
-
-    TextStyle style;
-    style.boxed = !options.output && platform::StandardOutputIsTerminal();
-    style.charset = platform::ReaderOutputCharset();
+    const ReportResults results =
+        ReadsCallLines(options)
+            ? ScanHostCalls(host, sources, CallScanOptionsOf(options, fold), [](CallRow&&) {})
+            : ScanHost(host, sources, fold);
     output = FindFormat(options.format)->write(results, options.request, style);
     if (options.output) {
       platform::ReplaceFileWith(*options.output, output);

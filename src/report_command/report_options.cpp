@@ -48,12 +48,19 @@ Views and their columns (for --sort):
   days      date [node] day_file calls failures kb_sent kb_received
             connect_seconds (node with --node)
   hours     node h00 .. h23 no_time calls (by the call-start line's HH:MM)
+  calls     date time node direction kb_sent kb_received send_ok receive_ok
+            failed connect_seconds max_packet file line: one row per call, in
+            time order, where it starts in its file (less +LINE FILE); --failed
+            keeps the failed calls, --lines shows their log lines below them
   --sort puts the largest first (node and date: the smallest), --reverse turns
   the order round, --top N keeps the first N rows; without --sort it keeps the
   N busiest (most calls, then most kB) in the view's own order. Totals cover
   every row. The html page shows every view and sorts at a click: --view,
   --sort, --top and --reverse do not apply to it, and its period is at most
   3660 days.
+  In the calls view --top without --sort keeps the first N calls (with
+  --reverse the last N); it holds no row in memory but for --sort or --reverse
+  without --top (and JSON), and N rows with --top.
 
 The report reads syspaths.cfg, the day files of every year and the current logs
 and changes nothing. A call in a day file and in the grown log it was copied
@@ -119,7 +126,7 @@ ParsedCommandLine ParseReportCommandLine(const std::vector<std::string>& argumen
   auto* periodOption = app.add_option("--period", period, "a named period (see below)")
                            ->type_name("NAME")
                            ->check(CLI::IsMember(PeriodNames()));
-  app.add_option("--view", options.request.view, "nodes (default), failures, days or hours")
+  app.add_option("--view", options.request.view, "nodes (default), failures, days, hours or calls")
       ->type_name("VIEW")
       ->check(CLI::IsMember(ViewNames()));
   const std::vector<std::string> formats = FormatNames();
@@ -139,6 +146,10 @@ ParsedCommandLine ParseReportCommandLine(const std::vector<std::string>& argumen
       ->type_name("N")
       ->delimiter(',')
       ->check(WholeNumber(1));
+  auto* failedOption =
+      app.add_flag("--failed", options.request.failedOnly, "calls view: the failed calls only");
+  auto* linesOption = app.add_flag("--lines", options.request.logLines,
+                                   "calls view, text: a failed call's log lines below its row");
   auto* outputOption = app.add_option("--output", output,
                                       "write to FILE (replaced whole) instead of standard output")
                            ->type_name("FILE");
@@ -184,6 +195,12 @@ ParsedCommandLine ParseReportCommandLine(const std::vector<std::string>& argumen
   }
   if (!options.period.from.ok() || options.period.from.year() < std::chrono::year(1)) {
     return UsageError("the period starts before the year 1");
+  }
+
+  for (const CLI::Option* option : {failedOption, linesOption}) {
+    if (option->count() > 0 && options.request.view != "calls") {
+      return UsageError(option->get_name() + " applies to the calls view only (--view calls)");
+    }
   }
 
   std::sort(nodes.begin(), nodes.end());

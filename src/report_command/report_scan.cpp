@@ -181,6 +181,11 @@ ReportResults ScanHost(const std::string& host, const HostSources& sources,
   shared.reset();
 
   ReportResults results = fold.Finish(std::move(header));
+  NoteDayFiles(results, sources);
+  return results;
+}
+
+void NoteDayFiles(ReportResults& results, const HostSources& sources) {
   for (DayRow& day : results.days) {
     day.hasDayFile = sources.HasDayFile(day.date);
     if (day.hasDayFile) continue;
@@ -190,7 +195,6 @@ ReportResults ScanHost(const std::string& host, const HostSources& sources,
       results.header.daysOnlyInLogs.push_back(day.date);
     }
   }
-  return results;
 }
 
 }  // namespace tresk::report_command

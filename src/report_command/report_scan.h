@@ -21,4 +21,8 @@ unsigned ReadingThreads();
 ReportResults ScanHost(const std::string& host, const HostSources& sources,
                        const FoldOptions& options, unsigned readers = ReadingThreads());
 
+// Marks the days of the results that have a day file, and lists in the header those with
+// neither a day file nor a call, and those whose calls came from the current logs only.
+void NoteDayFiles(ReportResults& results, const HostSources& sources);
+
 }  // namespace tresk::report_command

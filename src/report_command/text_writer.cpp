@@ -103,7 +103,9 @@ std::vector<std::string> FileItems(const std::vector<std::string>& files) {
   return items;
 }
 
-std::vector<std::string> HeaderLines(const ReportHeader& header) {
+}  // namespace
+
+std::vector<std::string> TextHeaderLines(const ReportHeader& header) {
   std::vector<std::string> lines;
   AddListLines(lines, "Host:", {Visible(header.host)});
   const int64_t days = DaysIn(header.period);
@@ -111,6 +113,11 @@ std::vector<std::string> HeaderLines(const ReportHeader& header) {
                {IsoDate(header.period.from) + " to " + IsoDate(header.period.to) + " (" +
                 std::to_string(days) + (days == 1 ? " day)" : " days)")});
   AddListLines(lines, "Files read:", FileItems(header.files));
+  return lines;
+}
+
+std::vector<std::string> TextCountLines(const ReportHeader& header) {
+  std::vector<std::string> lines;
   std::vector<std::string> missing = DateRanges(header.daysWithoutFile);
   if (missing.empty()) missing.push_back("none");
   AddListLines(lines, "No day file:", missing);
@@ -122,6 +129,14 @@ std::vector<std::string> HeaderLines(const ReportHeader& header) {
   if (header.recordsWithoutNode > 0) {
     lines.push_back("Records without a node number: " + std::to_string(header.recordsWithoutNode));
   }
+  return lines;
+}
+
+namespace {
+
+std::vector<std::string> HeaderLines(const ReportHeader& header) {
+  std::vector<std::string> lines = TextHeaderLines(header);
+  for (std::string& line : TextCountLines(header)) lines.push_back(std::move(line));
   return lines;
 }
 
@@ -327,6 +342,11 @@ std::string WriteText(const ReportResults& results, const ViewRequest& request,
   ViewTable table = BuildViewTable(results, request);
   if (table.name == "nodes" && !request.wide) table = FittedToEightyColumns(std::move(table));
   AddTableLines(lines, table, style);
+  if (table.name == "failures") {
+    std::vector<int64_t> nodes;
+    for (const std::vector<Cell>& row : table.rows) nodes.push_back(std::get<int64_t>(row[0]));
+    for (std::string& line : LastLineGroupLines(results, nodes)) lines.push_back(std::move(line));
+  }
   std::string out;
   for (const std::string& line : lines) {
     out += line;

@@ -6,8 +6,10 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/call_fold.h"
@@ -55,6 +57,16 @@ std::optional<double> FailureRate(const NodeRow& row);  // percent of calls
 std::optional<double> ShareOfCost(const NodeRow& row);  // percent of connect time
 std::optional<double> NetCps(const NodeRow& row);       // bytes per connect second
 
+// Failed calls of one node whose last line (without the dropped columns) reads the same once
+// every run of digits is masked: "Connect Time 12 seconds" and "Connect Time 40 seconds" are
+// one group, "Connect Time # seconds".
+struct LastLineGroup {
+  std::string pattern;
+  int64_t calls = 0;
+  std::string latest;  // the group's latest line, as the host wrote it
+  Date latestDate{};
+};
+
 // Failed calls of one node by kind. The first three split the failures (every failed call is
 // in exactly one of them); noConnectTime counts the failed calls whose record has no
 // "Connect Time " at all, across those three.
@@ -67,6 +79,10 @@ struct FailureRow {
   int64_t neither = 0;      // neither of them
   int64_t noConnectTime = 0;
   std::optional<Date> lastFailure;
+  // The failed calls grouped by how they ended, most frequent first (filled when the scan
+  // kept the calls' lines), and those that came after the groups were full.
+  std::vector<LastLineGroup> lastLines;
+  int64_t lastLinesNotGrouped = 0;
 };
 
 // The calls of one day (of all nodes, or of one), folded as a node's are.
@@ -94,6 +110,37 @@ struct HourRow {
   int64_t noTime = 0;  // calls whose start line carries no time
 };
 
+// One call of the period, as its record states it, with where it starts in its file and, for a
+// failed call, the lines the host wrote for it (the calls view; see call_rows.h).
+struct CallRow {
+  Date date{};
+  int16_t minute = -1;  // of the day, from the call-start line's "HH:MM"; -1 when it has none
+  int64_t node = 0;
+  bool answered = false;  // "Answering" stands in the record
+  // The "Sending " and "Received " amounts over 1024, failed call or not; empty when the
+  // record has no such amount.
+  std::optional<double> kbSent;
+  std::optional<double> kbReceived;
+  bool sendOk = false;
+  bool receiveOk = false;
+  bool failed = false;  // no "Send OK" or no "Receive OK": the classic table's failure
+  std::optional<int64_t> connectSeconds;
+  std::optional<int64_t> maxPacket;
+  std::string_view file;  // as the host names it; lives as long as the scan's sources
+  uint64_t line = 0;      // where the call starts, from 1
+  // Failed calls only: the call's lines as the host wrote them, each ended by "\n", and how
+  // many lines of it were not kept (analysis::kMostKeptLines, kMostKeptBytes).
+  std::string logLines;
+  uint64_t logLinesCut = 0;
+};
+
+// The period of the same length just before another, and its nodes.
+struct PreviousResults {
+  Period period;
+  std::vector<NodeRow> nodes;  // ascending node order
+  NodeRow totals;
+};
+
 // Every view of one period. Rows are in ascending node order (days in date order); views
 // that sort or restrict (--sort, --top, --node) do so on copies.
 struct ReportResults {
@@ -103,6 +150,15 @@ struct ReportResults {
   std::vector<FailureRow> failures;
   std::vector<DayRow> days;
   std::vector<HourRow> hours;
+
+  // Filled by the scan that reads the calls' lines (ScanHostCalls), as asked:
+  // the latest failed calls in time order, and how many earlier ones were left out;
+  std::vector<CallRow> latestFailedCalls;
+  int64_t failedCallsLeftOut = 0;
+  // the previous period, for comparisons and link health;
+  std::optional<PreviousResults> previous;
+  // each node's last completed call (both "OK"s) over both periods.
+  std::map<int64_t, Date> lastCompletedCall;
 };
 
 }  // namespace tresk::report_command

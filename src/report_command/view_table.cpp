@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/numeric.h"
+#include "report_command/call_rows.h"
 
 namespace tresk::report_command {
 
@@ -188,7 +189,7 @@ void OrderRows(ViewTable& table, const ViewRequest& request) {
 }  // namespace
 
 const std::vector<std::string>& ViewNames() {
-  static const std::vector<std::string> names = {"nodes", "failures", "days", "hours"};
+  static const std::vector<std::string> names = {"nodes", "failures", "days", "hours", "calls"};
   return names;
 }
 
@@ -198,6 +199,7 @@ std::vector<std::string> ColumnNamesOf(std::string_view view, bool perNode) {
   if (view == "failures") columns = FailureColumns();
   if (view == "days") columns = DayColumns(perNode);
   if (view == "hours") columns = HourColumns();
+  if (view == "calls") return CallColumnNames();
   std::vector<std::string> names;
   for (const Column& column : columns) names.push_back(column.name);
   return names;

@@ -22,6 +22,8 @@ struct ViewRequest {
   std::optional<int64_t> top;
   std::vector<int64_t> nodes;  // --node, ascending
   bool wide = false;           // --wide: every column of the nodes view in text, not the 80 fit
+  bool failedOnly = false;     // --failed: the calls view's failed calls only
+  bool logLines = false;       // --lines: a failed call's lines below its row in text
 };
 
 enum class CellFormat {

@@ -1,0 +1,126 @@
+#include "report_command/call_rows.h"
+
+#include <cstdio>
+
+#include "analysis/logged_calls.h"
+#include "report_command/shown_text.h"
+
+namespace tresk::report_command {
+
+namespace {
+
+template <typename T>
+CallCell Optional(const std::optional<T>& value) {
+  if (!value) return std::monostate{};
+  return *value;
+}
+
+int Compare(const CallCell& a, const CallCell& b) {
+  if (const auto* x = std::get_if<std::string>(&a)) {
+    const int order = x->compare(std::get<std::string>(b));
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+  }
+  auto number = [](const CallCell& c) -> double {
+    if (const auto* i = std::get_if<int64_t>(&c)) return static_cast<double>(*i);
+    if (const auto* d = std::get_if<double>(&c)) return *d;
+    if (const auto* f = std::get_if<bool>(&c)) return *f ? 1.0 : 0.0;
+    return static_cast<double>(std::chrono::sys_days{std::get<Date>(c)}.time_since_epoch().count());
+  };
+  const auto* ia = std::get_if<int64_t>(&a);
+  const auto* ib = std::get_if<int64_t>(&b);
+  if (ia && ib) return *ia < *ib ? -1 : (*ia > *ib ? 1 : 0);
+  const double x = number(a);
+  const double y = number(b);
+  return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+}  // namespace
+
+const std::vector<CallColumn>& CallColumns() {
+  static const std::vector<CallColumn> columns = {
+      {"date", "Date", true},
+      {"time", "Time", true},
+      {"node", "Node", true},
+      {"direction", "Direction", true},
+      {"kb_sent", "kB sent", false},
+      {"kb_received", "kB recd", false},
+      {"send_ok", "Send OK", false},
+      {"receive_ok", "Recv OK", false},
+      {"failed", "Failed", false},
+      {"connect_seconds", "Connect s", false},
+      {"max_packet", "Max packet", false},
+      {"file", "File", true},
+      {"line", "Line", true},
+  };
+  return columns;
+}
+
+std::vector<std::string> CallColumnNames() {
+  std::vector<std::string> names;
+  for (const CallColumn& column : CallColumns()) names.emplace_back(column.name);
+  return names;
+}
+
+std::string TimeText(int16_t minute) {
+  if (minute < 0) return "";
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d:%02d", minute / 60, minute % 60);
+  return text;
+}
+
+CallCell CallCellOf(const CallRow& row, std::size_t column) {
+  switch (column) {
+    case 0:
+      return row.date;
+    case 1:
+      return row.minute < 0 ? CallCell{} : CallCell{TimeText(row.minute)};
+    case 2:
+      return row.node;
+    case 3:
+      return std::string(row.answered ? "answered" : "placed");
+    case 4:
+      return Optional(row.kbSent);
+    case 5:
+      return Optional(row.kbReceived);
+    case 6:
+      return row.sendOk;
+    case 7:
+      return row.receiveOk;
+    case 8:
+      return row.failed;
+    case 9:
+      return Optional(row.connectSeconds);
+    case 10:
+      return Optional(row.maxPacket);
+    case 11:
+      return ShownText(row.file);
+    case 12:
+      return static_cast<int64_t>(row.line);
+    default:
+      return std::monostate{};
+  }
+}
+
+std::vector<std::string> LogLinesOf(const CallRow& row) {
+  std::vector<std::string> lines;
+  std::string_view rest = row.logLines;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    lines.push_back(ShownText(rest.substr(0, end)));
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+  }
+  if (row.logLinesCut > 0) lines.push_back(analysis::CutMark(row.logLinesCut));
+  return lines;
+}
+
+bool CallBefore(const CallRow& a, const CallRow& b, std::size_t column, bool reverse) {
+  const CallCell x = CallCellOf(a, column);
+  const CallCell y = CallCellOf(b, column);
+  const bool emptyX = std::holds_alternative<std::monostate>(x);
+  const bool emptyY = std::holds_alternative<std::monostate>(y);
+  if (emptyX || emptyY) return !emptyX && emptyY;
+  const int order = Compare(x, y);
+  return CallColumns()[column].ascending != reverse ? order < 0 : order > 0;
+}
+
+}  // namespace tresk::report_command

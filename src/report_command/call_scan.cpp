@@ -1,0 +1,215 @@
+#include "report_command/call_scan.h"
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <optional>
+
+#include "analysis/call_facts.h"
+#include "analysis/logged_calls.h"
+#include "analysis/node_table.h"
+#include "platform/read_only_files.h"
+#include "report_command/period.h"
+#include "report_command/report_scan.h"
+
+namespace tresk::report_command {
+
+namespace {
+
+// A node's failed calls end in a few ways; a log whose last lines all differ even with their
+// numbers masked would otherwise make a group per call.
+constexpr std::size_t kMostGroupsPerNode = 100;
+// Of a call's last line, this much is kept for its group.
+constexpr std::size_t kMostLastLineBytes = 512;
+
+// The minute of the day of "HH:MM" in the dropped columns, -1 when they hold no time.
+int16_t MinuteOf(std::string_view dropped) {
+  auto digit = [&](std::size_t i) { return dropped[i] >= '0' && dropped[i] <= '9'; };
+  if (dropped.size() < 5 || dropped[2] != ':' || !digit(0) || !digit(1) || !digit(3) || !digit(4)) {
+    return -1;
+  }
+  const int hour = (dropped[0] - '0') * 10 + (dropped[1] - '0');
+  const int minute = (dropped[3] - '0') * 10 + (dropped[4] - '0');
+  return hour < 24 && minute < 60 ? static_cast<int16_t>(hour * 60 + minute) : int16_t{-1};
+}
+
+// The amount after a keyword the record holds, in kilobytes; nothing when it has none.
+std::optional<double> StatedKb(std::string_view record, const analysis::RecordKeys& keys,
+                               analysis::RecordKeys::Key key) {
+  const std::size_t at = keys.position[key];
+  if (at == 0) return std::nullopt;
+  return analysis::LeadingNumber(record.substr(at - 1 + analysis::RecordKeys::kWords[key].size())) /
+         1024.0;
+}
+
+CallRow RowOf(const CallItem& item, const analysis::LoggedCall& call, std::string_view file) {
+  CallRow row;
+  row.date = item.date;
+  row.minute = MinuteOf(call.dropped);
+  row.node = item.node;
+  row.answered = call.keys->position[analysis::RecordKeys::kAnswering] > 0;
+  row.kbSent = StatedKb(call.record, *call.keys, analysis::RecordKeys::kSending);
+  row.kbReceived = StatedKb(call.record, *call.keys, analysis::RecordKeys::kReceived);
+  row.sendOk = item.sendOk;
+  row.receiveOk = item.receiveOk;
+  row.failed = !item.transferred;
+  if (item.hasConnectTime) row.connectSeconds = analysis::RoundedInt64(item.connectSeconds);
+  if (item.hasMaxPacket) row.maxPacket = analysis::RoundedInt64(item.maxPacket);
+  row.file = file;
+  row.line = call.startLine;
+  return row;
+}
+
+struct NodeGroups {
+  std::map<std::string, LastLineGroup> byPattern;
+  int64_t notGrouped = 0;
+};
+
+void AddToGroups(NodeGroups& groups, std::string_view lastLine, Date date) {
+  const std::size_t first = lastLine.find_first_not_of(" \t");
+  lastLine.remove_prefix(first == std::string_view::npos ? lastLine.size() : first);
+  while (!lastLine.empty() && (lastLine.back() == ' ' || lastLine.back() == '\t')) {
+    lastLine.remove_suffix(1);
+  }
+  std::string pattern = MaskedNumbers(lastLine);
+  auto found = groups.byPattern.find(pattern);
+  if (found == groups.byPattern.end()) {
+    if (groups.byPattern.size() >= kMostGroupsPerNode) {
+      ++groups.notGrouped;
+      return;
+    }
+    found = groups.byPattern.emplace(pattern, LastLineGroup{}).first;
+    found->second.pattern = std::move(pattern);
+  }
+  LastLineGroup& group = found->second;
+  group.calls += 1;
+  // Files are read oldest first: the one read last is the latest.
+  if (group.calls == 1 || date >= group.latestDate) {
+    group.latest.assign(lastLine);
+    group.latestDate = date;
+  }
+}
+
+void NoteLastCompleted(std::map<int64_t, Date>& last, const CallItem& item) {
+  if (!item.transferred) return;
+  auto [at, made] = last.emplace(item.node, item.date);
+  if (!made && item.date > at->second) at->second = item.date;
+}
+
+}  // namespace
+
+std::string MaskedNumbers(std::string_view line) {
+  std::string masked;
+  masked.reserve(line.size());
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const bool digit = line[i] >= '0' && line[i] <= '9';
+    if (!digit) {
+      masked += line[i];
+    } else if (i == 0 || !(line[i - 1] >= '0' && line[i - 1] <= '9')) {
+      masked += '#';
+    }
+  }
+  return masked;
+}
+
+ReportHeader HeaderBeforeScan(const std::string& host, const HostSources& sources,
+                              const Period& period) {
+  ReportHeader header;
+  header.host = host;
+  header.period = period;
+  for (const SourceFile& file : sources.files) header.files.push_back(file.dosName);
+  return header;
+}
+
+ReportResults ScanHostCalls(const std::string& host, const HostSources& sources,
+                            const CallScanOptions& options, const CallReceiver& onCall) {
+  ViewFold current(options.fold);
+  std::optional<ViewFold> previous;
+  FoldOptions previousOptions = options.fold;
+  previousOptions.period = PreviousPeriodOf(options.fold.period);
+  previousOptions.daysByNode = false;
+  if (options.withPrevious) previous.emplace(previousOptions);
+
+  std::map<int64_t, Date> lastCompleted;
+  std::map<int64_t, NodeGroups> groups;
+  std::deque<CallRow> latestFailed;
+  int64_t failedLeftOut = 0;
+  std::string_view fileName;
+
+  analysis::LoggedCallReader reader(
+      [&](const analysis::LoggedCall& call) {
+        RecordCounts counts;
+        std::optional<CallItem> item =
+            current.ReadRecord(call.record, *call.keys, call.dropped, counts);
+        // The header counts what the period's reading finds; the previous period only adds
+        // its calls.
+        current.AddCounts(counts);
+        if (!item) {
+          if (!previous) return;
+          RecordCounts ignored;
+          item = previous->ReadRecord(call.record, *call.keys, call.dropped, ignored);
+          if (!item) return;
+          previous->Fold(*item);
+          NoteLastCompleted(lastCompleted, *item);
+          return;
+        }
+        current.Fold(*item);
+        NoteLastCompleted(lastCompleted, *item);
+        CallRow row = RowOf(*item, call, fileName);
+        if (row.failed) {
+          AddToGroups(groups[row.node],
+                      analysis::LastRecordLine(call.record).substr(0, kMostLastLineBytes),
+                      row.date);
+        }
+        if (row.failed && options.keepLines) {
+          row.logLines.assign(call.lines);
+          row.logLinesCut = call.linesCut;
+        }
+        if (row.failed && options.latestFailedCalls > 0) {
+          if (latestFailed.size() == options.latestFailedCalls) {
+            latestFailed.pop_front();
+            ++failedLeftOut;
+          }
+          latestFailed.push_back(row);
+        }
+        onCall(std::move(row));
+      },
+      options.keepLines);
+
+  for (const SourceFile& file : sources.files) {
+    fileName = file.dosName;
+    current.ReadingLog(file.isLog);
+    if (previous) previous->ReadingLog(file.isLog);
+    platform::ReadOnlyTextFile text(file.path, file.dosName);
+    platform::ForEachLineOf(text.lines(), file.dosName,
+                            [&](std::string_view line) { reader.AddReaderLine(line); });
+    reader.Finish();
+  }
+
+  ReportResults results = current.Finish(HeaderBeforeScan(host, sources, options.fold.period));
+  NoteDayFiles(results, sources);
+  for (FailureRow& row : results.failures) {
+    const auto found = groups.find(row.node);
+    if (found == groups.end()) continue;
+    for (auto& [pattern, group] : found->second.byPattern)
+      row.lastLines.push_back(std::move(group));
+    std::stable_sort(row.lastLines.begin(), row.lastLines.end(),
+                     [](const LastLineGroup& a, const LastLineGroup& b) {
+                       if (a.calls != b.calls) return a.calls > b.calls;
+                       return a.latestDate > b.latestDate;
+                     });
+    row.lastLinesNotGrouped = found->second.notGrouped;
+  }
+  results.latestFailedCalls.assign(std::make_move_iterator(latestFailed.begin()),
+                                   std::make_move_iterator(latestFailed.end()));
+  results.failedCallsLeftOut = failedLeftOut;
+  if (previous) {
+    ReportResults before = previous->Finish(ReportHeader{});
+    results.previous =
+        PreviousResults{previousOptions.period, std::move(before.nodes), before.totals};
+  }
+  results.lastCompletedCall = std::move(lastCompleted);
+  return results;
+}
+
+}  // namespace tresk::report_command

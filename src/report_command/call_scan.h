@@ -1,0 +1,41 @@
+#pragma once
+// The pass of the report mode that also follows each call's lines: one row per call of the
+// period with where it starts in its file, the failed calls' own lines, how they ended, and the
+// period before for comparisons and link health. Each file is read once, in order, by one
+// reader; memory is the longest call and the rows per node and day (plus the latest failed
+// calls kept, when asked).
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "report_command/host_sources.h"
+#include "report_command/view_fold.h"
+#include "report_command/view_results.h"
+
+namespace tresk::report_command {
+
+struct CallScanOptions {
+  FoldOptions fold;                   // the period and the nodes asked for
+  bool withPrevious = false;          // also the period of the same length just before it
+  bool keepLines = false;             // the failed calls' own lines
+  std::size_t latestFailedCalls = 0;  // kept in the results (with their lines)
+};
+
+// Takes each call of the period (of the nodes asked for), in file order.
+using CallReceiver = std::function<void(CallRow&& row)>;
+
+// The header's part that is known before the files are read: the host, the period and the
+// files to be read.
+ReportHeader HeaderBeforeScan(const std::string& host, const HostSources& sources,
+                              const Period& period);
+
+// "Connect Time 12 seconds" as "Connect Time # seconds": each run of digits as one "#".
+std::string MaskedNumbers(std::string_view line);
+
+// The files of sources (which must cover the previous period when it is asked for), folded as
+// ScanHost folds them, every call of the period also given to onCall.
+ReportResults ScanHostCalls(const std::string& host, const HostSources& sources,
+                            const CallScanOptions& options, const CallReceiver& onCall);
+
+}  // namespace tresk::report_command

@@ -1,0 +1,28 @@
+#pragma once
+// The calls view's writers: each takes the header known before the files are read, then the
+// rows one at a time as the scan gives them, then the results (with the header's counts).
+// Text, CSV and TSV write each row as it comes and hold none; JSON holds the rows, one per call
+// of the period, and writes them at the end.
+
+#include <memory>
+#include <string_view>
+
+#include "report_command/byte_output.h"
+#include "report_command/text_style.h"
+#include "report_command/view_results.h"
+
+namespace tresk::report_command {
+
+class CallWriter {
+ public:
+  virtual ~CallWriter() = default;
+  virtual void Begin(const ReportHeader& header) = 0;
+  virtual void Row(const CallRow& row) = 0;
+  virtual void End(const ReportResults& results) = 0;
+};
+
+// For text, csv, tsv and json; logLines puts a failed call's lines below its row in text.
+std::unique_ptr<CallWriter> MakeCallWriter(std::string_view format, ByteOutput& out,
+                                           const TextStyle& style, bool logLines);
+
+}  // namespace tresk::report_command
