@@ -37,6 +37,23 @@ manual_statuses=$(sed -n '/^\.SH EXIT STATUS/,/^\.SH [A-Z]/p' "$TRESK_SOURCE_DIR
 check "exit statuses: --help ($usage_statuses) = README ($readme_statuses)" [ "$usage_statuses" = "$readme_statuses" ]
 check "exit statuses: manual ($manual_statuses) = README ($readme_statuses)" [ "$manual_statuses" = "$readme_statuses" ]
 check "exit statuses: 0 to 3" [ "$readme_statuses" = "0 1 2 3 " ]
+# The messages it lists are those of the README's table and of the manual page's DIAGNOSTICS,
+# word for word, placeholders as <name> (\fIname\fP in roff); a message added to one of the
+# three and not the others fails here.
+readme_messages=$(sed -n '/^### Messages/,/^###/p' "$TRESK_SOURCE_DIR/README.md" | grep '^| `' |
+  cut -d'|' -f2 | grep -o '`[^`]*`' | tr -d '`' | sed 's/^TRESK: //' | sort)
+manual_messages=$(sed -n '/^\.SH DIAGNOSTICS/,/^\.SH [A-Z]/p' "$TRESK_SOURCE_DIR/docs/tresk.1" |
+  grep -A1 '^\.TP' | sed -n 's/^\.B "\(.*\)"$/\1/p' |
+  sed 's/\\fI\([^\\]*\)\\fP/<\1>/g; s/\\-/-/g; s/\\e/\\/g' | sort)
+usage_messages=$(sed -n '/^Messages/,/^$/p' <<<"$usage" | sed -n 's/^  //p' | sort)
+check "messages: README lists some ($(wc -l <<<"$readme_messages"))" [ "$(wc -l <<<"$readme_messages")" -gt 10 ]
+check "messages: --help = README" diff <(echo "$usage_messages") <(echo "$readme_messages")
+check "messages: manual = README" diff <(echo "$manual_messages") <(echo "$readme_messages")
+# What it says of the files is what they do: the report is replaced whole, an empty file kept.
+check "usage: tresk.txt is replaced whole" grep -q 'renamed' <<<"$usage"
+check "usage: an empty file is kept" grep -qF 'counts as missing and is kept' <<<"$usage"
+check "usage: nothing is emptied or deleted but its own files" \
+  bash -c "! grep -qiE 'emptied|any empty file' <<<\"\$1\"" _ "$usage"
 
 # The same words among others, in another case, or with a blank around them: a run as before.
 # In a directory without syspaths.cfg that is a start-up stop, which leaves its trace. (A stop for
