@@ -29,6 +29,29 @@ SHIM
 chmod +x "$WORK/bin/faketime"
 export PATH="$WORK/bin:$PATH"
 
+# for_nobody: sets as_nobody to the command that runs a program as the user nobody and
+# tresk_for_nobody to a copy of the analyser that user can run. Root is not bound by
+# permissions, so the refused runs are made as nobody; a checkout inside a private directory
+# (mode 700, such as root's home) is out of that user's reach, so the copy goes into WORK.
+# Returns 1, having said why, when not root or when nobody cannot run even the copy (WORK in a
+# private place, an emulated build whose binary stays in the checkout): the caller skips.
+for_nobody() {
+  as_nobody=()
+  tresk_for_nobody=$TRESK
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "SKIP (not root): the cases run as the user nobody"
+    return 1
+  fi
+  as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  cp "$TRESK" "$WORK/bin/tresk-for-nobody"
+  chmod a+rx "$WORK" "$WORK/bin" "$WORK/bin/tresk-for-nobody" "$WORK/bin/faketime"
+  tresk_for_nobody=$WORK/bin/tresk-for-nobody
+  if ! "${as_nobody[@]}" "$tresk_for_nobody" --version >/dev/null 2>&1; then
+    echo "SKIP: the user nobody cannot run $tresk_for_nobody (is a directory above it private?)"
+    return 1
+  fi
+}
+
 fail() {
   echo "FAIL: $*" >&2
   if [ -n "${last_err:-}" ] && [ -s "$last_err" ]; then

@@ -131,15 +131,14 @@ says_on_stderr "blocked day file" "$main" "$(cd "$main" && pwd -P)/DATA/netlog93
 
 # --- Permission failures: which file, in which directory, reading or writing. ---
 
-# Root is not bound by permissions: the refused runs are made as nobody.
-run_as=()
-if [ "$(id -u)" -eq 0 ]; then
-  run_as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-  chmod a+rx "$WORK" "$WORK/bin"
-fi
+# Root is not bound by permissions: the refused runs are made as nobody, with a copy of the
+# analyser that nobody can reach wherever the checkout is.
+refusing=true
+if [ "$(id -u)" -eq 0 ] && ! for_nobody; then refusing=false; fi
 # case | what is refused (below the main directory) | its mode | the DOS name | the DOS
 # directory | reading or writing
 while IFS='|' read -r case target mode name directory access; do
+  "$refusing" || continue
   main=$(make_host "$case")
   call 12 03-18-1993 >"$main/DATA/network.log"
   call 7 03-17-1993 >"$main/DATA/netlog93.075"
@@ -147,7 +146,7 @@ while IFS='|' read -r case target mode name directory access; do
   chmod "$mode" "$main/$target"
   status=0
   last_err="$main/../err.txt"
-  (cd "$main" && LC_ALL=C.UTF-8 "${run_as[@]}" faketime "$today" "$TRESK" NETWORKID=1) \
+  (cd "$main" && LC_ALL=C.UTF-8 "${as_nobody[@]}" faketime "$today" "${tresk_for_nobody:-$TRESK}" NETWORKID=1) \
     >"$main/../out.txt" 2>"$main/../err.txt" </dev/null || status=$?
   chmod u+rwx "$main/$target"
   check "$case: status 1 (was $status)" [ "$status" -eq 1 ]

@@ -71,18 +71,19 @@ check "the tree is unchanged" [ "$before" = "$after" ]
 check "no trace, report or day file made" \
   [ -z "$(find "$WORK/report" -newer "$data/netlog26.343" \( -name 'TRESK*' -o -name tresk.txt -o -name 'netlog26.35[4-6]' \))" ]
 chmod -R a-w "$WORK/report"
-chmod a+rx "$WORK" "$WORK/bin"
-cp "$TRESK" "$WORK/bin/tresk-copy"
-chmod a+rx "$WORK/bin/tresk-copy"
-as_user=()
-if [ "$(id -u)" -eq 0 ]; then as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups); fi
-status=0
-(cd "$main" && LC_ALL=C "${as_user[@]}" faketime "$today" "$WORK/bin/tresk-copy" report --view failures) \
-  >"$WORK/ro.out" 2>"$WORK/ro.err" || status=$?
-check "read-only tree as an unprivileged user: status 0 (was $status)" [ "$status" -eq 0 ]
-check "read-only tree: the failures view" grep -qE '^ +45 +2 +1 +0 +1 +0 +0 +2026-12-20$' "$WORK/ro.out"
-check "read-only tree: nothing on standard error ($(head -c 300 "$WORK/ro.err"))" [ ! -s "$WORK/ro.err" ]
-check "read-only tree: unchanged" [ "$before" = "$(snapshot "$main")" ]
+# Root may write anywhere: then the run is made as nobody (with a copy it can reach).
+as_nobody=()
+tresk_for_nobody=$TRESK
+if [ "$(id -u)" -ne 0 ] || for_nobody; then
+  chmod a+rx "$WORK"
+  status=0
+  (cd "$main" && LC_ALL=C "${as_nobody[@]}" faketime "$today" "$tresk_for_nobody" report --view failures) \
+    >"$WORK/ro.out" 2>"$WORK/ro.err" || status=$?
+  check "read-only tree as an unprivileged user: status 0 (was $status)" [ "$status" -eq 0 ]
+  check "read-only tree: the failures view" grep -qE '^ +45 +2 +1 +0 +1 +0 +0 +2026-12-20$' "$WORK/ro.out"
+  check "read-only tree: nothing on standard error ($(head -c 300 "$WORK/ro.err"))" [ ! -s "$WORK/ro.err" ]
+  check "read-only tree: unchanged" [ "$before" = "$(snapshot "$main")" ]
+fi
 chmod -R u+w "$WORK/report"
 
 # Text in a pipe: plain, no escape sequences, no box.
