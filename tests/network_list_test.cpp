@@ -61,7 +61,7 @@ class NetworkListTest : public ::testing::Test, public testing::DosFileCalls {
     ASSERT_TRUE(ChangeDrive('C'));
     ASSERT_TRUE(ChangeDirectory("\\ODAX"));
     paths_ = hostcfg::SystemPathsOf(Padded("C:\\ODAX") + Padded("") + Padded("C:\\ODAX\\DATA"));
-    session::OpenTrace(session_, traceName_, "OPEN");
+    traceName_ = session::StartTrace(session_);
   }
 
   static std::string Padded(const std::string& path) {

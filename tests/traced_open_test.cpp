@@ -20,6 +20,8 @@
 namespace tresk {
 namespace {
 
+using platform::Access;
+using platform::OpenMode;
 using testing::FailureOf;
 using testing::ReadFile;
 using testing::TempDir;
@@ -77,14 +79,14 @@ class TracedOpenTest : public ::testing::Test, public testing::DosFileCalls {
   std::string Trace() const { return ReadFile(session_.trace().path); }
 
   void StartTrace() {
-    session::OpenTrace(session_, traceName_, "OPEN");
+    traceName_ = session::StartTrace(session_);
     ASSERT_EQ(traceName_, "TRESK297.LOG");
   }
 
   // A traced open, its handle kept under its number.
-  void Keep(session::HostSession& session, std::string_view name, std::string_view mode,
-            std::string_view access, int16_t number, int32_t length) {
-    platform::DosFile file = session::TracedOpen(session, name, mode, access, number, length);
+  void Keep(session::HostSession& session, std::string_view name, platform::OpenWay way,
+            int16_t number) {
+    platform::DosFile file = session::TracedOpen(session, name, way, number);
     if (file.IsOpen()) Handle(number) = std::move(file);
   }
 
@@ -109,29 +111,23 @@ TEST_F(TracedOpenTest, TheTraceNameComesFromTheSecondsOfTheDay) {
     SCOPED_TRACE(c.name);
     clock_.Set("01-07-1993", c.seconds);
     std::string name;
-    session::OpenTrace(session_, name, "OPEN");
+    name = session::StartTrace(session_);
     EXPECT_EQ(name, c.name);
     EXPECT_EQ(session_.trace().path, Main(c.name));
     EXPECT_TRUE(IsFileOpen(session::kTraceFileNumber));
-    session::OpenTrace(session_, name, "CLOSE", kMainDir);
+    session::EndTrace(session_, name, kMainDir);
     EXPECT_FALSE(fs::exists(Main(c.name)));
   }
 }
 
-TEST_F(TracedOpenTest, TheRequestWordIsSearchedForOpen) {
-  session::OpenTrace(session_, traceName_, "please open it");
-  EXPECT_TRUE(IsFileOpen(session::kTraceFileNumber));
-  session::OpenTrace(session_, traceName_, "anything else", kMainDir);
-  EXPECT_FALSE(IsFileOpen(session::kTraceFileNumber));
-}
-
 TEST_F(TracedOpenTest, EachRequestIsInTheTraceBeforeTheFileIsOpened) {
   StartTrace();
-  Keep(session_, "tresk.txt", "OUTPUT", "", 1, 0);
+  Keep(session_, "tresk.txt", platform::OpenWay{.mode = OpenMode::Output}, 1);
   const std::string first = Block("tresk.txt", "OUTPUT", "", 1, 0);
   EXPECT_EQ(Trace(), first);
   WriteFile(Main("syspaths.cfg"), std::string(360, 'x'));
-  Keep(session_, "syspaths.cfg", "RANDOM", "READ", 2, 360);
+  Keep(session_, "syspaths.cfg",
+       platform::OpenWay{.mode = OpenMode::Random, .access = Access::Read, .recordLength = 360}, 2);
   EXPECT_EQ(Trace(), first + Block("syspaths.cfg", "RANDOM", "READ", 2, 360));
   EXPECT_EQ(GetRecord(2, 1), std::string(360, 'x'));
 }
@@ -139,12 +135,22 @@ TEST_F(TracedOpenTest, EachRequestIsInTheTraceBeforeTheFileIsOpened) {
 TEST_F(TracedOpenTest, AFailingRequestLeavesItsBlockLast) {
   StartTrace();
   const std::string name = "C:\\ODAX\\DATA\\net.0";
-  EXPECT_EQ(FailureOf([&] { Keep(session_, name, "INPUT", "READ", 1, 0); }), "Path not found");
+  EXPECT_EQ(FailureOf([&] {
+              Keep(session_, name,
+                   platform::OpenWay{.mode = OpenMode::Input, .access = Access::Read}, 1);
+            }),
+            "Path not found");
   EXPECT_TRUE(EndsWith(Trace(), Block(name, "INPUT", "READ", 1, 0)));
-  EXPECT_EQ(FailureOf([&] { Keep(session_, "zemla.net", "INPUT", "READ", 2, 0); }),
+  EXPECT_EQ(FailureOf([&] {
+              Keep(session_, "zemla.net",
+                   platform::OpenWay{.mode = OpenMode::Input, .access = Access::Read}, 2);
+            }),
             "File not found");
   EXPECT_TRUE(EndsWith(Trace(), Block("zemla.net", "INPUT", "READ", 2, 0)));
-  EXPECT_EQ(FailureOf([&] { Keep(session_, "rec", "RANDOM", "READ", 1, 0); }),
+  EXPECT_EQ(FailureOf([&] {
+              Keep(session_, "rec",
+                   platform::OpenWay{.mode = OpenMode::Random, .access = Access::Read}, 1);
+            }),
             "Illegal function call");
   EXPECT_TRUE(EndsWith(Trace(), Block("rec", "RANDOM", "READ", 1, 0)));
   // The trace file stays behind for the operator to read.
@@ -152,47 +158,45 @@ TEST_F(TracedOpenTest, AFailingRequestLeavesItsBlockLast) {
 }
 
 TEST_F(TracedOpenTest, WithoutATraceNothingIsOpened) {
-  EXPECT_EQ(FailureOf([&] { Keep(session_, "x", "OUTPUT", "", 1, 0); }), "Bad file name or number");
+  EXPECT_EQ(FailureOf([&] { Keep(session_, "x", platform::OpenWay{.mode = OpenMode::Output}, 1); }),
+            "Bad file name or number");
   EXPECT_FALSE(fs::exists(Main("x")));
 }
 
-TEST_F(TracedOpenTest, ModeAndAccessWordsSelectTheWay) {
+TEST_F(TracedOpenTest, EachWayIsTracedInTheHostsWords) {
   StartTrace();
   WriteFile(Main("data"), "line\r\n");
   struct Case {
-    const char* mode;
-    const char* access;
-    bool opens;
-    bool reads;   // ReadBytes works
-    bool writes;  // WriteLine works
+    platform::OpenMode mode;
+    platform::Access access;
+    const char* modeWord;
+    const char* accessWord;  // none stated: for reading and writing
+    bool reads;              // ReadBytes works
+    bool writes;             // WriteLine works
   };
   const Case cases[] = {
-      {"OUTPUT", "READ", true, false, true}, {"APPEND", "READ", true, false, true},
-      {"BINARY", "READ", true, true, false}, {"BINARY", "WRITE", true, false, false},
-      {"BINARY", "", true, true, false},     {"RANDOM", "READ WRITE", true, true, false},
-      {"RANDOM", "read", true, true, false}, {"input", "", false, false, false},
-      {"Output", "", false, false, false},   {" INPUT", "", false, false, false},
-      {"", "", false, false, false},
+      {OpenMode::Output, Access::Read, "OUTPUT", "READ", false, true},
+      {OpenMode::Append, Access::Read, "APPEND", "READ", false, true},
+      {OpenMode::Binary, Access::Read, "BINARY", "READ", true, false},
+      {OpenMode::Binary, Access::Write, "BINARY", "WRITE", false, false},
+      {OpenMode::Binary, Access::ReadWrite, "BINARY", "", true, false},
+      {OpenMode::Random, Access::ReadWrite, "RANDOM", "", true, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.mode) + "/" + c.access);
+    SCOPED_TRACE(std::string(c.modeWord) + "/" + c.accessWord);
     const std::string before = Trace();
-    Keep(session_, "new", c.mode, c.access, 3, 8);
-    EXPECT_EQ(Trace(), before + Block("new", c.mode, c.access, 3, 8));
-    EXPECT_EQ(IsFileOpen(3), c.opens);
+    Keep(session_, "new", {.mode = c.mode, .access = c.access, .recordLength = 8}, 3);
+    EXPECT_EQ(Trace(), before + Block("new", c.modeWord, c.accessWord, 3, 8));
+    EXPECT_TRUE(IsFileOpen(3));
     // OUTPUT replaces the file whole when it is closed.
-    EXPECT_EQ(fs::exists(Main("new")), c.opens && std::string(c.mode) != "OUTPUT");
-    if (c.opens) {
-      EXPECT_EQ(FailureOf([&] { ReadBytes(3, 0, 1); }).empty(), c.reads);
-      EXPECT_EQ(FailureOf([&] { WriteLine(3, "x"); }).empty(), c.writes);
-    } else {
-      EXPECT_EQ(FailureOf([&] { WriteLine(3, "x"); }), "Bad file name or number");
-    }
+    EXPECT_EQ(fs::exists(Main("new")), c.mode != OpenMode::Output);
+    EXPECT_EQ(FailureOf([&] { ReadBytes(3, 0, 1); }).empty(), c.reads);
+    EXPECT_EQ(FailureOf([&] { WriteLine(3, "x"); }).empty(), c.writes);
     CloseFile(3);
-    EXPECT_EQ(fs::exists(Main("new")), c.opens);
+    EXPECT_TRUE(fs::exists(Main("new")));
     fs::remove(Main("new"));
   }
-  Keep(session_, "data", "INPUT", "", 3, 0);
+  Keep(session_, "data", platform::OpenWay{.mode = OpenMode::Input}, 3);
   EXPECT_EQ(ReadLine(3), "line");
 }
 
@@ -205,18 +209,18 @@ TEST_F(TracedOpenTest, FileExists) {
 
   struct Case {
     const char* name;
-    const char* answer;
+    bool exists;
     bool leftThere;
   };
   const Case cases[] = {
-      {"C:\\ODAX\\DATA\\missing", "N", false},
-      {"C:\\ODAX\\DATA\\EMPTY", "N", true},  // an empty file counts as missing, and stays
-      {"data\\FULL", "Y", true},
+      {"C:\\ODAX\\DATA\\missing", false, false},
+      {"C:\\ODAX\\DATA\\EMPTY", false, true},  // an empty file counts as missing, and stays
+      {"data\\FULL", true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string before = Trace();
-    EXPECT_EQ(session::FileExists(session_, c.name), c.answer);
+    EXPECT_EQ(session::FileExists(session_, c.name), c.exists);
     // The lowest free number: 1 holds another file.
     EXPECT_EQ(Trace(), before + Block(c.name, "BINARY", "READ", 2, 0));
     EXPECT_FALSE(IsFileOpen(2));
@@ -233,7 +237,7 @@ TEST_F(TracedOpenTest, FileExists) {
   ASSERT_EQ(::mkfifo(Main("DATA/fifo").c_str(), 0600), 0);
 #endif
   EXPECT_FALSE(session_.HadDeferredFailure());
-  EXPECT_EQ(session::FileExists(session_, "C:\\ODAX\\DATA\\" + special), "N");
+  EXPECT_FALSE(session::FileExists(session_, "C:\\ODAX\\DATA\\" + special));
   EXPECT_TRUE(session_.HadDeferredFailure());
 #ifndef _WIN32
   EXPECT_TRUE(fs::exists(Main("DATA/fifo")));
@@ -251,11 +255,11 @@ TEST_F(TracedOpenTest, ATraceThatHoldsDataIsNeverReused) {
   WriteFile(Main("TRESK299.LOG"), "");  // empty: free to use
   SteppingClock stepping({43297.2, 43297.4, 43297.9, 43298.1, 43299.0});
   const testing::ScopedClock useStepping(stepping);
-  session::OpenTrace(session_, traceName_, "OPEN");
+  traceName_ = session::StartTrace(session_);
   EXPECT_EQ(traceName_, "TRESK299.LOG");
   EXPECT_EQ(ReadFile(Main("TRESK297.LOG")), "left by a run that stopped\r\n");
   EXPECT_EQ(ReadFile(Main("TRESK298.LOG")), "another\r\n");
-  Keep(session_, "x", "OUTPUT", "", 1, 0);
+  Keep(session_, "x", platform::OpenWay{.mode = OpenMode::Output}, 1);
   EXPECT_EQ(ReadFile(Main("TRESK299.LOG")), Block("x", "OUTPUT", "", 1, 0));
 }
 
@@ -263,7 +267,7 @@ TEST_F(TracedOpenTest, AClockThatDoesNotMoveOnStopsTheSearch) {
   WriteFile(Main("TRESK297.LOG"), "old");
   session_.trace().nameWait = std::chrono::milliseconds(200);
   try {
-    session::OpenTrace(session_, traceName_, "OPEN");
+    traceName_ = session::StartTrace(session_);
     ADD_FAILURE() << "opened " << traceName_;
   } catch (const base::RunError& error) {
     EXPECT_NE(std::string(error.what()).find("TRESK297.LOG"), std::string::npos) << error.what();
@@ -285,7 +289,7 @@ TEST_F(TracedOpenTest, WhenEveryNameHoldsDataTheRunStopsAtOnce) {
   for (const std::string& name : names) WriteFile(Main(name), "old");
   // A long wait would show that the search did not see the pattern was used up.
   session_.trace().nameWait = std::chrono::minutes(10);
-  EXPECT_NE(FailureOf([&] { session::OpenTrace(session_, traceName_, "OPEN"); }), "");
+  EXPECT_NE(FailureOf([&] { traceName_ = session::StartTrace(session_); }), "");
   EXPECT_FALSE(IsFileOpen(session::kTraceFileNumber));
   EXPECT_EQ(ReadFile(Main("TRESK297.LOG")), "old");
 }
@@ -294,7 +298,7 @@ TEST_F(TracedOpenTest, CloseReturnsToTheMainDirectoryAndDeletesTheTrace) {
   StartTrace();
   fs::create_directory(Main("DATA"));
   ASSERT_TRUE(ChangeDirectory("C:\\ODAX\\DATA"));
-  session::OpenTrace(session_, traceName_, "CLOSE", kMainDir);
+  session::EndTrace(session_, traceName_, kMainDir);
   EXPECT_FALSE(IsFileOpen(session::kTraceFileNumber));
   EXPECT_FALSE(fs::exists(Main("TRESK297.LOG")));
   EXPECT_EQ(CurrentDirectoryText(), "C:\\ODAX");
@@ -303,10 +307,10 @@ TEST_F(TracedOpenTest, CloseReturnsToTheMainDirectoryAndDeletesTheTrace) {
 TEST_F(TracedOpenTest, ARunStartedOutsideTheMainDirectoryEndsCleanly) {
   fs::create_directory(dir_ / "ELSEWHERE");
   ASSERT_TRUE(ChangeDirectory("\\ELSEWHERE"));
-  session::OpenTrace(session_, traceName_, "OPEN");
+  traceName_ = session::StartTrace(session_);
   ASSERT_EQ(session_.trace().path, dir_ / "ELSEWHERE" / "TRESK297.LOG");
   WriteFile(Main("TRESK297.LOG"), "an old trace in the main directory");
-  session::OpenTrace(session_, traceName_, "CLOSE", kMainDir);
+  session::EndTrace(session_, traceName_, kMainDir);
   EXPECT_FALSE(fs::exists(dir_ / "ELSEWHERE" / "TRESK297.LOG"));
   // Only the trace this run made is deleted.
   EXPECT_EQ(ReadFile(Main("TRESK297.LOG")), "an old trace in the main directory");

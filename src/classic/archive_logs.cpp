@@ -11,6 +11,7 @@
 #include "analysis/call_keywords.h"
 #include "base/run_error.h"
 #include "base/text.h"
+#include "classic/file_numbers.h"
 #include "hostcfg/system_paths.h"
 #include "platform/dos_files.h"
 #include "platform/error_output.h"
@@ -36,9 +37,12 @@ void ArchiveLogs(session::HostSession& session, const hostcfg::SystemPathRecord&
   std::vector<std::pair<std::string, std::vector<std::string>>> days;
   for (int order = 0; order < analysis::kLogCount; ++order) {
     const std::string log = dataDir + "\\" + analysis::LogName(order);
-    if (session::FileExists(session, log) != "Y") continue;
+    if (!session::FileExists(session, log)) continue;
 
-    platform::DosFile file = session::TracedOpen(session, log, "INPUT", "READ", 2, 0);
+    platform::DosFile file = session::TracedOpen(
+        session, log,
+        platform::OpenWay{.mode = platform::OpenMode::Input, .access = platform::Access::Read},
+        kLogFileNumber);
     std::optional<std::string> callLine;
     try {
       // Only the call line is kept: a long line before it is never held twice.

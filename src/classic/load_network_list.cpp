@@ -4,6 +4,7 @@
 
 #include "base/numeric.h"
 #include "base/text.h"
+#include "classic/file_numbers.h"
 #include "hostcfg/network_list.h"
 #include "hostcfg/system_paths.h"
 #include "platform/dos_files.h"
@@ -67,7 +68,10 @@ hostcfg::NetDefinitions DecodeNetworkList(session::HostSession& session,
   session::ShowStatus("Decoding Network Configuration");
   session::ChangeDir(session, paths.dataDir);
 
-  platform::DosFile net0 = session::TracedOpen(session, "net.0", "BINARY", "READ", 1, 0);
+  platform::DosFile net0 = session::TracedOpen(
+      session, "net.0",
+      platform::OpenWay{.mode = platform::OpenMode::Binary, .access = platform::Access::Read},
+      kConfigFileNumber);
   hostcfg::NetDefinitions nets;
   nets.count = SlotsOfOpenNet0(net0);
   net0.Close();
@@ -76,7 +80,10 @@ hostcfg::NetDefinitions DecodeNetworkList(session::HostSession& session,
   nets.types.assign(static_cast<std::size_t>(nets.count) + 1, 0);
   ReadNetDefinitions(session.files(), nets);
 
-  platform::DosFile scratch = session::TracedOpen(session, "zemla.net", "OUTPUT", "WRITE", 1, 0);
+  platform::DosFile scratch = session::TracedOpen(
+      session, "zemla.net",
+      platform::OpenWay{.mode = platform::OpenMode::Output, .access = platform::Access::Write},
+      kConfigFileNumber);
   // Counters wider than the count, which may be the largest 16-bit value.
   for (int32_t i = 1; i <= nets.count; ++i) {
     scratch.WriteLine(base::IntText(nets.types[i]) + "=" + nets.names[i]);
@@ -94,15 +101,20 @@ hostcfg::NetworkConfiguration LoadNetworkList(session::HostSession& session,
   networks.definitions = DecodeNetworkList(session, paths);
   session::ShowStatus("Loading Network Configuration");
 
-  platform::DosFile net0 =
-      session::TracedOpen(session, DataDirFile(paths, "net.0"), "BINARY", "READ", 1, 0);
+  platform::DosFile net0 = session::TracedOpen(
+      session, DataDirFile(paths, "net.0"),
+      platform::OpenWay{.mode = platform::OpenMode::Binary, .access = platform::Access::Read},
+      kConfigFileNumber);
   const int16_t count = SlotsOfOpenNet0(net0);
   net0.Close();
 
   std::vector<hostcfg::NetworkEntry>& entries = networks.list;
   entries.assign(static_cast<std::size_t>(count) + 1, hostcfg::NetworkEntry{});
   const std::string scratch = DataDirFile(paths, "zemla.net");
-  platform::DosFile list = session::TracedOpen(session, scratch, "INPUT", "READ", 2, 0);
+  platform::DosFile list = session::TracedOpen(
+      session, scratch,
+      platform::OpenWay{.mode = platform::OpenMode::Input, .access = platform::Access::Read},
+      kNetListFileNumber);
   for (int32_t k = 1; k <= count; ++k) {
     // A decoded name may hold a line-end or end-of-text byte, which splits or ends the scratch
     // list early; slots without a line of their own stay empty instead of stopping the run.
@@ -115,8 +127,10 @@ hostcfg::NetworkConfiguration LoadNetworkList(session::HostSession& session,
 
     const std::string definition = DataDirFile(paths, "net." + base::LongText(k));
     std::string value;
-    if (session::FileExists(session, definition) == "Y") {
-      platform::DosFile file = session::TracedOpen(session, definition, "INPUT", "", 1, 0);
+    if (session::FileExists(session, definition)) {
+      platform::DosFile file = session::TracedOpen(
+          session, definition, platform::OpenWay{.mode = platform::OpenMode::Input},
+          kConfigFileNumber);
       value = std::string(base::TextAfter(NextLineOrEmpty(file), "="));
       file.Close();
     }

@@ -13,6 +13,7 @@
 #include "classic/command_line_warnings.h"
 #include "classic/day_window.h"
 #include "classic/error_messages.h"
+#include "classic/file_numbers.h"
 #include "classic/scan_day_files.h"
 #include "classic/scan_progress.h"
 #include "classic/startup_config.h"
@@ -32,7 +33,6 @@
 namespace tresk::classic {
 
 namespace {
-constexpr int16_t kReportFile = 1;
 // How long a run waits for another one in the same tree to end before it gives up.
 constexpr std::chrono::seconds kOtherRunWait{10};
 }  // namespace
@@ -50,13 +50,14 @@ std::string RunAnalyser(session::HostSession& session, std::string_view commandT
   // One run at a time in a tree, taken before anything in it is touched.
   const platform::TreeLock lock =
       platform::TreeLock::Take(std::filesystem::current_path(), kOtherRunWait);
-  std::string traceName;
-  session::OpenTrace(session, traceName, "OPEN");
+  const std::string traceName = session::StartTrace(session);
   session::ShowBanner();
   const hostcfg::SystemPathRecord paths = LoadStartupConfig(session, commandTail).paths;
 
   const std::string reportPath = base::TrimPath(paths.mainDir) + "\\tresk.txt";
-  platform::DosFile report = session::TracedOpen(session, reportPath, "OUTPUT", "", kReportFile, 0);
+  platform::DosFile report =
+      session::TracedOpen(session, reportPath,
+                          platform::OpenWay{.mode = platform::OpenMode::Output}, kReportFileNumber);
   session::ShowBanner(&report);
 
   ArchiveLogs(session, paths);
@@ -70,7 +71,7 @@ std::string RunAnalyser(session::HostSession& session, std::string_view commandT
   classic_report::WriteReport(report, table);
   report.Close();
 
-  session::OpenTrace(session, traceName, "CLOSE", paths.mainDir);
+  session::EndTrace(session, traceName, paths.mainDir);
   platform::TheScreen().ClearViewPort();
   session::RunShell(session, platform::FileShow{std::string(base::Trimmed(reportPath))});
   return reportPath;

@@ -19,7 +19,7 @@ analysis::NodeTableRows ScanDayFiles(session::HostSession& session, std::string_
   for (int32_t day = window.firstDay; day <= window.lastDay; ++day) {
     progress.DayReached(day, window);
     const std::string name = analysis::DayFileName(dataDir, yy, static_cast<int16_t>(day));
-    if (session::FileExists(session, name) != "Y") continue;
+    if (!session::FileExists(session, name)) continue;
     ScanDayFile(session, name, table);
   }
   return table;
@@ -27,7 +27,10 @@ analysis::NodeTableRows ScanDayFiles(session::HostSession& session, std::string_
 
 void ScanDayFile(session::HostSession& session, std::string_view path,
                  analysis::NodeTableRows& table) {
-  platform::DosFile file = session::TracedOpen(session, path, "INPUT", "READ", kDayFileNumber, 0);
+  platform::DosFile file = session::TracedOpen(
+      session, path,
+      platform::OpenWay{.mode = platform::OpenMode::Input, .access = platform::Access::Read},
+      kDayFileNumber);
   try {
     analysis::FoldDayFile(file, table);
   } catch (const std::bad_alloc&) {

@@ -7,13 +7,11 @@
 
 #include "analysis/node_table.h"
 #include "classic/day_window.h"
+#include "classic/file_numbers.h"
 #include "classic/scan_progress.h"
 #include "session/host_session.h"
 
 namespace tresk::classic {
-
-// The file number the day file is read through.
-constexpr int16_t kDayFileNumber = 2;
 
 // For each day of the window tells progress and scans the day file of today's year (today:
 // "MM-DD-YYYY") in the data directory if there is one; gives the table of their calls, counted

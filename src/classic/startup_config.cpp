@@ -7,6 +7,7 @@
 
 #include "base/run_error.h"
 #include "base/text.h"
+#include "classic/file_numbers.h"
 #include "classic/load_network_list.h"
 #include "hostcfg/network_list.h"
 #include "hostcfg/path_record_check.h"
@@ -32,7 +33,7 @@ StartupResult LoadStartupConfig(session::HostSession& session, std::string_view 
   }
   // Where the run stands, before the host's paths give its directories DOS names.
   const std::string startedIn = session.files().CurrentDirectoryText();
-  if (session::FileExists(session, "syspaths.cfg") != "Y") {
+  if (!session::FileExists(session, "syspaths.cfg")) {
     FatalStop(kNotInMainDirectory,
               {session::ProgramShortName + ": " + startedIn +
                    " holds no syspaths.cfg (an empty one counts as none).",
@@ -40,8 +41,12 @@ StartupResult LoadStartupConfig(session::HostSession& session, std::string_view 
                    ": Start tresk in the host's main directory, the one that holds syspaths.cfg."});
   }
 
-  platform::DosFile paths = session::TracedOpen(session, "syspaths.cfg", "RANDOM", "READ", 1,
-                                                static_cast<int32_t>(hostcfg::kSystemPathsLength));
+  platform::DosFile paths = session::TracedOpen(
+      session, "syspaths.cfg",
+      platform::OpenWay{.mode = platform::OpenMode::Random,
+                        .access = platform::Access::Read,
+                        .recordLength = static_cast<int32_t>(hostcfg::kSystemPathsLength)},
+      kConfigFileNumber);
   const std::string record = paths.GetRecord(1);
   paths.Close();
   if (const std::optional<std::string> fault = hostcfg::PathRecordFault(record)) {

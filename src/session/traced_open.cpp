@@ -24,45 +24,49 @@ using platform::Access;
 using platform::OpenMode;
 using platform::OpenWay;
 
-void WriteTraceBlock(HostSession& session, std::string_view fileName, std::string_view modeWord,
-                     std::string_view accessWord, int16_t fileNumber, int32_t recordLength) {
+// The way of an open in the words of the host's open statement, as the trace shows them.
+std::string_view ModeWord(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::Input:
+      return "INPUT";
+    case OpenMode::Output:
+      return "OUTPUT";
+    case OpenMode::Append:
+      return "APPEND";
+    case OpenMode::Binary:
+      return "BINARY";
+    case OpenMode::Random:
+      return "RANDOM";
+  }
+  return "";
+}
+
+// An open that states no access is one for reading and writing.
+std::string_view AccessWord(Access access) {
+  switch (access) {
+    case Access::Read:
+      return "READ";
+    case Access::Write:
+      return "WRITE";
+    case Access::ReadWrite:
+      return "";
+  }
+  return "";
+}
+
+void WriteTraceBlock(HostSession& session, std::string_view fileName, const OpenWay& way,
+                     int16_t fileNumber) {
   std::string block;
   block.append("File=").append(fileName).append("\r\n");
-  block.append("    Mode=").append(modeWord).append("\r\n");
-  block.append("    Access=").append(accessWord).append("\r\n");
+  block.append("    Mode=").append(ModeWord(way.mode)).append("\r\n");
+  block.append("    Access=").append(AccessWord(way.access)).append("\r\n");
   block.append("    Number=").append(base::IntText(fileNumber)).append("\r\n");
-  block.append("    Length=").append(base::LongText(recordLength)).append("\r\n");
+  block.append("    Length=").append(base::LongText(way.recordLength)).append("\r\n");
   // One unbuffered write: the block is in the file even if the request then stops the run.
   platform::DosFile& trace = session.trace().file;
   if (!trace.IsOpen())
     throw base::RunError("Bad file name or number", "#" + base::IntText(kTraceFileNumber));
   trace.Write(block);
-}
-
-std::optional<OpenWay> WayOf(std::string_view modeWord, std::string_view accessWord,
-                             int32_t recordLength) {
-  OpenWay way;
-  if (modeWord == "INPUT") {
-    way.mode = OpenMode::Input;
-  } else if (modeWord == "OUTPUT") {
-    way.mode = OpenMode::Output;
-  } else if (modeWord == "APPEND") {
-    way.mode = OpenMode::Append;
-  } else if (modeWord == "BINARY" || modeWord == "RANDOM") {
-    way.mode = modeWord == "BINARY" ? OpenMode::Binary : OpenMode::Random;
-    if (accessWord == "READ") {
-      way.access = Access::Read;
-    } else if (accessWord == "WRITE") {
-      way.access = Access::Write;
-    } else {
-      way.access = Access::ReadWrite;
-      way.fallBack = true;
-    }
-    way.recordLength = recordLength;
-  } else {
-    return std::nullopt;
-  }
-  return way;
 }
 
 // The trace name for a clock reading: the short name, the last digits of the seconds, ".LOG".
@@ -105,7 +109,51 @@ platform::DosFile OpenInPlace(platform::DosFileSystem& files, const std::string&
   }
 }
 
-void OpenTraceFile(HostSession& session, std::string& traceName) {
+// A name that holds no file to read: warned about, counted as missing.
+bool PassOver(HostSession& session, std::string_view fileName, std::string_view what) {
+  platform::WriteErrorLine(ProgramShortName + ": " + std::string(fileName) + " is " +
+                           std::string(what) + ", not a file; passed over");
+  session.NoteDeferredFailure();
+  return false;
+}
+
+}  // namespace
+
+platform::DosFile TracedOpen(HostSession& session, std::string_view fileName, OpenWay way,
+                             int16_t fileNumber) {
+  WriteTraceBlock(session, fileName, way, fileNumber);
+  const bool binary = way.mode == OpenMode::Binary || way.mode == OpenMode::Random;
+  if (binary && way.access == Access::ReadWrite) way.fallBack = true;
+  return session.files().Open(fileName, way, fileNumber);
+}
+
+bool FileExists(HostSession& session, std::string_view fileName) {
+  platform::DosFileSystem& files = session.files();
+  const int16_t number = files.FreeNumber();
+  const OpenWay way{OpenMode::Binary, Access::Read, false, 0};
+  WriteTraceBlock(session, fileName, way, number);
+  // Looked for before opening, so a missing file is never created. A FIFO or a device is never
+  // opened (it could wait for a writer); nothing is deleted, so an empty file stays.
+  switch (files.KindOf(fileName)) {
+    case platform::FileKind::Missing:
+      return false;
+    case platform::FileKind::File:
+    case platform::FileKind::Directory:
+      break;
+    case platform::FileKind::Fifo:
+      return PassOver(session, fileName, "a FIFO");
+    case platform::FileKind::Device:
+      return PassOver(session, fileName, "a device");
+    case platform::FileKind::Socket:
+      return PassOver(session, fileName, "a socket");
+  }
+  platform::DosFile file = files.Open(fileName, way, number);
+  const int64_t length = file.Length();
+  file.Close();
+  return length > 0;
+}
+
+std::string StartTrace(HostSession& session) {
   platform::DosFileSystem& files = session.files();
   OpenTraceState& trace = session.trace();
   std::string name = TraceNameNow();
@@ -132,10 +180,10 @@ void OpenTraceFile(HostSession& session, std::string& traceName) {
   trace.file = std::move(file);
   trace.name = name;
   trace.path = path;
-  traceName = name;
+  return name;
 }
 
-void CloseTraceFile(HostSession& session, const std::string& traceName, std::string_view mainDir) {
+void EndTrace(HostSession& session, std::string_view traceName, std::string_view mainDir) {
   OpenTraceState& trace = session.trace();
   trace.file.Close();
   if (!base::TrimPath(mainDir).empty()) ChangeDir(session, mainDir);
@@ -149,65 +197,10 @@ void CloseTraceFile(HostSession& session, const std::string& traceName, std::str
   std::error_code error;
   fs::remove(trace.path, error);
   if (error && error != std::errc::no_such_file_or_directory) {
-    throw base::RunError("Path/File access error", traceName);
+    throw base::RunError("Path/File access error", std::string(traceName));
   }
   trace.name.clear();
   trace.path.clear();
-}
-
-// A name that holds no file to read: warned about, counted as missing.
-std::string PassOver(HostSession& session, std::string_view fileName, std::string_view what) {
-  platform::WriteErrorLine(ProgramShortName + ": " + std::string(fileName) + " is " +
-                           std::string(what) + ", not a file; passed over");
-  session.NoteDeferredFailure();
-  return "N";
-}
-
-}  // namespace
-
-platform::DosFile TracedOpen(HostSession& session, std::string_view fileName,
-                             std::string_view modeWord, std::string_view accessWord,
-                             int16_t fileNumber, int32_t recordLength) {
-  WriteTraceBlock(session, fileName, modeWord, accessWord, fileNumber, recordLength);
-  if (const std::optional<OpenWay> way = WayOf(modeWord, accessWord, recordLength)) {
-    return session.files().Open(fileName, *way, fileNumber);
-  }
-  return {};
-}
-
-std::string FileExists(HostSession& session, std::string_view fileName) {
-  platform::DosFileSystem& files = session.files();
-  const int16_t number = files.FreeNumber();
-  WriteTraceBlock(session, fileName, "BINARY", "READ", number, 0);
-  // Looked for before opening, so a missing file is never created. A FIFO or a device is never
-  // opened (it could wait for a writer); nothing is deleted, so an empty file stays.
-  switch (files.KindOf(fileName)) {
-    case platform::FileKind::Missing:
-      return "N";
-    case platform::FileKind::File:
-    case platform::FileKind::Directory:
-      break;
-    case platform::FileKind::Fifo:
-      return PassOver(session, fileName, "a FIFO");
-    case platform::FileKind::Device:
-      return PassOver(session, fileName, "a device");
-    case platform::FileKind::Socket:
-      return PassOver(session, fileName, "a socket");
-  }
-  platform::DosFile file =
-      files.Open(fileName, OpenWay{OpenMode::Binary, Access::Read, false, 0}, number);
-  const int64_t length = file.Length();
-  file.Close();
-  return length > 0 ? "Y" : "N";
-}
-
-void OpenTrace(HostSession& session, std::string& traceName, std::string_view requestWord,
-               std::string_view mainDir) {
-  if (base::FindText(requestWord, "OPEN") > 0) {
-    OpenTraceFile(session, traceName);
-  } else {
-    CloseTraceFile(session, traceName, mainDir);
-  }
 }
 
 }  // namespace tresk::session
