@@ -1,9 +1,9 @@
-#include "classic/command_line_warnings.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "classic/run_options.h"
 
 namespace tresk {
 namespace {
@@ -14,17 +14,17 @@ TEST(CommandLineWarningsTest, OptionsInAnyCaseAndPlaceWarnNothing) {
   for (const char* tail : {"NETWORKID=1", "NETWORKID=1 DAYS=14", "days=3 networkid=", "NETWORKID=x",
                            "NETWORKID=1 NODAYS=5", "NETWORKID=1 DAYS= 30", "NETWORKID=1 DAYS=-3",
                            "NETWORKID=1 DAYS=2.5", "", "NETWORKID=1DAYS=3"}) {
-    EXPECT_EQ(classic::CommandLineWarnings(tail), Warnings{}) << tail;
+    EXPECT_EQ(classic::ReadRunOptions(tail).warnings, Warnings{}) << tail;
   }
 }
 
 TEST(CommandLineWarningsTest, OtherWordsAreNamedInTheirOrder) {
-  EXPECT_EQ(classic::CommandLineWarnings("NETWORKID=1 DYAS=30 --help"),
+  EXPECT_EQ(classic::ReadRunOptions("NETWORKID=1 DYAS=30 --help").warnings,
             (Warnings{"DYAS=30 is ignored: a run takes only NETWORKID=n and DAYS=n",
                       "--help is ignored: a run takes only NETWORKID=n and DAYS=n"}));
-  EXPECT_EQ(classic::CommandLineWarnings("NETWROKID=1"),
+  EXPECT_EQ(classic::ReadRunOptions("NETWROKID=1").warnings,
             Warnings{"NETWROKID=1 is ignored: a run takes only NETWORKID=n and DAYS=n"});
-  EXPECT_EQ(classic::CommandLineWarnings("DAYS=3 NETWORKID=1 days=5"),
+  EXPECT_EQ(classic::ReadRunOptions("DAYS=3 NETWORKID=1 days=5").warnings,
             Warnings{"days=5 is ignored: only the first DAYS= counts"});
 }
 
@@ -55,7 +55,38 @@ TEST(CommandLineWarningsTest, DaysSaysWhatWasUsed) {
        {"DAYS= is not followed by a number; DAYS=0 is used, so the scan starts on 1 January",
         "x is ignored: a run takes only NETWORKID=n and DAYS=n"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(classic::CommandLineWarnings(c.tail), c.expected) << c.tail;
+  for (const Case& c : cases)
+    EXPECT_EQ(classic::ReadRunOptions(c.tail).warnings, c.expected) << c.tail;
+}
+
+// The tail read once: what the run takes from it, a DAYS= out of range kept to be raised when
+// the window is made.
+TEST(RunOptionsTest, NetworkIdAndDaysReadOnce) {
+  struct Case {
+    const char* tail;
+    bool networkIdGiven;
+    int16_t days;
+  };
+  const Case cases[] = {
+      {"NETWORKID=1", true, 7},
+      {"days=14 networkid=", true, 14},
+      {"DAYS=3", false, 3},
+      {"NETWORKID=1 DAYS=-32768", true, -32768},
+  };
+  for (const Case& c : cases) {
+    const classic::RunOptions options = classic::ReadRunOptions(c.tail);
+    EXPECT_EQ(options.networkIdGiven, c.networkIdGiven) << c.tail;
+    EXPECT_EQ(options.Days(), c.days) << c.tail;
+  }
+  const classic::RunOptions overflow = classic::ReadRunOptions("NETWORKID=1 DAYS=40000");
+  EXPECT_TRUE(overflow.warnings.empty());
+  try {
+    overflow.Days();
+    ADD_FAILURE() << "DAYS=40000 was read";
+  } catch (const base::RunError& error) {
+    EXPECT_EQ(error.failure(), "Overflow");
+    EXPECT_NE(std::string(error.what()).find("DAYS=40000"), std::string::npos) << error.what();
+  }
 }
 
 }  // namespace

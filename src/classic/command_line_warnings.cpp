@@ -2,9 +2,7 @@
 
 #include <optional>
 
-#include "base/run_error.h"
 #include "base/text.h"
-#include "classic/day_window.h"
 
 namespace tresk::classic {
 
@@ -38,15 +36,6 @@ std::size_t WordAt(const std::vector<Word>& words, std::size_t position) {
   return index;
 }
 
-// The value the run uses, or nothing when it is out of range (the run then stops on it).
-std::optional<int16_t> DaysUsed(std::string_view tail) {
-  try {
-    return DaysOption(tail);
-  } catch (const base::RunError&) {
-    return std::nullopt;
-  }
-}
-
 // shown: the words that DAYS= and its number take; number: the number's text; rest: what
 // follows the number in its word.
 std::optional<std::string> DaysWarning(std::string_view shown, std::string_view number,
@@ -71,7 +60,8 @@ std::optional<std::string> DaysWarning(std::string_view shown, std::string_view 
 
 }  // namespace
 
-std::vector<std::string> CommandLineWarnings(std::string_view tail) {
+std::vector<std::string> CommandLineWarnings(std::string_view tail,
+                                             std::optional<int16_t> daysUsed) {
   std::vector<std::string> warnings;
   const std::vector<Word> words = WordsOf(tail);
   // The words that the first DAYS= and its number take: blanks inside a number are skipped, so
@@ -88,7 +78,7 @@ std::vector<std::string> CommandLineWarnings(std::string_view tail) {
     const std::size_t from = words[daysFirst].begin;
     const std::size_t to = words[daysLast].end;
     daysWarning = DaysWarning(tail.substr(from, to - from), tail.substr(numberAt, number.length),
-                              tail.substr(numberEnd, to - numberEnd), DaysUsed(tail));
+                              tail.substr(numberEnd, to - numberEnd), daysUsed);
   }
 
   for (std::size_t i = 0; i < words.size(); ++i) {

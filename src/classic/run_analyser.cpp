@@ -10,7 +10,6 @@
 #include "base/run_error.h"
 #include "base/text.h"
 #include "classic/archive_logs.h"
-#include "classic/command_line_warnings.h"
 #include "classic/day_window.h"
 #include "classic/error_messages.h"
 #include "classic/file_numbers.h"
@@ -46,13 +45,13 @@ std::string CommandTail(const std::vector<std::string>& arguments) {
   return tail;
 }
 
-std::string RunAnalyser(session::HostSession& session, std::string_view commandTail) {
+std::string RunAnalyser(session::HostSession& session, const RunOptions& options) {
   // One run at a time in a tree, taken before anything in it is touched.
   const platform::TreeLock lock =
       platform::TreeLock::Take(std::filesystem::current_path(), kOtherRunWait);
   const std::string traceName = session::StartTrace(session);
   session::ShowBanner();
-  const hostcfg::SystemPathRecord paths = LoadStartupConfig(session, commandTail).paths;
+  const hostcfg::SystemPathRecord paths = LoadStartupConfig(session, options).paths;
 
   const std::string reportPath = base::TrimPath(paths.mainDir) + "\\tresk.txt";
   platform::DosFile report =
@@ -64,7 +63,7 @@ std::string RunAnalyser(session::HostSession& session, std::string_view commandT
 
   // Read once: a run that goes past midnight keeps the date it started with.
   const std::string today = platform::TheClock().DateText();
-  const DayWindow window = ComputeDayWindow(today, DaysOption(commandTail));
+  const DayWindow window = ComputeDayWindow(today, options.Days());
   ScreenProgress progress;
   analysis::NodeTableRows table = ScanDayFiles(session, paths.dataDir, window, today, progress);
 
@@ -80,7 +79,8 @@ std::string RunAnalyser(session::HostSession& session, std::string_view commandT
 int MainProgram(std::string_view commandTail) {
   const std::string prefix = session::ProgramShortName + ": ";
   ErrorMessages messages;
-  for (const std::string& warning : CommandLineWarnings(commandTail)) {
+  const RunOptions options = ReadRunOptions(commandTail);
+  for (const std::string& warning : options.warnings) {
     messages.Write(prefix + "warning: " + warning);
   }
   if (const std::optional<std::string> setting = platform::IgnoredCharsetSetting()) {
@@ -93,7 +93,7 @@ int MainProgram(std::string_view commandTail) {
   session::HostSession session(files);
   std::string report;  // the report's DOS name, once a run has written it
   try {
-    report = RunAnalyser(session, commandTail);
+    report = RunAnalyser(session, options);
     if (session.HadDeferredFailure()) status = 2;
   } catch (const base::ProgramEnd& end) {
     status = end.status();

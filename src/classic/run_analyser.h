@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "classic/run_options.h"
 #include "session/host_session.h"
 
 namespace tresk::classic {
@@ -16,12 +17,13 @@ std::string CommandTail(const std::vector<std::string>& arguments);
 // opened, the logs archived, the day files scanned into the node table, the report written,
 // the trace closed and the report shown. Gives the report's DOS name. Throws RunError when a
 // step fails and ProgramEnd when a start-up check ends the program.
-std::string RunAnalyser(session::HostSession& session, std::string_view commandTail);
+std::string RunAnalyser(session::HostSession& session, const RunOptions& options);
 
 // RunAnalyser with the program's one catch: a failure is shown on standard error (and on the
 // screen) and gives exit status 1; a ProgramEnd gives its own status (3 for the start-up stops);
 // a finished run whose deferred failures were noted, or whose output could not be written,
-// gives 2; otherwise 0. Warnings about the command line go to standard error first.
+// gives 2; otherwise 0. The command tail is read once (ReadRunOptions); its warnings go to
+// standard error first.
 int MainProgram(std::string_view commandTail);
 
 }  // namespace tresk::classic

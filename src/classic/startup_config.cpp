@@ -26,8 +26,8 @@ namespace {
 }
 }  // namespace
 
-StartupResult LoadStartupConfig(session::HostSession& session, std::string_view commandTail) {
-  if (base::UpperCase(commandTail).find("NETWORKID=") == std::string::npos) {
+StartupResult LoadStartupConfig(session::HostSession& session, const RunOptions& options) {
+  if (!options.networkIdGiven) {
     FatalStop(kNetworkIdMissing,
               {"Usage: tresk NETWORKID=n [DAYS=n]", "Try 'tresk --help' for more information."});
   }

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "classic/run_options.h"
 #include "hostcfg/network_list.h"
 #include "hostcfg/system_paths.h"
 #include "session/host_session.h"
@@ -29,6 +30,6 @@ struct StartupResult {
 // kStartupStopStatus (ProgramEnd, which carries the line and what to do about it). A
 // syspaths.cfg that cannot be the host's path record stops the run with "Not a path record"
 // (RunError).
-StartupResult LoadStartupConfig(session::HostSession& session, std::string_view commandTail);
+StartupResult LoadStartupConfig(session::HostSession& session, const RunOptions& options);
 
 }  // namespace tresk::classic
