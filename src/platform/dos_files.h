@@ -16,96 +16,13 @@
 #include <string_view>
 
 #include "base/run_error.h"
-#include "platform/line_reader.h"
+#include "platform/dos_file.h"
+#include "platform/open_way.h"
 
 namespace tresk::platform {
 
-enum class OpenMode { Input, Output, Append, Binary, Random };
-enum class Access { Read, Write, ReadWrite };
-
-struct OpenWay {
-  OpenMode mode = OpenMode::Input;
-  Access access = Access::ReadWrite;
-  // Binary/Random for reading and writing, refused for lack of access: try writing only, then
-  // reading only.
-  bool fallBack = false;
-  // Random only: the record length in bytes (1 to 32767); 0 or less is "Illegal function call".
-  int32_t recordLength = 0;
-  // Output only. Normally the file is replaced whole: written to a temporary beside its name and
-  // renamed over it when closed, given up when it is not, so the name holds the old file or the
-  // whole new one. In place, it is written under its own name as it goes (the open trace),
-  // which must then be free or an empty plain file with no other name ("File already exists").
-  bool inPlace = false;
-};
-
 // What is found under a name, following links.
 enum class FileKind { Missing, File, Directory, Fifo, Device, Socket };
-
-constexpr int16_t kHighestFileNumber = 255;
-
-class DosFileSystem;
-
-// One open file of a DosFileSystem, closed when the handle goes (or by Close, which reports a
-// failure to close). Its number is what the host's tools would have opened it under: it shows
-// in the open trace and keeps the number taken while the file is open, and nothing else.
-class DosFile {
- public:
-  DosFile() = default;
-  DosFile(DosFile&& other) noexcept;
-  DosFile& operator=(DosFile&& other) noexcept;
-  ~DosFile();
-  DosFile(const DosFile&) = delete;
-  DosFile& operator=(const DosFile&) = delete;
-
-  bool IsOpen() const { return files_ != nullptr; }
-  int16_t number() const { return number_; }
-  // The name the file was opened by, as its errors name it.
-  const std::string& name() const;
-  // Closes now; a write the system had held back and that fails shows here.
-  void Close();
-
-  // Length in bytes.
-  int64_t Length() const;
-
-  // Text input (Input mode). Lines end at CR LF, a lone LF or a lone CR; a Ctrl-Z byte ends the
-  // text. Reading is done in large blocks.
-  bool AtEnd();
-  // The next line without its line end; valid until the next call on any file. Reading past the
-  // end is "Input past end of file".
-  std::string_view ReadLine();
-  // The line reader ("Bad file mode" for a file not open for text input), valid while the file
-  // is open; for ForEachLine.
-  LineReader& TextInput();
-  // Hands every remaining line to onLine, as a loop of AtEnd and ReadLine would. A failure of
-  // onLine passes through unchanged.
-  template <typename OnLine>
-  void ForEachLine(OnLine onLine) {
-    ForEachLineOf(TextInput(), name(), onLine);
-  }
-  // A reader of the same file's text from an offset, with its own position and read block: for
-  // readers on other threads. Touches nothing but the file itself, so it may be called from any
-  // thread while the handle is open.
-  TextFileLines LinesFrom(uint64_t offset, std::size_t blockSize = LineReader::kBlockSize) const;
-
-  // Text output (Output and Append modes; writing through other modes: "Bad file mode").
-  void Write(std::string_view text);
-  void WriteLine(std::string_view text);  // text, then CR LF
-
-  // Binary and Random files. Bytes from a 0-based position; fewer at the end of the file.
-  std::string ReadBytes(int64_t position, std::size_t count);
-  // Record 1.. of a Random file; a record beyond the end of the file reads as far as it goes.
-  std::string GetRecord(int32_t recordNumber);
-
- private:
-  friend class DosFileSystem;
-  DosFile(DosFileSystem* files, int16_t number, std::filesystem::path path)
-      : files_(files), number_(number), path_(std::move(path)) {}
-  void Release() noexcept;
-
-  DosFileSystem* files_ = nullptr;
-  int16_t number_ = 0;
-  std::filesystem::path path_;  // where it was opened, for LinesFrom
-};
 
 // The host's DOS file system over a Linux tree: drive letters mapped to directories, a current
 // drive and a current directory on each, names resolved one component at a time ignoring case,
@@ -173,14 +90,14 @@ class DosFileSystem {
   void MapDriveOfMainDir(std::string_view mainDir);
   std::optional<std::filesystem::path> DriveRoot(char letter) const;
 
-  // The Linux path a DOS name stands for: "\" and "/" both separate, every component is matched
+  // The native path a DOS name stands for: "\" and "/" both separate, every component is matched
   // case-insensitively (an exact match first), "." and ".." never leave the drive's root, and a
   // component that does not exist keeps the name as written. A drive with no mapping is
   // "Path not found".
   std::filesystem::path ResolvePath(std::string_view dosName);
 
  private:
-  friend class DosFile;
+  // The paths and the open table, kept in one place so that handles may point at the table.
   struct State;
   std::unique_ptr<State> state_;
 };

@@ -179,13 +179,9 @@ bool LineReader::NextAnyLine(std::string_view& line) {
 
 TextFileLines::TextFileLines(const std::filesystem::path& path, uint64_t offset,
                              std::size_t blockSize) {
-  fd_ = sys::Open(path, sys::kReadOnly);
-  if (fd_ < 0 || sys::SeekTo(fd_, static_cast<int64_t>(offset)) != 0) return;
-  reader_ = std::make_unique<LineReader>(fd_, blockSize);
-}
-
-TextFileLines::~TextFileLines() {
-  if (fd_ >= 0) sys::Close(fd_);
+  fd_ = OwnedDescriptor(sys::Open(path, sys::kReadOnly));
+  if (!fd_.IsOpen() || sys::SeekTo(fd_.get(), static_cast<int64_t>(offset)) != 0) return;
+  reader_ = std::make_unique<LineReader>(fd_.get(), blockSize);
 }
 
 }  // namespace tresk::platform

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/run_error.h"
+#include "platform/owned_descriptor.h"
 
 namespace tresk::platform {
 
@@ -111,7 +112,6 @@ class DosFile;
 // descriptor and a position of its own: for readers on other threads.
 class TextFileLines {
  public:
-  ~TextFileLines();
   TextFileLines(const TextFileLines&) = delete;
   TextFileLines& operator=(const TextFileLines&) = delete;
 
@@ -122,7 +122,7 @@ class TextFileLines {
   friend class DosFile;
   TextFileLines(const std::filesystem::path& path, uint64_t offset, std::size_t blockSize);
 
-  int fd_ = -1;
+  OwnedDescriptor fd_;
   std::unique_ptr<LineReader> reader_;
 };
 

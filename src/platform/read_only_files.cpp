@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/run_error.h"
+#include "platform/owned_descriptor.h"
 #include "platform/system.h"
 #include "platform/temporaries.h"
 
@@ -35,18 +36,6 @@ int OpenForReading(const std::filesystem::path& path, std::string_view dosName) 
   if (fd < 0) Fail(errno, dosName);
   return fd;
 }
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() { sys::Close(fd_); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Reads up to count bytes, fewer only at the end of the file.
 std::size_t ReadFully(int fd, char* into, std::size_t count, std::string_view name) {
@@ -84,7 +73,7 @@ std::optional<uint64_t> RegularFileSize(const std::filesystem::path& path) {
 
 std::string ReadFileStart(const std::filesystem::path& path, std::size_t count,
                           std::string_view dosName) {
-  Descriptor file(OpenForReading(path, dosName));
+  OwnedDescriptor file(OpenForReading(path, dosName));
   std::string bytes(count, '\0');
   bytes.resize(ReadFully(file.get(), bytes.data(), count, dosName));
   return bytes;
@@ -92,7 +81,7 @@ std::string ReadFileStart(const std::filesystem::path& path, std::size_t count,
 
 FileEnd ReadFileEnd(const std::filesystem::path& path, std::size_t count,
                     std::string_view dosName) {
-  Descriptor file(OpenForReading(path, dosName));
+  OwnedDescriptor file(OpenForReading(path, dosName));
   sys::Status info;
   if (sys::StatusOfOpen(file.get(), info) != 0) Fail(errno, dosName);
   const auto size = static_cast<uint64_t>(info.size);
@@ -107,8 +96,8 @@ FileEnd ReadFileEnd(const std::filesystem::path& path, std::size_t count,
 
 bool FileBeginsWith(const std::filesystem::path& whole, std::string_view wholeName,
                     const std::filesystem::path& part, std::string_view partName) {
-  Descriptor a(OpenForReading(whole, wholeName));
-  Descriptor b(OpenForReading(part, partName));
+  OwnedDescriptor a(OpenForReading(whole, wholeName));
+  OwnedDescriptor b(OpenForReading(part, partName));
   constexpr std::size_t kBlock = 1 << 16;
   auto wholeBlock = std::make_unique<char[]>(kBlock);
   auto partBlock = std::make_unique<char[]>(kBlock);
@@ -123,11 +112,7 @@ bool FileBeginsWith(const std::filesystem::path& whole, std::string_view wholeNa
 }
 
 ReadOnlyTextFile::ReadOnlyTextFile(const std::filesystem::path& path, std::string_view dosName)
-    : fd_(OpenForReading(path, dosName)), reader_(fd_) {}
-
-ReadOnlyTextFile::~ReadOnlyTextFile() {
-  sys::Close(fd_);
-}
+    : fd_(OpenForReading(path, dosName)), reader_(fd_.get()) {}
 
 bool StandardOutputIsTerminal() {
   return sys::IsTerminal(sys::kStandardOutput);

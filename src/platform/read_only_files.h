@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/line_reader.h"
+#include "platform/owned_descriptor.h"
 
 namespace tresk::platform {
 
@@ -41,13 +42,12 @@ bool FileBeginsWith(const std::filesystem::path& whole, std::string_view wholeNa
 class ReadOnlyTextFile {
  public:
   ReadOnlyTextFile(const std::filesystem::path& path, std::string_view dosName);
-  ~ReadOnlyTextFile();
   ReadOnlyTextFile(const ReadOnlyTextFile&) = delete;
   ReadOnlyTextFile& operator=(const ReadOnlyTextFile&) = delete;
   LineReader& lines() { return reader_; }
 
  private:
-  int fd_;
+  OwnedDescriptor fd_;
   LineReader reader_;
 };
 

@@ -14,6 +14,7 @@
 #include "base/run_error.h"
 #include "base/text.h"
 #include "platform/dos_files.h"
+#include "platform/owned_descriptor.h"
 #include "platform/screen.h"
 #include "platform/system.h"
 #include "platform/temporaries.h"
@@ -51,34 +52,6 @@ std::string WriteFailureText(int error) {
   if (error == ENOENT || error == ENOTDIR) return "Path not found";
   return "File creation error";
 }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) sys::Close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-    if (this != &other) {
-      if (fd_ >= 0) sys::Close(fd_);
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  int get() const { return fd_; }
-  // Closes now and tells whether the close went well (a late write error shows here).
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return sys::Close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 // A failed step of a copy: what the screen shows and what standard error is told.
 struct CopyFailure {
@@ -120,9 +93,9 @@ std::optional<CopyFailure> CopyBytes(int from, int to) {
 
 // Opens a source of a copy for reading: a plain file, a link to one included.
 std::optional<CopyFailure> OpenSource(std::string_view source, const fs::path& from,
-                                      FileDescriptor& in, int64_t& size) {
-  in = FileDescriptor(sys::Open(from, sys::kReadOnly));
-  if (in.get() < 0) {
+                                      OwnedDescriptor& in, int64_t& size) {
+  in = OwnedDescriptor(sys::Open(from, sys::kReadOnly));
+  if (!in.IsOpen()) {
     const int error = errno;
     if (error == ENOENT || error == ENOTDIR) {
       return CopyFailure{"File not found - " + std::string(source), Reason(error)};
@@ -150,8 +123,8 @@ std::optional<CopyFailure> Replace(const fs::path& to, int64_t expected, Fill fi
   }
 
   fs::path temporary;
-  FileDescriptor out(CreateTemporaryBeside(to, temporary));
-  if (out.get() < 0) {
+  OwnedDescriptor out(CreateTemporaryBeside(to, temporary));
+  if (!out.IsOpen()) {
     const int error = errno;
     const fs::path directory = to.has_parent_path() ? to.parent_path() : ".";
     return CopyFailure{
@@ -198,7 +171,7 @@ std::optional<CopyFailure> Replace(const fs::path& to, int64_t expected, Fill fi
 
 std::optional<CopyFailure> CopyResolved(std::string_view source, const fs::path& from,
                                         const fs::path& to) {
-  FileDescriptor in;
+  OwnedDescriptor in;
   int64_t size = 0;
   if (std::optional<CopyFailure> failure = OpenSource(source, from, in, size)) return failure;
   return Replace(to, size, [&](int out) { return CopyBytes(in.get(), out); });
@@ -232,7 +205,7 @@ std::optional<CopyFailure> CopyText(int from, int to, std::optional<char>& last)
 }
 
 std::optional<CopyFailure> JoinResolved(const FileJoin& join) {
-  std::vector<FileDescriptor> inputs(join.from.size());
+  std::vector<OwnedDescriptor> inputs(join.from.size());
   int64_t total = 0;
   for (std::size_t i = 0; i < join.from.size(); ++i) {
     int64_t size = 0;
@@ -244,7 +217,7 @@ std::optional<CopyFailure> JoinResolved(const FileJoin& join) {
   }
   return Replace(join.to, total, [&](int out) -> std::optional<CopyFailure> {
     std::optional<char> last;
-    for (FileDescriptor& in : inputs) {
+    for (OwnedDescriptor& in : inputs) {
       // Each source on a fresh line.
       if (last && *last != '\r' && *last != '\n') {
         if (std::optional<CopyFailure> failure = WriteAll(out, "\r\n", 2)) return failure;
@@ -395,7 +368,7 @@ ShellOutcome Perform(DosFileSystem& files, const FileShow& show) {
     output.Line((directory ? "Access denied - " : "File not found - ") + dosName);
     return {};
   }
-  FileDescriptor in(fd);
+  OwnedDescriptor in(fd);
   if (sys::StatusOfOpen(fd, info) != 0 || info.kind == sys::Kind::Directory) {
     output.Line("Access denied - " + dosName);
     return {};

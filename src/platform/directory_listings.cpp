@@ -1,0 +1,35 @@
+#include "platform/directory_listings.h"
+
+#include <utility>
+#include <vector>
+
+#include "platform/dos_names.h"
+#include "platform/system.h"
+
+namespace tresk::platform {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> DirectoryListings::FindIgnoringCase(const fs::path& dir,
+                                                               const std::string& name) {
+  const Listing* listing = ListingOf(dir);
+  if (listing == nullptr) return std::nullopt;
+  if (auto it = listing->find(FoldedName(name)); it != listing->end()) return it->second;
+  return std::nullopt;
+}
+
+const DirectoryListings::Listing* DirectoryListings::ListingOf(const fs::path& dir) {
+  if (auto it = listings_.find(dir); it != listings_.end()) return &it->second;
+  std::vector<std::string> names;
+  if (sys::ListDirectory(dir, names) != 0) return nullptr;
+  ++reads_;
+  Listing listing;
+  for (const std::string& name : names) {
+    // Several spellings of one name: take the first in byte order, so the choice is stable.
+    auto [it, added] = listing.try_emplace(FoldedName(name), name);
+    if (!added && name < it->second) it->second = name;
+  }
+  return &listings_.emplace(dir, std::move(listing)).first->second;
+}
+
+}  // namespace tresk::platform
