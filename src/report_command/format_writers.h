@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "report_command/link_health.h"
 #include "report_command/text_style.h"
 #include "report_command/view_results.h"
 #include "report_command/view_table.h"
@@ -41,6 +42,10 @@ std::vector<std::string> TextCountLines(const ReportHeader& header);
 // the groups of their last lines (LastLineGroup).
 std::vector<std::string> LastLineGroupLines(const ReportResults& results,
                                             const std::vector<int64_t>& nodes);
+
+// Below the health view's table: the nodes that need attention with their reasons, and the
+// days with neither a day file nor a call.
+std::vector<std::string> HealthFindingLines(const HealthFindings& findings);
 
 // A field of CSV (quoted where it must be) and of TSV (tabs and line ends as blanks).
 std::string CsvField(const std::string& text);

@@ -88,6 +88,20 @@ std::string WriteJson(const ReportResults& results, const ViewRequest& request, 
     rows.push_back(RowJson(table, row, false));
     if (table.name == "failures") rows.back()["last_lines"] = LastLinesJson(results, row);
   }
+  if (table.name == "health") {
+    const HealthFindings findings = AssessHealth(results, request.health);
+    for (Json& row : rows) {
+      const int64_t node = row["node"].get<int64_t>();
+      for (const HealthRow& health : findings.nodes) {
+        if (health.node == node) row["reasons"] = health.reasons;
+      }
+    }
+    out["needs_attention"] = findings.AnyNodeNeedsAttention();
+  }
+  if (results.previous && (table.name == "health" || request.comparePrevious)) {
+    const Period& before = results.previous->period;
+    out["previous_period"] = {{"from", IsoDate(before.from)}, {"to", IsoDate(before.to)}};
+  }
   out[table.name] = std::move(rows);
   if (table.totals) out["totals"] = RowJson(table, *table.totals, true);
   return JsonText(out);

@@ -18,6 +18,7 @@
 #include "report_command/call_writers.h"
 #include "report_command/format_writers.h"
 #include "report_command/host_sources.h"
+#include "report_command/link_health.h"
 #include "report_command/period.h"
 #include "report_command/report_options.h"
 #include "report_command/report_scan.h"
@@ -54,6 +55,9 @@ int Failed(const std::string& message, std::string_view detail = {}) {
   return 1;
 }
 
+// --check: the health view found a node that needs attention (cron mails on a non-zero status).
+constexpr int kAttentionStatus = 4;
+
 // The HTML page shows at most this many failed calls with their lines.
 constexpr std::size_t kPageFailedCalls = 200;
 
@@ -62,14 +66,21 @@ bool StreamsCalls(const ReportOptions& options) {
   return options.request.view == "calls" && options.format != "html";
 }
 
+// Link health and comparisons (the page shows both) need the period before as well.
+bool ReadsPreviousPeriod(const ReportOptions& options) {
+  return options.request.view == "health" || options.request.comparePrevious ||
+         options.format == "html";
+}
+
 // What needs each call's own lines: how the failed calls ended (the failures view, the page).
 bool ReadsCallLines(const ReportOptions& options) {
-  return options.request.view == "failures" || options.format == "html";
+  return options.request.view == "failures" || ReadsPreviousPeriod(options);
 }
 
 CallScanOptions CallScanOptionsOf(const ReportOptions& options, const FoldOptions& fold) {
   CallScanOptions scan;
   scan.fold = fold;
+  scan.withPrevious = ReadsPreviousPeriod(options);
   if (options.format == "html") {
     scan.keepLines = true;
     scan.latestFailedCalls = kPageFailedCalls;
@@ -126,13 +137,17 @@ int RunReportCommand(const std::vector<std::string>& arguments) {
   const ReportOptions& options = *parsed.options;
 
   std::string output;
+  int done = 0;
   try {
     platform::DosFileSystem files;
     const std::string host = options.host ? *options.host : files.CurrentDirectoryText();
     TextStyle style;
     style.boxed = !options.output && platform::StandardOutputIsTerminal();
     style.charset = platform::ReaderOutputCharset();
-    const HostSources sources = FindHostSources(files, host, *today, options.period);
+    const Period read = ReadsPreviousPeriod(options)
+                            ? Period{PreviousPeriodOf(options.period).from, options.period.to}
+                            : options.period;
+    const HostSources sources = FindHostSources(files, host, *today, read);
     if (StreamsCalls(options)) {
       ByteOutput out(options.output);
       WriteCallsView(host, sources, options, style, out);
@@ -150,9 +165,12 @@ int RunReportCommand(const std::vector<std::string>& arguments) {
             ? ScanHostCalls(host, sources, CallScanOptionsOf(options, fold), [](CallRow&&) {})
             : ScanHost(host, sources, fold);
     output = FindFormat(options.format)->write(results, options.request, style);
+    if (options.check && AssessHealth(results, options.request.health).AnyNodeNeedsAttention()) {
+      done = kAttentionStatus;
+    }
     if (options.output) {
       platform::ReplaceFileWith(*options.output, output);
-      return 0;
+      return done;
     }
   } catch (const base::RunError& error) {
     return Failed(error.what(), error.detail());
@@ -162,7 +180,7 @@ int RunReportCommand(const std::vector<std::string>& arguments) {
   // Through the platform's writer, so that a console that takes Unicode gets the boxes as such.
   platform::WriteStandardOutput(output);
   if (platform::StandardOutputFailure()) return Failed("cannot write to standard output");
-  return 0;
+  return done;
 }
 
 }  // namespace tresk::report_command

@@ -52,6 +52,18 @@ Views and their columns (for --sort):
             failed connect_seconds max_packet file line: one row per call, in
             time order, where it starts in its file (less +LINE FILE); --failed
             keeps the failed calls, --lines shows their log lines below them
+  health    node attention calls failures failure_rate previous_calls
+            previous_failure_rate rate_change last_call last_completed
+            days_since_completed reasons: each node against the period of the
+            same length before; it needs attention when it called before but
+            completed no call (both OKs) in the last --silent-days N days (3),
+            when its failure rate is --max-failure-rate P percent or more (50)
+            over at least --min-calls N calls (3), or when that rate rose by 25
+            points or more on the period before. Those nodes come first; the
+            days with neither a day file nor a call are listed below.
+  --compare previous adds to the nodes view the period before: previous_calls
+  calls_change previous_failures failures_change previous_kb_sent
+  kb_sent_change previous_kb_received kb_received_change
   --sort puts the largest first (node and date: the smallest), --reverse turns
   the order round, --top N keeps the first N rows; without --sort it keeps the
   N busiest (most calls, then most kB) in the view's own order. Totals cover
@@ -70,12 +82,13 @@ day file whose calls were all read from the current logs are listed apart
 ("Logs only": not archived yet).
 
 Exit status: 0 done, 1 the host's files could not be read or the output not
-written, 2 a usage error.
+written, 2 a usage error, 4 with --view health --check: a node needs attention.
 
 Examples:
   tresk report --days 7
   tresk report --host /srv/bbs/ODAX --period last-month --format csv
   tresk report --view failures --period yesterday --sort failures
+  tresk report --view health --check --period yesterday || mail -s links sysop
 )";
 
 // A whole number of at least `least`, said plainly when it is not.
@@ -126,7 +139,8 @@ ParsedCommandLine ParseReportCommandLine(const std::vector<std::string>& argumen
   auto* periodOption = app.add_option("--period", period, "a named period (see below)")
                            ->type_name("NAME")
                            ->check(CLI::IsMember(PeriodNames()));
-  app.add_option("--view", options.request.view, "nodes (default), failures, days, hours or calls")
+  app.add_option("--view", options.request.view,
+                 "nodes (default), failures, days, hours, calls or health")
       ->type_name("VIEW")
       ->check(CLI::IsMember(ViewNames()));
   const std::vector<std::string> formats = FormatNames();
@@ -150,6 +164,29 @@ ParsedCommandLine ParseReportCommandLine(const std::vector<std::string>& argumen
       app.add_flag("--failed", options.request.failedOnly, "calls view: the failed calls only");
   auto* linesOption = app.add_flag("--lines", options.request.logLines,
                                    "calls view, text: a failed call's log lines below its row");
+  std::string compare;
+  auto* compareOption =
+      app.add_option("--compare", compare, "nodes view: beside the period before (previous)")
+          ->type_name("WHAT")
+          ->check(CLI::IsMember({"previous"}));
+  int64_t silentDays = options.request.health.silentDays;
+  int64_t maxFailureRate = 50;
+  int64_t minCalls = options.request.health.minCalls;
+  auto* silentOption = app.add_option("--silent-days", silentDays,
+                                      "health: no completed call for N days needs attention (3)")
+                           ->type_name("N")
+                           ->check(WholeNumber(1));
+  auto* rateOption =
+      app.add_option("--max-failure-rate", maxFailureRate,
+                     "health: a failure rate of P percent or more needs attention (50)")
+          ->type_name("P")
+          ->check(WholeNumber(0));
+  auto* minCallsOption =
+      app.add_option("--min-calls", minCalls, "health: the calls a failure rate needs (3)")
+          ->type_name("N")
+          ->check(WholeNumber(1));
+  auto* checkOption =
+      app.add_flag("--check", options.check, "health: exit status 4 when a node needs attention");
   auto* outputOption = app.add_option("--output", output,
                                       "write to FILE (replaced whole) instead of standard output")
                            ->type_name("FILE");
@@ -202,6 +239,18 @@ ParsedCommandLine ParseReportCommandLine(const std::vector<std::string>& argumen
       return UsageError(option->get_name() + " applies to the calls view only (--view calls)");
     }
   }
+  for (const CLI::Option* option : {silentOption, rateOption, minCallsOption, checkOption}) {
+    if (option->count() > 0 && options.request.view != "health") {
+      return UsageError(option->get_name() + " applies to the health view only (--view health)");
+    }
+  }
+  if (compareOption->count() > 0 && options.request.view != "nodes") {
+    return UsageError("--compare applies to the nodes view only (--view nodes)");
+  }
+  options.request.comparePrevious = compareOption->count() > 0;
+  options.request.health.silentDays = silentDays;
+  options.request.health.maxFailureRate = static_cast<double>(maxFailureRate);
+  options.request.health.minCalls = minCalls;
 
   std::sort(nodes.begin(), nodes.end());
   nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
@@ -216,8 +265,8 @@ ParsedCommandLine ParseReportCommandLine(const std::vector<std::string>& argumen
                       " (ten years) it can show; choose a shorter period, or another format");
   }
   if (sortOption->count() > 0 && !page) {
-    const std::vector<std::string> columns =
-        ColumnNamesOf(options.request.view, !options.request.nodes.empty());
+    const std::vector<std::string> columns = ColumnNamesOf(
+        options.request.view, !options.request.nodes.empty(), options.request.comparePrevious);
     if (std::find(columns.begin(), columns.end(), sort) == columns.end()) {
       return UsageError("--sort: the " + options.request.view + " view has no column '" + sort +
                         "'; its columns: " + Joined(columns, " "));

@@ -17,6 +17,7 @@ struct ReportOptions {
   std::string format = "text";
   ViewRequest request;
   std::optional<std::string> output;
+  bool check = false;  // --check: exit status 4 when the health view finds a node in need
 };
 
 // Either options to run with, or what to print and the status to end with (--help, an error).

@@ -147,7 +147,9 @@ std::string CellText(const Cell& cell, CellFormat format) {
     return text.empty() ? "-" : text;
   }
   if (const auto* date = std::get_if<Date>(&cell)) return IsoDate(*date);
-  if (const auto* flag = std::get_if<bool>(&cell)) return *flag ? "yes" : "none";
+  if (const auto* flag = std::get_if<bool>(&cell)) {
+    return *flag ? "yes" : (format == CellFormat::Answer ? "no" : "none");
+  }
   return format == CellFormat::Flag || format == CellFormat::Date ? "" : "-";
 }
 
@@ -314,9 +316,24 @@ ViewTable FittedToEightyColumns(ViewTable table) {
   static const std::vector<std::string> kShown = {"node",        "last_call",    "calls",
                                                   "failures",    "failure_rate", "kb_sent",
                                                   "kb_received", "cost_share",   "net_cps"};
+  // Beside the period before (--compare): the counts with theirs, the kilobytes' changes.
+  static const std::vector<std::string> kShownCompared = {"node",
+                                                          "calls",
+                                                          "previous_calls",
+                                                          "calls_change",
+                                                          "failures",
+                                                          "previous_failures",
+                                                          "failures_change",
+                                                          "kb_sent",
+                                                          "kb_sent_change",
+                                                          "kb_received",
+                                                          "kb_received_change"};
+  const bool compared = std::any_of(table.columns.begin(), table.columns.end(),
+                                    [](const Column& c) { return c.name == "previous_calls"; });
+  const std::vector<std::string>& shown = compared ? kShownCompared : kShown;
   std::vector<std::size_t> kept;
   for (std::size_t i = 0; i < table.columns.size(); ++i) {
-    if (std::find(kShown.begin(), kShown.end(), table.columns[i].name) != kShown.end()) {
+    if (std::find(shown.begin(), shown.end(), table.columns[i].name) != shown.end()) {
       kept.push_back(i);
     }
   }
@@ -346,6 +363,11 @@ std::string WriteText(const ReportResults& results, const ViewRequest& request,
     std::vector<int64_t> nodes;
     for (const std::vector<Cell>& row : table.rows) nodes.push_back(std::get<int64_t>(row[0]));
     for (std::string& line : LastLineGroupLines(results, nodes)) lines.push_back(std::move(line));
+  }
+  if (table.name == "health") {
+    for (std::string& line : HealthFindingLines(AssessHealth(results, request.health))) {
+      lines.push_back(std::move(line));
+    }
   }
   std::string out;
   for (const std::string& line : lines) {

@@ -57,6 +57,119 @@ std::vector<Cell> NodeCells(const NodeRow& row, bool total) {
           OptionalInteger(row.maxPacket)};
 }
 
+// Beside each node's figures, those of the period before and the change.
+std::vector<Column> ComparedColumns() {
+  return {
+      {"previous_calls", "Before", CellFormat::Integer},
+      {"calls_change", "+/-", CellFormat::Integer},
+      {"previous_failures", "Before", CellFormat::Integer},
+      {"failures_change", "+/-", CellFormat::Integer},
+      {"previous_kb_sent", "Before", CellFormat::Decimal},
+      {"kb_sent_change", "+/-", CellFormat::Decimal},
+      {"previous_kb_received", "Before", CellFormat::Decimal},
+      {"kb_received_change", "+/-", CellFormat::Decimal},
+  };
+}
+
+void AddCompared(std::vector<Cell>& cells, const NodeRow& now, const NodeRow& before) {
+  cells.insert(cells.end(),
+               {before.calls, base::SaturatedAdd(now.calls, -before.calls), before.failures,
+                base::SaturatedAdd(now.failures, -before.failures), before.kbSent,
+                now.kbSent - before.kbSent, before.kbReceived, now.kbReceived - before.kbReceived});
+}
+
+// The nodes of either period: a node that called only before gets a row of no calls.
+void AddComparedCells(ViewTable& table, const ReportResults& results) {
+  const PreviousResults& previous = *results.previous;
+  for (Column& column : ComparedColumns()) table.columns.push_back(std::move(column));
+  std::vector<std::vector<Cell>> rows;
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < results.nodes.size() || j < previous.nodes.size()) {
+    const NodeRow* now = i < results.nodes.size() ? &results.nodes[i] : nullptr;
+    const NodeRow* before = j < previous.nodes.size() ? &previous.nodes[j] : nullptr;
+    NodeRow none;
+    if (now && before && now->node == before->node) {
+      ++i, ++j;
+    } else if (now && (!before || now->node < before->node)) {
+      ++i;
+      none.node = now->node;
+      before = &none;
+    } else {
+      ++j;
+      none.node = before->node;
+      std::vector<Cell> cells = NodeCells(none, false);
+      AddCompared(cells, none, *before);
+      rows.push_back(std::move(cells));
+      continue;
+    }
+    std::vector<Cell> cells = NodeCells(*now, false);
+    AddCompared(cells, *now, *before);
+    rows.push_back(std::move(cells));
+  }
+  table.rows = std::move(rows);
+  AddCompared(*table.totals, results.totals, previous.totals);
+
+  // Each figure's period before and change stand right after it.
+  const std::vector<Column> compared = ComparedColumns();
+  std::vector<std::size_t> order;
+  for (std::size_t c = 0; c < table.columns.size() - compared.size(); ++c) {
+    order.push_back(c);
+    for (std::size_t k = 0; k < compared.size(); k += 2) {
+      const std::string& name = compared[k + 1].name;
+      if (name.substr(0, name.size() - 7) == table.columns[c].name) {  // "_change"
+        order.push_back(table.columns.size() - compared.size() + k);
+        order.push_back(table.columns.size() - compared.size() + k + 1);
+      }
+    }
+  }
+  auto reorder = [&](auto& items) {
+    std::remove_reference_t<decltype(items)> ordered;
+    for (std::size_t c : order) ordered.push_back(items[c]);
+    items = std::move(ordered);
+  };
+  reorder(table.columns);
+  for (std::vector<Cell>& row : table.rows) reorder(row);
+  reorder(*table.totals);
+}
+
+std::vector<Column> HealthColumns() {
+  return {
+      {"node", "Node", CellFormat::Integer},
+      {"attention", "Attention", CellFormat::Answer},
+      {"calls", "Calls", CellFormat::Integer},
+      {"failures", "Failed", CellFormat::Integer},
+      {"failure_rate", "Fail %", CellFormat::Decimal},
+      {"previous_calls", "Before", CellFormat::Integer},
+      {"previous_failure_rate", "Fail % before", CellFormat::Decimal},
+      {"rate_change", "+/-", CellFormat::Decimal},
+      {"last_call", "Last call", CellFormat::Date},
+      {"last_completed", "Last completed", CellFormat::Date},
+      {"days_since_completed", "Days", CellFormat::Integer},
+      // The rules that found it (its reasons, in words, below the text table and in JSON).
+      {"no_completed_call", "Silent", CellFormat::Answer},
+      {"high_failure_rate", "Failing", CellFormat::Answer},
+      {"failure_rate_up", "Worse", CellFormat::Answer},
+  };
+}
+
+std::vector<Cell> HealthCells(const HealthRow& row) {
+  return {row.node,
+          row.NeedsAttention(),
+          row.calls,
+          row.failures,
+          Optional(row.failureRate),
+          row.previousCalls,
+          Optional(row.previousFailureRate),
+          Optional(row.rateChange),
+          row.lastCall ? Cell{*row.lastCall} : Cell{},
+          row.lastCompleted ? Cell{*row.lastCompleted} : Cell{},
+          OptionalInteger(row.daysSinceCompleted),
+          row.silent,
+          row.failing,
+          row.worse};
+}
+
 std::vector<Column> FailureColumns() {
   return {
       {"node", "Node", CellFormat::Integer},
@@ -189,13 +302,18 @@ void OrderRows(ViewTable& table, const ViewRequest& request) {
 }  // namespace
 
 const std::vector<std::string>& ViewNames() {
-  static const std::vector<std::string> names = {"nodes", "failures", "days", "hours", "calls"};
+  static const std::vector<std::string> names = {"nodes", "failures", "days",
+                                                 "hours", "calls",    "health"};
   return names;
 }
 
-std::vector<std::string> ColumnNamesOf(std::string_view view, bool perNode) {
+std::vector<std::string> ColumnNamesOf(std::string_view view, bool perNode, bool compare) {
   std::vector<Column> columns;
   if (view == "nodes") columns = NodeColumns();
+  if (view == "nodes" && compare) {
+    for (Column& column : ComparedColumns()) columns.push_back(std::move(column));
+  }
+  if (view == "health") columns = HealthColumns();
   if (view == "failures") columns = FailureColumns();
   if (view == "days") columns = DayColumns(perNode);
   if (view == "hours") columns = HourColumns();
@@ -283,11 +401,17 @@ ViewTable BuildViewTable(const ReportResults& results, const ViewRequest& reques
     cells.push_back(total.noTime);
     cells.push_back(calls);
     table.totals = std::move(cells);
+  } else if (request.view == "health") {
+    table.columns = HealthColumns();
+    for (const HealthRow& row : AssessHealth(results, request.health).nodes) {
+      table.rows.push_back(HealthCells(row));
+    }
   } else {
     table.name = "nodes";
     table.columns = NodeColumns();
     for (const NodeRow& row : results.nodes) table.rows.push_back(NodeCells(row, false));
     table.totals = NodeCells(results.totals, true);
+    if (request.comparePrevious && results.previous) AddComparedCells(table, results);
   }
   OrderRows(table, request);
   return table;

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "report_command/link_health.h"
 #include "report_command/view_results.h"
 
 namespace tresk::report_command {
@@ -20,18 +21,21 @@ struct ViewRequest {
   std::optional<std::string> sort;  // a column name of the view
   bool reverse = false;
   std::optional<int64_t> top;
-  std::vector<int64_t> nodes;  // --node, ascending
-  bool wide = false;           // --wide: every column of the nodes view in text, not the 80 fit
-  bool failedOnly = false;     // --failed: the calls view's failed calls only
-  bool logLines = false;       // --lines: a failed call's lines below its row in text
+  std::vector<int64_t> nodes;    // --node, ascending
+  bool wide = false;             // --wide: every column of the nodes view in text, not the 80 fit
+  bool failedOnly = false;       // --failed: the calls view's failed calls only
+  bool logLines = false;         // --lines: a failed call's lines below its row in text
+  bool comparePrevious = false;  // --compare previous: the nodes view beside the period before
+  HealthLimits health;           // the health view's rules
 };
 
 enum class CellFormat {
   Integer,
   Decimal,  // a double, shown with one decimal in text
   Date,
-  Flag,
-  Shade,  // a count shown in text as a shade of the table's largest one
+  Flag,    // whether a day has a file: "yes" or "none" in text
+  Answer,  // a yes-or-no answer: "yes" or "no" in text
+  Shade,   // a count shown in text as a shade of the table's largest one
 };
 
 // Empty where a figure has no value (a rate over zero).
@@ -53,7 +57,7 @@ struct ViewTable {
 
 const std::vector<std::string>& ViewNames();
 // The column names of a view (for --sort).
-std::vector<std::string> ColumnNamesOf(std::string_view view, bool perNode);
+std::vector<std::string> ColumnNamesOf(std::string_view view, bool perNode, bool compare = false);
 
 ViewTable BuildViewTable(const ReportResults& results, const ViewRequest& request);
 
