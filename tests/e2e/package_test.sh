@@ -133,7 +133,7 @@ status=0
 demo_week=$("$root/usr/bin/tresk" report --host "$doc/examples/demo-host/ODAX" --to 2026-12-22 2>&1) ||
   status=$?
 check "deb: the report mode reads the installed demo host" [ "$status" -eq 0 ]
-check "deb: the report mode's table of the demo host is the README's" \
+check "deb: the report mode's header and table of the demo host are the README's" \
   diff <(sed -n '/^    \$ tresk report --host [^ ]* --days 7$/,/^    Total /p' "$doc/README.md" |
-    sed -n 's/^    //; /^ Node /,$p') <(sed -n '/^ Node /,/^Total /p' <<<"$demo_week")
+    sed -n 's/^    //; /^Period: /,$p') <(sed -n '/^Period: /,/^Total /p' <<<"$demo_week")
 finish
