@@ -117,7 +117,13 @@ TEST(HtmlWriterTest, TextFromTheHostNeverBecomesMarkup) {
   EXPECT_NE(page.find("<li>DATA/&quot;&gt;&lt;img src=x onerror=alert(2)&gt;.2</li>"),
             std::string::npos);
   EXPECT_NE(page.find("<li>DATA/it&#39;s \xEF\xBF\xBD.LOG</li>"), std::string::npos);
+  // A failed call's lines: markup as text, a control sequence's bytes and a byte that is not
+  // UTF-8 as U+FFFD.
+  EXPECT_NE(page.find("\n09:05  Dialling &lt;script&gt;alert(&quot;log 45&quot;)&lt;/script&gt; "
+                      "\xEF\xBF\xBD]2;OWNED\xEF\xBF\xBD \xEF\xBF\xBD&amp;amp;\n"),
+            std::string::npos);
   EXPECT_EQ(page.find('\xFF'), std::string::npos);
+  EXPECT_EQ(page.find('\x1B'), std::string::npos);
 }
 
 TEST(HtmlWriterTest, ThePageFetchesNothing) {
@@ -273,7 +279,8 @@ TEST(HtmlWriterTest, TheFailureChartRanksByRateOnlyNodesOfEnoughCalls) {
 
 TEST(HtmlWriterTest, AYearOfABusyHostStaysSmall) {
   const std::string page = PageOf(testing::FixtureYear(30));
-  EXPECT_LT(page.size(), 400u * 1024u);
+  // About 400 kB of charts and tables, and 80 kB of the latest 200 failed calls with their lines.
+  EXPECT_LT(page.size(), 500u * 1024u);
   // Six nodes and "other", and the six again on a scale of their own: "other" outweighs them.
   EXPECT_EQ(Count(page, "<path class=\"series"), 13u);
 }

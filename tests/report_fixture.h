@@ -63,6 +63,35 @@ inline Date FixtureDate(int day) {
   return Date{firstOfDecember + std::chrono::days(day - 1)};
 }
 
+// The page keeps this many of the latest failed calls, as the scan for it does.
+inline constexpr std::size_t kFixturePageFailedCalls = 200;
+
+// A failed call as the calls' scan gives it, starting at line of the first file read; its
+// lines hold markup, a terminal's control sequence and a byte that is not UTF-8, and node 500's
+// are cut.
+inline report_command::CallRow FixtureFailedCall(const FixtureCall& call, Date date,
+                                                 uint64_t line) {
+  report_command::CallRow row;
+  row.date = date;
+  row.minute = static_cast<int16_t>(call.hour < 0 ? -1 : call.hour * 60 + 5);
+  row.node = call.node;
+  row.answered = call.answered;
+  row.kbSent = call.kbSent;
+  row.kbReceived = call.kbReceived;
+  row.sendOk = call.failure == Failure::kNoReceiveOk;
+  row.receiveOk = call.failure == Failure::kNoSendOk;
+  row.failed = true;
+  if (call.connectSeconds >= 0) row.connectSeconds = call.connectSeconds;
+  row.file = kHostileFiles[0];
+  row.line = line;
+  const std::string node = std::to_string(call.node);
+  row.logLines = "09:05*12-" + std::to_string(call.day) + "-2026 09:05:00 Network Transfer @" +
+                 node + "\n09:05  Dialling <script>alert(\"log " + node +
+                 "\")</script> \x1B]2;OWNED\x07 \xFF&amp;\n09:06  Connect Time 25\n";
+  if (call.node == 500) row.logLinesCut = 7;
+  return row;
+}
+
 // The results of the calls over the days firstDay to lastDay, folded by the rules the view
 // results state; the days in withoutFile have no day file.
 inline report_command::ReportResults FixtureResults(const std::vector<FixtureCall>& calls,
@@ -89,6 +118,7 @@ inline report_command::ReportResults FixtureResults(const std::vector<FixtureCal
     if (!row.hasDayFile) results.header.daysWithoutFile.push_back(row.date);
     results.days.push_back(row);
   }
+  uint64_t line = 1;
   for (const FixtureCall& call : calls) {
     const bool failed = call.failure != Failure::kNone;
     const double sent = failed ? 0.0 : call.kbSent;
@@ -136,6 +166,15 @@ inline report_command::ReportResults FixtureResults(const std::vector<FixtureCal
     } else {
       hours.calls[call.hour] += 1;
     }
+
+    if (failed) {
+      if (results.latestFailedCalls.size() == kFixturePageFailedCalls) {
+        results.latestFailedCalls.erase(results.latestFailedCalls.begin());
+        results.failedCallsLeftOut += 1;
+      }
+      results.latestFailedCalls.push_back(FixtureFailedCall(call, date, line));
+    }
+    line += 7;
   }
   // The failures view holds the nodes with failed calls only.
   std::erase_if(results.failures, [](const FailureRow& row) { return row.failures == 0; });

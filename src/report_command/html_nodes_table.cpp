@@ -7,6 +7,7 @@ namespace tresk::report_command::html {
 namespace {
 
 constexpr const char* kNoFigure = "\xE2\x80\x93";
+constexpr int kColumns = 13;
 
 void WriteFigures(const NodeRow& row, std::ostream& out) {
   Cell(out, IsoDate(row.firstCall));
@@ -41,18 +42,24 @@ void WriteNodesTable(const ReportResults& results, std::ostream& out) {
   out << "<p class=\"note\">One row per node over the period; a failed call adds no kB; "
          "outbound time is the connect time of the calls this host placed. Click a heading to "
          "sort.</p>\n";
-  out << "<div class=\"scroll\"><table class=\"sortable nodes\"><thead><tr>"
+  WriteFailedCallsNote(results, out);
+  // Each node is a body of its own, its row and the row of its failed calls, which sort as one.
+  out << "<div class=\"scroll\"><table class=\"sortable grouped nodes\"><thead><tr>"
          "<th aria-sort=\"ascending\">Node</th><th>First call</th><th>Last call</th>"
          "<th>Calls</th><th>Failures</th><th>Failure rate</th><th>kB sent</th>"
          "<th>kB received</th><th>Connect</th><th>Outbound</th><th>Share of cost</th>"
-         "<th>Net CPS</th><th>Max packet</th></tr></thead><tbody>\n";
+         "<th>Net CPS</th><th>Max packet</th></tr></thead>\n";
+  const FailedCallsByNode failedCalls = FailedCallsOfNodes(results);
   for (const NodeRow& row : results.nodes) {
-    out << "<tr>";
+    out << "<tbody><tr>";
     RowHeading(out, std::to_string(row.node));
     WriteFigures(row, out);
     out << "</tr>\n";
+    const auto calls = failedCalls.find(row.node);
+    if (calls != failedCalls.end()) WriteFailedCallsRow(row, calls->second, kColumns, out);
+    out << "</tbody>\n";
   }
-  out << "</tbody><tfoot><tr><th scope=\"row\">Total</th>";
+  out << "<tfoot><tr><th scope=\"row\">Total</th>";
   WriteFigures(results.totals, out);
   out << "</tr></tfoot></table></div>\n</section>\n";
 }

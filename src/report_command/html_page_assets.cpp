@@ -89,6 +89,16 @@ td.long, th.long { white-space: normal; overflow-wrap: anywhere; min-width: 5em;
 tbody th { text-align: left; font-weight: normal; }
 tfoot th, tfoot td { font-weight: bold; border-top: 2px solid var(--fg); border-bottom: 0; }
 tbody tr:hover { background: var(--hover); }
+/* A node's failed calls, below its row: the host's lines as written, wrapped within the table. */
+tr.failed-calls:hover { background: none; }
+tr.failed-calls td { text-align: left; white-space: normal; padding-top: 0; font-size: 0.85rem; }
+tr.failed-calls summary { color: var(--muted); }
+ol.failed-calls { margin: 0.3rem 0 0.5rem; padding-left: 1.6rem; }
+ol.failed-calls p { margin: 0.3rem 0 0.1rem; }
+ol.failed-calls .where { color: var(--muted); overflow-wrap: anywhere; }
+ol.failed-calls pre { margin: 0; padding: 0.3rem 0.5rem; background: var(--panel); white-space: pre-wrap;
+  overflow-wrap: anywhere; font-size: 0.8rem; }
+ol.failed-calls .cut { color: var(--muted); font-style: italic; }
 table.sortable thead button { font: inherit; font-weight: bold; color: inherit; background: none;
   border: 0; padding: 0; cursor: pointer; text-align: inherit; }
 th[aria-sort="ascending"] button::after { content: " \25B2"; font-size: 0.7em; }
@@ -130,8 +140,8 @@ footer { margin-top: 2.5rem; color: var(--muted); font-size: 0.85rem; }
   h2 { break-after: avoid; }
   .traffic, ol.rates li, tr, dl.facts { break-inside: avoid; }
   .scroll { overflow: visible; }
-  details::details-content { content-visibility: visible; display: block; }
-  details > summary { list-style: none; color: var(--muted); }
+  details:not(.failed-calls)::details-content { content-visibility: visible; display: block; }
+  details:not(.failed-calls) > summary { list-style: none; color: var(--muted); }
   table { font-size: 7.5pt; }
   th, td { padding: 0.15rem 0.2rem; }
   table.heat th, table.heat td { min-width: 0; }
@@ -140,6 +150,8 @@ footer { margin-top: 2.5rem; color: var(--muted); font-size: 0.85rem; }
 }
 )css";
 
+// A table of class "grouped" sorts its bodies by their first rows (a node's row and the row of its
+// failed calls move as one); any other, the rows of its body.
 // Its SHA-256 stands in kContentSecurityPolicy: change both together (the browser test fails,
 // naming the new hash, when they differ).
 const std::string_view kSortScript = R"js(
@@ -163,14 +175,15 @@ for (const table of document.querySelectorAll("table.sortable")) {
       const ascending = heading.getAttribute("aria-sort") !== "ascending";
       for (const other of headings) other.removeAttribute("aria-sort");
       heading.setAttribute("aria-sort", ascending ? "ascending" : "descending");
-      const body = table.tBodies[0];
-      const rows = [...body.rows];
-      rows.sort((r, s) => {
-        const a = sortKey(r, column), b = sortKey(s, column);
+      const grouped = table.classList.contains("grouped");
+      const units = grouped ? [...table.tBodies] : [...table.tBodies[0].rows];
+      const rowOf = (unit) => (grouped ? unit.rows[0] : unit);
+      units.sort((r, s) => {
+        const a = sortKey(rowOf(r), column), b = sortKey(rowOf(s), column);
         if (a === "" || b === "") return (a === "") - (b === "");
         return ascending ? compareKeys(a, b) : compareKeys(b, a);
       });
-      body.append(...rows);
+      for (const unit of units) unit.parentNode.insertBefore(unit, grouped ? table.tFoot : null);
     });
   });
 }
@@ -178,6 +191,6 @@ for (const table of document.querySelectorAll("table.sortable")) {
 
 const std::string_view kContentSecurityPolicy =
     "default-src 'none'; style-src 'unsafe-inline'; script-src "
-    "'sha256-SBQvX0foiAo0DC1ehGP0LbcAgcJtZZ2V125KFmZ9EsQ='; base-uri 'none'; form-action 'none'";
+    "'sha256-pgkvdSSekpOsvz4LGce03LKbHahD1/qtnd3kfLgQTZs='; base-uri 'none'; form-action 'none'";
 
 }  // namespace tresk::report_command

@@ -3,9 +3,11 @@
 // shows them.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string_view>
+#include <vector>
 
 #include "report_command/view_results.h"
 
@@ -21,6 +23,16 @@ void WriteFailureChart(const ReportResults& results, std::ostream& out);
 void WriteHourMap(const ReportResults& results, std::ostream& out);
 // The nodes view as a table that sorts by any column.
 void WriteNodesTable(const ReportResults& results, std::ostream& out);
+
+// The failed calls the page holds (ReportResults::latestFailedCalls), by node, latest first.
+using FailedCallsByNode = std::map<int64_t, std::vector<const CallRow*>>;
+FailedCallsByNode FailedCallsOfNodes(const ReportResults& results);
+// What the nodes table says of them: that they open below a row, and how many were left out.
+void WriteFailedCallsNote(const ReportResults& results, std::ostream& out);
+// A row below the node's, spanning its columns, with the node's failed calls and the lines the
+// host wrote for each folded in a <details>; nothing when it has none on the page.
+void WriteFailedCallsRow(const NodeRow& node, const std::vector<const CallRow*>& calls, int columns,
+                         std::ostream& out);
 
 // A row's heading cell (th scope=row) holding text.
 void RowHeading(std::ostream& out, std::string_view text);

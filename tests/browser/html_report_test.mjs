@@ -89,8 +89,9 @@ function assertQuiet({ trouble, requests, url }) {
   assert.deepEqual(requests, [url], "the page fetches nothing but itself");
 }
 
+// The rows' headings, in the order shown (a node's row of failed calls has none).
 const rowHeaders = (page, selector) =>
-  page.$$eval(`${selector} tbody tr`, (rows) => rows.map((row) => row.cells[0].textContent.trim()));
+  page.$$eval(`${selector} tbody th[scope=row]`, (cells) => cells.map((cell) => cell.textContent.trim()));
 
 test("at 1280x800 every chart has the bars and cells of the fixture", async () => {
   const opened = await open();
@@ -346,4 +347,56 @@ test("the failure chart gives each node's failed and all calls beside its rate",
     assertQuiet(opened);
     await opened.context.close();
   }
+});
+
+test("a node's failed calls open below its row with the host's lines as text, scripts on or off",
+     async () => {
+  for (const javaScriptEnabled of [true, false]) {
+    const opened = await open({ javaScriptEnabled });
+    const { page } = opened;
+    // Below the rows of the nodes with failed calls, folded.
+    assert.deepEqual(
+      await page.$$eval("table.nodes tbody", (bodies) => bodies.map((body) =>
+        [body.rows[0].cells[0].textContent, body.rows.length])),
+      kNodes.map((node) => [node, ["7", "45", "300", "500"].includes(node) ? 2 : 1]));
+    const calls = page.locator("table.nodes tbody", { hasText: /^45/ }).locator("tr.failed-calls");
+    assert.equal(await calls.locator("summary").textContent(), "1 failed call, with the host's lines");
+    assert.ok(!(await calls.locator("pre").isVisible()), "folded until opened");
+    await calls.locator("summary").click();
+    assert.ok(await calls.locator("pre").isVisible(), "opened by a click, with no script");
+    assert.equal(await calls.locator("li p").textContent(),
+                 '2026-12-15 22:05, answered, no "Send OK", connect time 0:00:30 \u2014 ' +
+                 "DATA/NET<script>alert(1)</script>.1 line 15");
+    assert.equal(await calls.locator("pre").textContent(),
+                 "09:05*12-15-2026 09:05:00 Network Transfer @45\n" +
+                 '09:05  Dialling <script>alert("log 45")</script> \uFFFD]2;OWNED\uFFFD \uFFFD&amp;\n' +
+                 "09:06  Connect Time 25\n");
+    const cut = page.locator("table.nodes tbody", { hasText: /^500/ }).locator("pre .cut");
+    assert.equal(await cut.textContent(), "[7 more lines of this call not shown]");
+    assert.equal(await page.locator("script").count(), 1);
+    assertQuiet(opened);
+    await opened.context.close();
+  }
+  // Sorted, each node's failed calls stay below its row.
+  const opened = await open();
+  const { page } = opened;
+  await page.locator("table.nodes thead th", { hasText: /^Calls$/ }).click();
+  const bodies = await page.$$eval("table.nodes tbody", (all) => all.map((body) =>
+    [body.rows[0].cells[0].textContent, body.querySelector("pre")?.textContent.match(/@(\d+)/)[1]]));
+  assert.deepEqual(bodies.map(([node]) => node), ["301", "302", "500", "7", "118", "300", "45", "12"]);
+  for (const [node, callsOf] of bodies) if (callsOf) assert.equal(callsOf, node);
+  assertQuiet(opened);
+  await opened.context.close();
+});
+
+test("with 774 failed calls the page holds the latest 200 and says so", async () => {
+  const opened = await open({}, pageUrls.many);
+  const { page } = opened;
+  assert.equal(await page.locator("table.nodes ol.failed-calls > li").count(), 200);
+  assert.match(await page.textContent("#nodes"),
+               /The page holds the latest 200 failed calls of the period; the 574 before them are left out/);
+  const summaries = await page.$$eval("table.nodes tr.failed-calls summary", (all) => all.map((s) => s.textContent));
+  assert.ok(summaries.some((text) => /^The latest \d+ of its \d+ failed calls/.test(text)), summaries[0]);
+  assertQuiet(opened);
+  await opened.context.close();
 });

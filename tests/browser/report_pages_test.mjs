@@ -48,7 +48,7 @@ for (const name of names) {
 
     const nodes = json.nodes.map((row) => String(row.node));
     const rowHeaders = (selector) =>
-      page.$$eval(`${selector} tbody tr`, (rows) => rows.map((r) => r.cells[0].textContent.trim()));
+      page.$$eval(`${selector} tbody th[scope=row]`, (cells) => cells.map((c) => c.textContent.trim()));
     assert.deepEqual(await rowHeaders("table.nodes"), nodes);
     assert.equal(await page.textContent("table.nodes tfoot td:nth-of-type(3)"),
                  String(json.totals.calls));
