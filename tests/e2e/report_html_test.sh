@@ -26,7 +26,7 @@ same_figures() {
 import json, re, sys
 page = open(sys.argv[1], encoding="utf-8").read()
 doc = json.load(open(sys.argv[2]))
-table = page[page.index('<table class="sortable nodes">'):]
+table = page[page.index('<table class="sortable grouped nodes">'):]
 table = table[:table.index("</table>")]
 cell = r"<td(?: class=\"long\")?(?: data-v=\"[^\"]*\")?>([^<]*)</td>"
 rows = re.findall(r"<tr><th scope=\"row\">(\w+)</th>" + cell * 7, table)
@@ -53,6 +53,14 @@ python3 "$TRESK_SOURCE_DIR/bench/make_corpus.py" --today 2026-12-22 --days 29 --
 page month "$WORK/month/ODAX" --days 29
 check "month: the page holds the JSON's figures" same_figures month
 check "month: thirty days drawn" [ "$(grep -c '<rect x=' "$WORK/month.html")" -eq 30 ]
+# The latest 200 failed calls of the month below their nodes' rows, and what was left out.
+failed=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["totals"]["failures"])' \
+  "$WORK/month.json")
+check "month: more than 200 failed calls ($failed)" [ "$failed" -gt 200 ]
+check "month: 200 failed calls on the page" \
+  [ "$(grep -o '<li><p>2026-' "$WORK/month.html" | wc -l)" -eq 200 ]
+check "month: the earlier failed calls said to be left out" \
+  grep -qF "the $((failed - 200)) before them are left out" "$WORK/month.html"
 
 # Markup and quotes in the directory's name and in every field of the log's records.
 main=$(make_host "<script>alert(\"dir\")<img src=x onerror=alert('dir')>")
@@ -67,7 +75,10 @@ main=$(make_host "<script>alert(\"dir\")<img src=x onerror=alert('dir')>")
   printf '10:15*<script>"\x27x Network Transfer @45 (no date)\r\n10:15  Connect Time 5\r\n'
   printf '10:15*12-21-2026 10:15:07 Network Transfer @"<script>\x27 (no node)\r\n'
   printf '10:15  Connect Time 5\r\n'
+  # A failed call (no "Receive OK") whose lines hold markup, a control sequence and a byte
+  # that is not UTF-8.
   printf '10:15*12-21-2026 10:15:07 Network Transfer @45\r\n10:15  Sending 1024 bytes\r\n'
+  printf '10:15  Remote said <script>alert("fail")</script>\x1b[2J\xff\r\n'
   printf '10:15  Send OK\r\n10:15  Connect Time 30\r\n'
 } >"$main/DATA/network.log"
 page hostile "$main"
@@ -81,7 +92,11 @@ check "hostile: the undated record counted" grep -qF '<dt>Undated records</dt><d
   "$WORK/hostile.html"
 check "hostile: the record without a node counted" \
   grep -qF '<dt>Records without a node number</dt><dd>1</dd>' "$WORK/hostile.html"
-check "hostile: nodes 12 and 45 in the table" [ "$(grep -cE '^<tr><th scope="row">(12|45)</th><td>2026-' "$WORK/hostile.html")" -eq 2 ]
+check "hostile: the failed call's lines shown as text" \
+  grep -qF $'10:15  Remote said &lt;script&gt;alert(&quot;fail&quot;)&lt;/script&gt;\xEF\xBF\xBD[2J\xEF\xBF\xBD' \
+  "$WORK/hostile.html"
+check "hostile: no control byte on the page" bash -c "! grep -qP '\\x1b' '$WORK/hostile.html'"
+check "hostile: nodes 12 and 45 in the table" [ "$(grep -cE '^<tbody><tr><th scope="row">(12|45)</th><td>2026-' "$WORK/hostile.html")" -eq 2 ]
 
 check "the pages in a browser" node "$TRESK_SOURCE_DIR/tests/browser/report_pages_test.mjs" \
   "$WORK" demo month hostile
