@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "report_command/period.h"
 
 namespace tresk::report_command {
@@ -154,6 +156,9 @@ TEST(ReportOptionsTest, HelpListsEveryOptionOnStandardOutput) {
                                "last-month", "failures", "hours", "json", "tsv", "max_packet"}) {
       EXPECT_NE(parsed.standardOutput.find(option), std::string::npos) << option;
     }
+    // It fits an 80-column terminal, as the report's text does.
+    std::istringstream lines(parsed.standardOutput);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
   }
 }
 

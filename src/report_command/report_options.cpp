@@ -32,10 +32,10 @@ std::vector<std::string> FormatNames() {
 
 const char* kFooter = R"(Periods (calls are counted by the date of their own call-start line):
   The default is --days 7: the seven days before today and today.
-  --from and --to take dates as YYYY-MM-DD; --to defaults to today, and --days N
-  without --from counts back from --to. --period names one: today, yesterday,
-  week (Monday to today), month (the 1st to today), last-month, year (1 January
-  to today).
+  --from and --to take dates as YYYY-MM-DD; --to defaults to today, and
+  --days N without --from counts back from --to. --period names one: today,
+  yesterday, week (Monday to today), month (the 1st to today), last-month, year
+  (1 January to today).
 
 Views and their columns (for --sort):
   nodes     node first_call last_call calls failures failure_rate kb_sent
@@ -116,8 +116,8 @@ ParsedCommandLine UsageError(const std::string& message) {
 
 ParsedCommandLine ParseReportCommandLine(const std::vector<std::string>& arguments, Date today) {
   CLI::App app{
-      "Read-only analysis of an ODAX host's network logs: any period, by the date of "
-      "each call; per node, failures by kind, per day, per hour of the day; as text, "
+      "Read-only analysis of an ODAX host's network logs: any period, by the date of\n"
+      "each call; per node, failures by kind, per day, per hour of the day; as text,\n"
       "CSV, TSV, JSON or an HTML page.",
       "tresk report"};
   app.footer(kFooter);
@@ -140,7 +140,7 @@ ParsedCommandLine ParseReportCommandLine(const std::vector<std::string>& argumen
                            ->type_name("NAME")
                            ->check(CLI::IsMember(PeriodNames()));
   app.add_option("--view", options.request.view,
-                 "nodes (default), failures, days, hours, calls or health")
+                 "nodes (default), failures, days, hours, calls, health")
       ->type_name("VIEW")
       ->check(CLI::IsMember(ViewNames()));
   const std::vector<std::string> formats = FormatNames();
@@ -163,7 +163,7 @@ ParsedCommandLine ParseReportCommandLine(const std::vector<std::string>& argumen
   auto* failedOption =
       app.add_flag("--failed", options.request.failedOnly, "calls view: the failed calls only");
   auto* linesOption = app.add_flag("--lines", options.request.logLines,
-                                   "calls view, text: a failed call's log lines below its row");
+                                   "calls view: a failed call's log lines below its row");
   std::string compare;
   auto* compareOption =
       app.add_option("--compare", compare, "nodes view: beside the period before (previous)")
@@ -173,23 +173,22 @@ ParsedCommandLine ParseReportCommandLine(const std::vector<std::string>& argumen
   int64_t maxFailureRate = 50;
   int64_t minCalls = options.request.health.minCalls;
   auto* silentOption = app.add_option("--silent-days", silentDays,
-                                      "health: no completed call for N days needs attention (3)")
+                                      "health: flag N days without a completed call (3)")
                            ->type_name("N")
                            ->check(WholeNumber(1));
-  auto* rateOption =
-      app.add_option("--max-failure-rate", maxFailureRate,
-                     "health: a failure rate of P percent or more needs attention (50)")
-          ->type_name("P")
-          ->check(WholeNumber(0));
+  auto* rateOption = app.add_option("--max-failure-rate", maxFailureRate,
+                                    "health: flag a failure rate of P percent or more (50)")
+                         ->type_name("P")
+                         ->check(WholeNumber(0));
   auto* minCallsOption =
       app.add_option("--min-calls", minCalls, "health: the calls a failure rate needs (3)")
           ->type_name("N")
           ->check(WholeNumber(1));
   auto* checkOption =
       app.add_flag("--check", options.check, "health: exit status 4 when a node needs attention");
-  auto* outputOption = app.add_option("--output", output,
-                                      "write to FILE (replaced whole) instead of standard output")
-                           ->type_name("FILE");
+  auto* outputOption =
+      app.add_option("--output", output, "write to FILE (replaced whole), not standard output")
+          ->type_name("FILE");
 
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
   try {
