@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <cstdio>
-#include <limits>
 #include <string>
 #include <vector>
 
+#include "base/numeric.h"
 #include "report_command/html_sections.h"
 
 namespace tresk::report_command::html {
@@ -14,16 +14,9 @@ constexpr int kLevels = 5;
 // with the most calls stand in rows of their own, the rest in one row of their sums.
 constexpr std::size_t kMostRows = 40;
 
-// a + b, held at the ends of the range.
-int64_t Sum(int64_t a, int64_t b) {
-  int64_t sum = 0;
-  if (!__builtin_add_overflow(a, b, &sum)) return sum;
-  return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-}
-
 int64_t CallsOf(const HourRow& row) {
   int64_t calls = row.noTime;
-  for (int64_t hour : row.calls) calls = Sum(calls, hour);
+  for (int64_t hour : row.calls) calls = base::SaturatedAdd(calls, hour);
   return calls;
 }
 
@@ -42,9 +35,10 @@ ShownHours ChooseRows(const std::vector<HourRow>& hours) {
                    [](const HourRow* a, const HourRow* b) { return CallsOf(*a) > CallsOf(*b); });
   for (std::size_t i = kMostRows; i < shown.rows.size(); ++i) {
     for (std::size_t hour = 0; hour < 24; ++hour) {
-      shown.others.calls[hour] = Sum(shown.others.calls[hour], shown.rows[i]->calls[hour]);
+      shown.others.calls[hour] =
+          base::SaturatedAdd(shown.others.calls[hour], shown.rows[i]->calls[hour]);
     }
-    shown.others.noTime = Sum(shown.others.noTime, shown.rows[i]->noTime);
+    shown.others.noTime = base::SaturatedAdd(shown.others.noTime, shown.rows[i]->noTime);
   }
   shown.otherCount = shown.rows.size() - kMostRows;
   shown.rows.resize(kMostRows);
