@@ -36,7 +36,7 @@ std::string ShownText(std::string_view text) {
     if (length == 0) {
       out += kReplacementCharacter;
       length = 1;
-    } else if (length == 1 && ((c >= 0 && c < 0x20 && c != '\t') || c == 0x7F)) {
+    } else if (length == 1 && ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F)) {
       out += kReplacementCharacter;
     } else if (length == 2 && c == '\xC2' && static_cast<uint8_t>(text[1]) < 0xA0) {
       out += kReplacementCharacter;  // C1 control
