@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <sstream>
 #include <string>
 
@@ -53,7 +54,7 @@ DayFigures AnyFigures(FuzzedDataProvider& data) {
 
 std::string PageOf(const ReportResults& results) {
   std::ostringstream out;
-  WriteHtmlReport(results, out);
+  WriteHtmlReport(results, HealthLimits{}, out);
   return out.str();
 }
 
@@ -143,6 +144,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   }
   results.totals = results.nodes.empty() ? NodeRow{} : results.nodes.front();
 
+  // Failed calls with the host's lines below the nodes' rows, and a period before for the
+  // section of the links that need attention.
+  std::deque<std::string> callFiles;  // the calls' file names, which they only view
+  const int failedCalls = data.ConsumeIntegralInRange(0, 8);
+  for (int i = 0; i < failedCalls; ++i) {
+    CallRow call;
+    call.date = wild ? AnyDate(data) : NearDate(data);
+    call.minute = data.ConsumeIntegralInRange<int16_t>(-1, 24 * 60 - 1);
+    call.node =
+        results.nodes.empty() || data.ConsumeBool()
+            ? AnyCount(data)
+            : results.nodes[data.ConsumeIntegralInRange<std::size_t>(0, results.nodes.size() - 1)]
+                  .node;
+    call.answered = data.ConsumeBool();
+    call.sendOk = data.ConsumeBool();
+    call.receiveOk = data.ConsumeBool();
+    call.failed = true;
+    if (data.ConsumeBool()) call.connectSeconds = AnyCount(data);
+    call.file = callFiles.emplace_back(data.ConsumeRandomLengthString(32));
+    call.line = data.ConsumeIntegral<uint64_t>();
+    call.logLines = data.ConsumeRandomLengthString(256);
+    call.logLinesCut = data.ConsumeBool() ? data.ConsumeIntegral<uint64_t>() : 0;
+    results.latestFailedCalls.push_back(std::move(call));
+  }
+  results.failedCallsLeftOut = AnyCount(data);
+  if (data.ConsumeBool()) {
+    results.previous = PreviousResults{{NearDate(data), NearDate(data)}, results.nodes, {}};
+  }
+  for (const NodeRow& node : results.nodes) {
+    if (data.ConsumeBool()) results.lastCompletedCall[node.node] = NearDate(data);
+  }
+
   const std::string page = PageOf(results);
   FUZZ_CHECK(ValidUtf8(page), "the page is valid UTF-8");
   std::size_t scripts = 0;
@@ -155,6 +188,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   ReportResults plain = results;
   plain.header.host = "x";
   for (std::string& file : plain.header.files) file = "x";
+  for (CallRow& call : plain.latestFailedCalls) {
+    call.file = "x";
+    call.logLines = "x";
+  }
   FUZZ_CHECK(Markup(page) == Markup(PageOf(plain)), Shown(results.header.host));
   return 0;
 }

@@ -16,7 +16,7 @@ namespace {
 
 std::string PageOf(const ReportResults& results) {
   std::ostringstream out;
-  WriteHtmlReport(results, out);
+  WriteHtmlReport(results, HealthLimits{}, out);
   return out.str();
 }
 
@@ -275,6 +275,43 @@ TEST(HtmlWriterTest, TheFailureChartRanksByRateOnlyNodesOfEnoughCalls) {
   EXPECT_NE(failures.find("<p class=\"group\">No failed call</p>\n<ol class=\"rates\">\n"
                           "<li title=\"node 5:"),
             std::string::npos);
+}
+
+TEST(HtmlWriterTest, TheLinksThatNeedAttentionComeFirst) {
+  // The fixture's nodes 7, 300 and 600 have had no completed call in the last three days of
+  // the period; node 45's failure rate rose from 0% to 33.3%.
+  std::string page = PageOf(testing::FixtureResults());
+  std::string attention = Between(page, "<section id=\"attention\">", "</section>");
+  EXPECT_LT(page.find("<section id=\"attention\">"), page.find("<section id=\"traffic\">"));
+  EXPECT_NE(page.find("<nav><a href=\"#attention\">Needs attention</a>"), std::string::npos);
+  EXPECT_EQ(Values(attention, "<tr><th scope=\"row\">", "</th>"),
+            (std::vector<std::string>{"7", "45", "300", "600"}));
+  EXPECT_NE(attention.find("<tr><th scope=\"row\">45</th><td class=\"why\">failure rate up from "
+                           "0.0% to 33.3% on the period before</td><td>3</td>"),
+            std::string::npos);
+  EXPECT_NE(attention.find("<tr><th scope=\"row\">600</th><td class=\"why\">no completed call "
+                           "for 12 days</td><td>0</td>"),
+            std::string::npos);
+  EXPECT_NE(attention.find("on the period before (2026-12-08 to 2026-12-14)."), std::string::npos);
+  EXPECT_NE(attention.find("<p>Days with neither a day file nor a call: 2026-12-16 (1 day).</p>"),
+            std::string::npos);
+
+  // The limits asked for (--view health --max-failure-rate 30) are the page's too.
+  HealthLimits limits;
+  limits.maxFailureRate = 30.0;
+  std::ostringstream out;
+  WriteHtmlReport(testing::FixtureResults(), limits, out);
+  attention = Between(out.str(), "<section id=\"attention\">", "</section>");
+  EXPECT_NE(attention.find("a failure rate of 30% or more"), std::string::npos);
+  EXPECT_NE(attention.find("failure rate 33.3% (1 of 3 calls); failure rate up from"),
+            std::string::npos);
+
+  // A day of calls of which none failed, without a period before: nothing needs attention.
+  std::vector<testing::FixtureCall> calls;
+  for (int node = 1; node <= 3; ++node) calls.push_back({15, node, 9, 1.0, 1.0, 10, false});
+  page = PageOf(testing::FixtureResults(calls, 15, 15, {}));
+  EXPECT_EQ(page.find("<section id=\"attention\">"), std::string::npos);
+  EXPECT_EQ(page.find("href=\"#attention\""), std::string::npos);
 }
 
 TEST(HtmlWriterTest, AYearOfABusyHostStaysSmall) {

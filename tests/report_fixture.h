@@ -7,6 +7,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "report_command/view_results.h"
@@ -115,7 +116,6 @@ inline report_command::ReportResults FixtureResults(const std::vector<FixtureCal
     DayRow row;
     row.date = FixtureDate(day);
     row.hasDayFile = std::find(withoutFile.begin(), withoutFile.end(), day) == withoutFile.end();
-    if (!row.hasDayFile) results.header.daysWithoutFile.push_back(row.date);
     results.days.push_back(row);
   }
   uint64_t line = 1;
@@ -167,6 +167,10 @@ inline report_command::ReportResults FixtureResults(const std::vector<FixtureCal
       hours.calls[call.hour] += 1;
     }
 
+    if (!failed) {
+      Date& completed = results.lastCompletedCall[call.node];
+      if (date > completed) completed = date;
+    }
     if (failed) {
       if (results.latestFailedCalls.size() == kFixturePageFailedCalls) {
         results.latestFailedCalls.erase(results.latestFailedCalls.begin());
@@ -176,14 +180,36 @@ inline report_command::ReportResults FixtureResults(const std::vector<FixtureCal
     }
     line += 7;
   }
+  // A day without a day file is one "without a file" when no call came from the logs either.
+  for (const DayRow& day : results.days) {
+    if (day.hasDayFile) continue;
+    (day.figures.calls == 0 ? results.header.daysWithoutFile : results.header.daysOnlyInLogs)
+        .push_back(day.date);
+  }
   // The failures view holds the nodes with failed calls only.
   std::erase_if(results.failures, [](const FailureRow& row) { return row.failures == 0; });
   return results;
 }
 
-// The small host over 15 to 22 December 2026, without a day file on the 16th and the 19th.
+// The small host over 15 to 22 December 2026, without a day file on the 16th and the 19th,
+// and the week before: node 45 called ten times then and none failed; node 600 called then, and
+// never since. By the health view's rules, nodes 7 and 300 have had no completed call in the
+// last three days, node 600 neither, and node 45's failure rate is up from 0% to 33.3%.
 inline report_command::ReportResults FixtureResults() {
-  return FixtureResults(FixtureCalls(), 15, 22, {16, 19});
+  report_command::ReportResults results = FixtureResults(FixtureCalls(), 15, 22, {16, 19});
+  report_command::PreviousResults before;
+  before.period = {FixtureDate(8), FixtureDate(14)};
+  for (const auto& [node, calls, last] : {std::tuple{45, 10, 13}, std::tuple{600, 4, 10}}) {
+    report_command::NodeRow row;
+    row.node = node;
+    row.firstCall = FixtureDate(8);
+    row.lastCall = FixtureDate(last);
+    row.calls = calls;
+    before.nodes.push_back(row);
+    if (node == 600) results.lastCompletedCall[node] = FixtureDate(last);
+  }
+  results.previous = before;
+  return results;
 }
 
 // A busy host's days 1 to days: nodes nodes of about the same traffic, each calling twice on

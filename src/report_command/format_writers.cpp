@@ -14,9 +14,9 @@ const std::vector<FormatEntry>& FormatWriters() {
       {"json", WriteJson},
       // Every view on one page, with the traffic per day stacked by node.
       {"html",
-       [](const ReportResults& results, const ViewRequest&, const TextStyle&) {
+       [](const ReportResults& results, const ViewRequest& request, const TextStyle&) {
          std::ostringstream page;
-         WriteHtmlReport(results, page);
+         WriteHtmlReport(results, request.health, page);
          return page.str();
        },
        true},

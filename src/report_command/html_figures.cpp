@@ -58,6 +58,24 @@ std::string Duration(int64_t seconds) {
   return text;
 }
 
+std::string DateRuns(const std::vector<Date>& dates) {
+  using std::chrono::days;
+  using std::chrono::sys_days;
+  std::string text;
+  for (std::size_t i = 0; i < dates.size();) {
+    std::size_t last = i;
+    while (last + 1 < dates.size() &&
+           sys_days(dates[last + 1]) == sys_days(dates[last]) + days(1)) {
+      ++last;
+    }
+    if (!text.empty()) text += ", ";
+    text += IsoDate(dates[i]);
+    if (last > i) text += " to " + IsoDate(dates[last]);
+    i = last + 1;
+  }
+  return text;
+}
+
 std::string SortKey(const std::optional<double>& value) {
   if (!value || !std::isfinite(*value)) return "";
   char text[64];

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "report_command/view_results.h"
 
@@ -16,6 +17,8 @@ std::string WeekdayName(const Date& date);                // Tue
 std::string Fixed(double value, int decimals);            // 12.3; "–" when not finite
 std::string Percent(const std::optional<double>& value);  // 33.3%; "–" when empty
 std::string Duration(int64_t seconds);                    // 1:02:03
+// The dates (ascending) as runs of consecutive days: "2026-12-16, 2026-12-18 to 2026-12-20".
+std::string DateRuns(const std::vector<Date>& dates);
 // The exact value for sorting (shortest text that reads back as the same double); empty when
 // there is none, which sorts last.
 std::string SortKey(const std::optional<double>& value);

@@ -9,25 +9,7 @@
 namespace tresk::report_command::html {
 namespace {
 
-using std::chrono::days;
 using std::chrono::sys_days;
-
-// The dates as runs of consecutive days: "2026-12-16, 2026-12-18 to 2026-12-20".
-std::string DateRuns(const std::vector<Date>& dates) {
-  std::string text;
-  for (std::size_t i = 0; i < dates.size();) {
-    std::size_t last = i;
-    while (last + 1 < dates.size() &&
-           sys_days(dates[last + 1]) == sys_days(dates[last]) + days(1)) {
-      ++last;
-    }
-    if (!text.empty()) text += ", ";
-    text += IsoDate(dates[i]);
-    if (last > i) text += " to " + IsoDate(dates[last]);
-    i = last + 1;
-  }
-  return text;
-}
 
 long long DaysIn(const Period& period) {
   return (sys_days(period.to) - sys_days(period.from)).count() + 1;
@@ -35,7 +17,7 @@ long long DaysIn(const Period& period) {
 
 }  // namespace
 
-void WriteHeader(const ReportResults& results, std::ostream& out) {
+void WriteHeader(const ReportResults& results, bool attention, std::ostream& out) {
   const ReportHeader& header = results.header;
   out << "<header>\n<h1>Links of <span class=\"host\">" << EscapeHtml(header.host)
       << "</span></h1>\n<dl class=\"facts\">\n";
@@ -72,7 +54,9 @@ void WriteHeader(const ReportResults& results, std::ostream& out) {
     out << "<dt>Records without a node number</dt><dd>" << header.recordsWithoutNode << "</dd>\n";
   }
   out << "</dl>\n";
-  out << "<nav><a href=\"#traffic\">Traffic per day</a><a href=\"#failures\">Failure rate</a>"
+  out << "<nav>";
+  if (attention) out << "<a href=\"#attention\">Needs attention</a>";
+  out << "<a href=\"#traffic\">Traffic per day</a><a href=\"#failures\">Failure rate</a>"
          "<a href=\"#hours\">Hours of day</a><a href=\"#nodes\">Nodes</a></nav>\n</header>\n";
 }
 

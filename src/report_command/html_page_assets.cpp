@@ -89,6 +89,11 @@ td.long, th.long { white-space: normal; overflow-wrap: anywhere; min-width: 5em;
 tbody th { text-align: left; font-weight: normal; }
 tfoot th, tfoot td { font-weight: bold; border-top: 2px solid var(--fg); border-bottom: 0; }
 tbody tr:hover { background: var(--hover); }
+/* The links that need attention stand out from the figures below them. */
+#attention { border-left: 4px solid var(--fail); padding-left: 0.9rem; }
+#attention h2 { margin-top: 1.2rem; }
+table.attention td.why { text-align: left; white-space: normal; min-width: 14em; }
+table.attention thead th:nth-child(2) { text-align: left; }
 /* A node's failed calls, below its row: the host's lines as written, wrapped within the table. */
 tr.failed-calls:hover { background: none; }
 tr.failed-calls td { text-align: left; white-space: normal; padding-top: 0; font-size: 0.85rem; }

@@ -9,12 +9,21 @@
 #include <string_view>
 #include <vector>
 
+#include "report_command/link_health.h"
 #include "report_command/view_results.h"
 
 namespace tresk::report_command::html {
 
-// Host, period, files read, days without a file, undated records.
-void WriteHeader(const ReportResults& results, std::ostream& out);
+// Host, period, files read, days without a file, undated records; the links to the parts, the
+// attention section's first when the page has one.
+void WriteHeader(const ReportResults& results, bool attention, std::ostream& out);
+// Whether the page opens with the attention section: a node needs attention, or days of the
+// period have neither a day file nor a call.
+bool HasAttentionSection(const HealthFindings& findings);
+// The health view's findings: the nodes that need attention with the reasons, and the days
+// without a day file or a call; nothing when there are none.
+void WriteAttention(const ReportResults& results, const HealthFindings& findings,
+                    const HealthLimits& limits, std::ostream& out);
 // kB sent and received per day stacked by node, with the day's calls and failed calls.
 void WriteTrafficChart(const ReportResults& results, std::ostream& out);
 // Failure rate per node, worst first, and the failed calls by kind.

@@ -7,7 +7,7 @@
 
 namespace tresk::report_command {
 
-void WriteHtmlReport(const ReportResults& results, std::ostream& out) {
+void WriteHtmlReport(const ReportResults& results, const HealthLimits& limits, std::ostream& out) {
   const Period& period = results.header.period;
   out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
          "<meta http-equiv=\"Content-Security-Policy\" content=\""
@@ -16,8 +16,10 @@ void WriteHtmlReport(const ReportResults& results, std::ostream& out) {
          "<meta name=\"color-scheme\" content=\"light dark\">\n<title>Links of "
       << EscapeHtml(results.header.host) << ", " << IsoDate(period.from) << " to "
       << IsoDate(period.to) << "</title>\n<style>" << kPageStyle << "</style>\n</head>\n<body>\n";
-  html::WriteHeader(results, out);
+  const HealthFindings findings = AssessHealth(results, limits);
+  html::WriteHeader(results, html::HasAttentionSection(findings), out);
   out << "<main>\n";
+  html::WriteAttention(results, findings, limits, out);
   html::WriteTrafficChart(results, out);
   html::WriteFailureChart(results, out);
   html::WriteHourMap(results, out);

@@ -5,10 +5,13 @@
 
 #include <ostream>
 
+#include "report_command/link_health.h"
 #include "report_command/view_results.h"
 
 namespace tresk::report_command {
 
-void WriteHtmlReport(const ReportResults& results, std::ostream& out);
+// limits: the health view's rules, for the section of the links that need attention (results
+// scanned with the period before, as ScanHostCalls gives them with withPrevious).
+void WriteHtmlReport(const ReportResults& results, const HealthLimits& limits, std::ostream& out);
 
 }  // namespace tresk::report_command

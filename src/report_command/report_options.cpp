@@ -69,7 +69,8 @@ Views and their columns (for --sort):
   N busiest (most calls, then most kB) in the view's own order. Totals cover
   every row. The html page shows every view and sorts at a click: --view,
   --sort, --top and --reverse do not apply to it, and its period is at most
-  3660 days.
+  3660 days. It opens with the links that need attention, by the health
+  view's rules, and holds the latest 200 failed calls with their lines.
   In the calls view --top without --sort keeps the first N calls (with
   --reverse the last N); it holds no row in memory but for --sort or --reverse
   without --top (and JSON), and N rows with --top.

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
                                                                     : testing::FixtureResults();
   const char* name = argv[argc - 1];
   std::ofstream page(name, std::ios::binary | std::ios::trunc);
-  report_command::WriteHtmlReport(results, page);
+  report_command::WriteHtmlReport(results, report_command::HealthLimits{}, page);
   page.close();
   if (!page) {
     std::cerr << "html_fixture_page: cannot write " << name << "\n";

@@ -216,7 +216,8 @@ async function assertEveryPartDrawn(page, shotPath, label) {
   const background = (await page.evaluate(() => getComputedStyle(document.body).backgroundColor))
     .match(/\d+/g).map(Number);
   const parts = await partBoxes(page);
-  assert.deepEqual(parts.map((p) => p.part), ["header", "traffic", "failures", "hours", "nodes"]);
+  assert.deepEqual(parts.map((p) => p.part).filter((part) => part !== "attention"),
+                   ["header", "traffic", "failures", "hours", "nodes"]);
   for (const { part, top, bottom } of parts) {
     for (let band = top; band < bottom; band += 400) {
       const share = inkShare(image, band, Math.min(bottom, band + 400), background);
@@ -399,4 +400,31 @@ test("with 774 failed calls the page holds the latest 200 and says so", async ()
   assert.ok(summaries.some((text) => /^The latest \d+ of its \d+ failed calls/.test(text)), summaries[0]);
   assertQuiet(opened);
   await opened.context.close();
+});
+
+test("the links that need attention stand first, with the reasons, on the first screen",
+     async () => {
+  for (const viewport of [{ width: 1280, height: 800 }, { width: 390, height: 844 }]) {
+    const opened = await open({ viewport });
+    const { page } = opened;
+    const parts = await partBoxes(page);
+    assert.deepEqual(parts.map((p) => p.part).slice(0, 3), ["header", "attention", "traffic"]);
+    assert.ok(parts[1].top < viewport.height, `the section starts at ${parts[1].top}px`);
+    assert.deepEqual(
+      await page.$$eval("table.attention tbody tr", (rows) =>
+        rows.map((row) => [row.cells[0].textContent, row.cells[1].textContent])),
+      [["7", "no completed call for 5 days"],
+       ["45", "failure rate up from 0.0% to 33.3% on the period before"],
+       ["300", "no completed call for 4 days"], ["600", "no completed call for 12 days"]]);
+    assert.match(await page.textContent("#attention"),
+                 /Days with neither a day file nor a call: 2026-12-16 \(1 day\)/);
+    assert.equal(await page.getAttribute("nav a:first-child", "href"), "#attention");
+    assertQuiet(opened);
+    await opened.context.close();
+  }
+  // Nothing needs attention on the host of 300 busy nodes: no such section.
+  const busy = await open({}, pageUrls.many);
+  assert.equal(await busy.page.locator("#attention").count(), 0);
+  assertQuiet(busy);
+  await busy.context.close();
 });

@@ -40,11 +40,36 @@ assert got == want, (got, want)
 PY
 }
 
+# same_attention NAME MAIN ARGS...: the page's section of links that need attention lists the
+# nodes and reasons of the health view's JSON, or is absent when it finds none.
+same_attention() {
+  local name=$1 main=$2
+  shift 2
+  run_at "$today" "$main" report --view health --format json "$@"
+  python3 - "$WORK/$name.html" "$main/../out.txt" <<'PY'
+import html, json, re, sys
+page = open(sys.argv[1], encoding="utf-8").read()
+doc = json.load(open(sys.argv[2]))
+want = [(str(r["node"]), "; ".join(r["reasons"])) for r in doc["health"] if r["attention"]]
+if '<section id="attention">' not in page:
+    assert want == [] and doc["days_without_file"] == [], want
+    sys.exit(0)
+section = page[page.index('<section id="attention">'):]
+section = section[:section.index("</section>")]
+got = [(n, html.unescape(w)) for n, w in
+       re.findall(r'<tr><th scope="row">(\d+)</th><td class="why">([^<]*)</td>', section)]
+assert got == want, (got, want)
+PY
+}
+
 # The demo host, read-only, at the date its logs were written for.
 cp -r "$TRESK_SOURCE_DIR/examples/demo-host" "$WORK/demo"
 chmod -R a-w "$WORK/demo"
 page demo "$WORK/demo/ODAX"
 check "demo: the page holds the JSON's figures" same_figures demo
+check "demo: the links that need attention are the health view's" same_attention demo "$WORK/demo/ODAX"
+check "demo: node 7 needs attention" grep -qF \
+  '<tr><th scope="row">7</th><td class="why">no completed call for 5 days</td>' "$WORK/demo.html"
 check "demo: five nodes drawn" [ "$(grep -c '<path class="series' "$WORK/demo.html")" -eq 5 ]
 
 # A month of generated day files.
@@ -52,6 +77,8 @@ python3 "$TRESK_SOURCE_DIR/bench/make_corpus.py" --today 2026-12-22 --days 29 --
   --nodes 12 --pool 2000 "$WORK/month" >/dev/null 2>&1
 page month "$WORK/month/ODAX" --days 29
 check "month: the page holds the JSON's figures" same_figures month
+check "month: the links that need attention are the health view's" \
+  same_attention month "$WORK/month/ODAX" --days 29
 check "month: thirty days drawn" [ "$(grep -c '<rect x=' "$WORK/month.html")" -eq 30 ]
 # The latest 200 failed calls of the month below their nodes' rows, and what was left out.
 failed=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["totals"]["failures"])' \
