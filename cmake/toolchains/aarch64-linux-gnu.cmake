@@ -21,3 +21,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 
 set(CMAKE_CROSSCOMPILING_EMULATOR
     ${CMAKE_CURRENT_LIST_DIR}/../run-under-qemu.sh aarch64 ${TRESK_TARGET_TRIPLET})
+
+# SQLite for ARM (the report mode's query database): Debian has none in the cross compiler's
+# tree, so scripts/install/cross-deps.sh puts its header and static library here.
+set(TRESK_ARM_SQLITE /usr/local/lib/${TRESK_TARGET_TRIPLET}/sqlite3)
+if(EXISTS ${TRESK_ARM_SQLITE}/libsqlite3.a)
+  set(SQLite3_INCLUDE_DIR ${TRESK_ARM_SQLITE} CACHE PATH "SQLite's header for ARM")
+  set(SQLite3_LIBRARY ${TRESK_ARM_SQLITE}/libsqlite3.a CACHE FILEPATH "SQLite for ARM, static")
+endif()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the cross build for 64-bit ARM and its tests need, when a fresh machine lacks it
 # (Debian packages): the cross compiler, qemu's user-mode emulator, GoogleTest's sources (built
-# with the cross compiler) and the ARM build of libfaketime that the end-to-end tests preload.
+# with the cross compiler), the ARM build of libfaketime that the end-to-end tests preload and
+# the ARM build of SQLite's static library, which the report mode's query database is built with.
 set -euo pipefail
 source "$(dirname "$0")/apt.sh"
 "$(dirname "$0")/deps.sh"
@@ -16,7 +17,9 @@ apt_install "${need[@]}"
 # libfaketime for ARM goes beside the cross compiler's libraries, in /usr/local, not into the
 # system's multiarch directory: there the native tests' search for the library could find it.
 faketime_dir=/usr/local/lib/$triplet/faketime
-if [ ! -f "$faketime_dir/libfaketime.so.1" ]; then
+# SQLite for ARM likewise: its header and static library, which the toolchain file names.
+sqlite_dir=/usr/local/lib/$triplet/sqlite3
+if [ ! -f "$faketime_dir/libfaketime.so.1" ] || [ ! -f "$sqlite_dir/libsqlite3.a" ]; then
   [ "$(id -u)" -eq 0 ] || { echo "missing: $faketime_dir (run this as root)" >&2; exit 1; }
   if ! dpkg --print-foreign-architectures | grep -qx arm64; then
     dpkg --add-architecture arm64
@@ -30,8 +33,11 @@ if [ ! -f "$faketime_dir/libfaketime.so.1" ]; then
   trap 'rm -rf "$download"' EXIT
   # apt's download user must be able to write there.
   chmod 777 "$download"
-  (cd "$download" && apt-get download -qq libfaketime:arm64)
+  (cd "$download" && apt-get download -qq libfaketime:arm64 libsqlite3-dev:arm64)
   dpkg-deb -x "$download"/libfaketime_*_arm64.deb "$download/root"
-  mkdir -p "$faketime_dir"
+  dpkg-deb -x "$download"/libsqlite3-dev_*_arm64.deb "$download/root"
+  mkdir -p "$faketime_dir" "$sqlite_dir"
   cp "$download/root/usr/lib/$triplet/faketime/"libfaketime*.so.1 "$faketime_dir/"
+  cp "$download/root/usr/lib/$triplet/libsqlite3.a" "$download/root/usr/include/sqlite3.h" \
+    "$sqlite_dir/"
 fi

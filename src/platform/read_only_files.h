@@ -72,6 +72,7 @@ class FileReplacement {
   FileReplacement& operator=(const FileReplacement&) = delete;
 
   const std::filesystem::path& temporary() const { return temporary_; }
+  const std::string& name() const { return name_; }  // the path as messages show it
   void Write(std::string_view bytes);
   void Commit();
 

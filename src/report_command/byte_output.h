@@ -23,6 +23,7 @@ class ByteOutput {
   void Commit();
   // The file's temporary, for a writer that writes it by its name (SQLite); only with a path.
   const std::filesystem::path& temporary() const { return file_->temporary(); }
+  const std::string& name() const { return file_->name(); }
 
  private:
   void Flush();

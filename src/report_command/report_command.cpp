@@ -22,6 +22,7 @@
 #include "report_command/period.h"
 #include "report_command/report_options.h"
 #include "report_command/report_scan.h"
+#include "report_command/sqlite_writer.h"
 
 namespace tresk::report_command {
 
@@ -58,12 +59,17 @@ int Failed(const std::string& message, std::string_view detail = {}) {
 // --check: the health view found a node that needs attention (cron mails on a non-zero status).
 constexpr int kAttentionStatus = 4;
 
+bool NeedsAttention(const ReportOptions& options, const ReportResults& results) {
+  return options.check && AssessHealth(results, options.request.health).AnyNodeNeedsAttention();
+}
+
 // The HTML page shows at most this many failed calls with their lines.
 constexpr std::size_t kPageFailedCalls = 200;
 
 // The calls view is written as its rows come, in every format but the page.
 bool StreamsCalls(const ReportOptions& options) {
-  return options.request.view == "calls" && options.format != "html";
+  return (options.request.view == "calls" && options.format != "html") ||
+         options.format == "sqlite";
 }
 
 // Link health and comparisons (the page shows both) need the period before as well.
@@ -88,19 +94,25 @@ CallScanOptions CallScanOptionsOf(const ReportOptions& options, const FoldOption
   return scan;
 }
 
-void WriteCallsView(const std::string& host, const HostSources& sources,
-                    const ReportOptions& options, const TextStyle& style, ByteOutput& out) {
+// The calls as they are read, to a writer of the calls view or the database; the results for
+// what follows them (the database's view table, --check).
+ReportResults WriteCallsView(const std::string& host, const HostSources& sources,
+                             const ReportOptions& options, const TextStyle& style,
+                             ByteOutput& out) {
   const ViewRequest& request = options.request;
   FoldOptions fold;
   fold.period = options.period;
   fold.nodes = request.nodes;
   CallScanOptions scan;
   scan.fold = fold;
-  // Lines are shown for failed calls in text with --lines and in JSON.
-  scan.keepLines = options.format == "json" || request.logLines;
+  scan.withPrevious = ReadsPreviousPeriod(options);
+  // Lines are shown for failed calls in text with --lines, in JSON and in the database.
+  const bool database = options.format == "sqlite";
+  scan.keepLines = options.format == "json" || database || request.logLines;
 
   const std::unique_ptr<CallWriter> writer =
-      MakeCallWriter(options.format, out, style, request.logLines);
+      database ? MakeSqliteWriter(out, request)
+               : MakeCallWriter(options.format, out, style, request.logLines);
   CallOrderRequest order;
   if (request.sort) {
     const std::vector<std::string> names = CallColumnNames();
@@ -117,6 +129,7 @@ void WriteCallsView(const std::string& host, const HostSources& sources,
   });
   ordered.Finish();
   writer->End(results);
+  return results;
 }
 
 }  // namespace
@@ -150,10 +163,10 @@ int RunReportCommand(const std::vector<std::string>& arguments) {
     const HostSources sources = FindHostSources(files, host, *today, read);
     if (StreamsCalls(options)) {
       ByteOutput out(options.output);
-      WriteCallsView(host, sources, options, style, out);
+      const ReportResults results = WriteCallsView(host, sources, options, style, out);
       out.Commit();
       if (platform::StandardOutputFailure()) return Failed("cannot write to standard output");
-      return 0;
+      return NeedsAttention(options, results) ? kAttentionStatus : 0;
     }
     FoldOptions fold;
     fold.period = options.period;
@@ -165,9 +178,7 @@ int RunReportCommand(const std::vector<std::string>& arguments) {
             ? ScanHostCalls(host, sources, CallScanOptionsOf(options, fold), [](CallRow&&) {})
             : ScanHost(host, sources, fold);
     output = FindFormat(options.format)->write(results, options.request, style);
-    if (options.check && AssessHealth(results, options.request.health).AnyNodeNeedsAttention()) {
-      done = kAttentionStatus;
-    }
+    if (NeedsAttention(options, results)) done = kAttentionStatus;
     if (options.output) {
       platform::ReplaceFileWith(*options.output, output);
       return done;

@@ -5,6 +5,7 @@
 
 #include "report_command/format_writers.h"
 #include "report_command/period.h"
+#include "report_command/sqlite_writer.h"
 
 namespace tresk::report_command {
 
@@ -27,6 +28,8 @@ std::string Joined(const std::vector<std::string>& items, const std::string& sep
 std::vector<std::string> FormatNames() {
   std::vector<std::string> names;
   for (const FormatEntry& entry : FormatWriters()) names.push_back(entry.name);
+  // Written as the calls are read, rather than by a writer of the whole output.
+  names.push_back("sqlite");
   return names;
 }
 
@@ -246,6 +249,16 @@ ParsedCommandLine ParseReportCommandLine(const std::vector<std::string>& argumen
   }
   if (compareOption->count() > 0 && options.request.view != "nodes") {
     return UsageError("--compare applies to the nodes view only (--view nodes)");
+  }
+  if (options.format == "sqlite") {
+    if (!SqliteBuilt()) {
+      return UsageError(
+          "--format sqlite: this build of tresk has no SQLite (it was built without "
+          "libsqlite3-dev); use --format csv, or a build with SQLite");
+    }
+    if (outputOption->count() == 0) {
+      return UsageError("--format sqlite writes a database file: name it with --output FILE");
+    }
   }
   options.request.comparePrevious = compareOption->count() > 0;
   options.request.health.silentDays = silentDays;

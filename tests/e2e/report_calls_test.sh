@@ -101,6 +101,40 @@ assert groups[0] == {"line": "Connect Time # seconds", "calls": 2,
                      "latest": "Connect Time 40 seconds", "latest_date": "2026-12-21"}, groups
 PY
 
+# The query database: the same calls as the CSV, read back by Python's sqlite3.
+report --view calls --format csv
+cp "$out" "$WORK/calls.csv"
+echo "an older file" >"$WORK/calls.db"
+report --view failures --format sqlite --output "$WORK/calls.db"
+check "sqlite: status 0 (was $status)" [ "$status" -eq 0 ]
+check "sqlite: the calls table holds the CSV's rows, the view's table, the period, the indexes" \
+  python3 - "$WORK/calls.db" "$WORK/calls.csv" <<'PY'
+import csv, sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+rows = list(csv.reader(open(sys.argv[2], newline="")))
+names = rows[0]
+def text(v):
+    if v is None: return ""
+    if isinstance(v, float) and v.is_integer(): return str(int(v))
+    return str(v)
+flags = {"send_ok", "receive_ok", "failed"}
+stored = []
+for r in db.execute("SELECT %s FROM calls ORDER BY rowid" % ", ".join(names)):
+    stored.append([("true" if v else "false") if n in flags else text(v) for n, v in zip(names, r)])
+assert stored == rows[1:], (stored, rows[1:])
+lines = [r[0] for r in db.execute("SELECT log_lines FROM calls ORDER BY rowid")]
+assert lines[0] is None and lines[1].startswith("23:40*12-20-2026") and "\ufffd" in lines[1], lines
+assert lines[3].endswith("[12 more lines of this call not shown]\n"), lines[3]
+assert list(db.execute("SELECT node, failures FROM failures")) == [(45, 3)]
+period = db.execute("SELECT view, first_day, last_day, undated_records FROM period").fetchall()
+assert period == [("failures", "2026-12-15", "2026-12-22", 1)], period
+indexes = {r[0] for r in db.execute("SELECT name FROM sqlite_master WHERE type = 'index'")}
+assert {"calls_date", "calls_node", "failures_node"} <= indexes, indexes
+PY
+check "sqlite: no temporary left beside it" bash -c "[ \$(ls -A '$WORK' | grep -c tmp) -eq 0 ]"
+report --view calls --format sqlite
+check "sqlite without --output: usage error" [ "$status" -eq 2 ]
+
 report --view days --failed
 check "--failed outside the calls view: usage error" [ "$status" -eq 2 ]
 check "the host's files are as they were" [ "$(snapshot "$main")" = "$before" ]

@@ -1,0 +1,229 @@
+#include "report_command/sqlite_writer.h"
+
+#ifdef TRESK_HAVE_SQLITE
+
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+#include "base/run_error.h"
+#include "report_command/call_rows.h"
+#include "report_command/period.h"
+#include "report_command/shown_text.h"
+
+namespace tresk::report_command {
+
+namespace {
+
+std::string Quoted(std::string_view name) {
+  std::string quoted = "\"";
+  for (char c : name) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+std::string SqlType(CellFormat format) {
+  switch (format) {
+    case CellFormat::Decimal:
+      return "REAL";
+    case CellFormat::Date:
+      return "TEXT";
+    default:
+      return "INTEGER";
+  }
+}
+
+class Statement {
+ public:
+  Statement(sqlite3* db, const std::string& sql, const std::string& name) : db_(db), name_(name) {
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement_, nullptr) != SQLITE_OK) Fail();
+  }
+  ~Statement() { sqlite3_finalize(statement_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  void Bind(int at, std::monostate) { sqlite3_bind_null(statement_, at); }
+  void Bind(int at, int64_t value) { sqlite3_bind_int64(statement_, at, value); }
+  void Bind(int at, double value) { sqlite3_bind_double(statement_, at, value); }
+  void Bind(int at, bool value) { sqlite3_bind_int(statement_, at, value ? 1 : 0); }
+  void Bind(int at, Date value) { Bind(at, IsoDate(value)); }
+  void Bind(int at, const std::string& text) {
+    sqlite3_bind_text(statement_, at, text.data(), static_cast<int>(text.size()),
+                      SQLITE_TRANSIENT);
+  }
+  template <typename Variant>
+  void BindCell(int at, const Variant& cell) {
+    std::visit([&](const auto& value) { Bind(at, value); }, cell);
+  }
+  void Run() {
+    if (sqlite3_step(statement_) != SQLITE_DONE) Fail();
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+  }
+
+ private:
+  [[noreturn]] void Fail() {
+    throw base::RunError(sqlite3_errmsg(db_), name_, "while writing the database");
+  }
+  sqlite3* db_;
+  std::string name_;
+  sqlite3_stmt* statement_ = nullptr;
+};
+
+class SqliteCallWriter : public CallWriter {
+ public:
+  SqliteCallWriter(ByteOutput& out, const ViewRequest& request)
+      : request_(request), name_(out.name()) {
+    if (sqlite3_open_v2(out.temporary().string().c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+      const std::string message = db_ ? sqlite3_errmsg(db_) : "cannot open";
+      sqlite3_close(db_);
+      throw base::RunError(message, name_, "while making the database");
+    }
+    // One transaction, its journal in memory: the file is a temporary until it is renamed.
+    Execute("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; BEGIN");
+    std::string columns;
+    for (const CallColumn& column : CallColumns()) {
+      columns += Quoted(column.name) + " " + CallType(column.name) + ", ";
+    }
+    Execute("CREATE TABLE calls (" + columns + "log_lines TEXT)");
+    std::string places;
+    for (std::size_t i = 0; i <= CallColumns().size(); ++i) places += i == 0 ? "?" : ", ?";
+    insertCall_ = std::make_unique<Statement>(db_, "INSERT INTO calls VALUES (" + places + ")",
+                                              name_);
+  }
+  ~SqliteCallWriter() override {
+    insertCall_.reset();
+    sqlite3_close(db_);
+  }
+
+  void Begin(const ReportHeader&) override {}
+
+  void Row(const CallRow& row) override {
+    const std::size_t count = CallColumns().size();
+    for (std::size_t c = 0; c < count; ++c) {
+      insertCall_->BindCell(static_cast<int>(c + 1), CallCellOf(row, c));
+    }
+    if (row.failed) {
+      std::string lines;
+      for (const std::string& line : LogLinesOf(row)) lines += line + "\n";
+      insertCall_->Bind(static_cast<int>(count + 1), lines);
+    } else {
+      insertCall_->Bind(static_cast<int>(count + 1), std::monostate{});
+    }
+    insertCall_->Run();
+  }
+
+  void End(const ReportResults& results) override {
+    if (request_.view != "calls") WriteView(BuildViewTable(results, request_));
+    WritePeriod(results.header);
+    Execute("CREATE INDEX calls_date ON calls (date); CREATE INDEX calls_node ON calls (node)");
+    insertCall_.reset();
+    Execute("COMMIT");
+    if (sqlite3_close(db_) != SQLITE_OK) {
+      throw base::RunError(sqlite3_errmsg(db_), name_, "while closing the database");
+    }
+    db_ = nullptr;
+  }
+
+ private:
+  static std::string CallType(std::string_view column) {
+    if (column == "kb_sent" || column == "kb_received") return "REAL";
+    if (column == "date" || column == "time" || column == "direction" || column == "file") {
+      return "TEXT";
+    }
+    return "INTEGER";
+  }
+
+  void Execute(const std::string& sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+      const std::string message = error ? error : sqlite3_errmsg(db_);
+      sqlite3_free(error);
+      throw base::RunError(message, name_, "while writing the database");
+    }
+  }
+
+  void WriteView(const ViewTable& table) {
+    std::string columns, places;
+    for (const Column& column : table.columns) {
+      columns += (columns.empty() ? "" : ", ") + Quoted(column.name) + " " + SqlType(column.format);
+      places += places.empty() ? "?" : ", ?";
+    }
+    Execute("CREATE TABLE " + Quoted(table.name) + " (" + columns + ")");
+    Statement insert(db_, "INSERT INTO " + Quoted(table.name) + " VALUES (" + places + ")", name_);
+    for (const std::vector<Cell>& row : table.rows) {
+      for (std::size_t c = 0; c < row.size(); ++c) insert.BindCell(static_cast<int>(c + 1), row[c]);
+      insert.Run();
+    }
+    for (const char* key : {"date", "node"}) {
+      for (const Column& column : table.columns) {
+        if (column.name != key) continue;
+        Execute("CREATE INDEX " + Quoted(table.name + "_" + key) + " ON " + Quoted(table.name) +
+                " (" + key + ")");
+      }
+    }
+  }
+
+  void WritePeriod(const ReportHeader& header) {
+    Execute(
+        "CREATE TABLE period (host TEXT, view TEXT, first_day TEXT, last_day TEXT, files TEXT, "
+        "days_without_file TEXT, days_only_in_logs TEXT, undated_records INTEGER, "
+        "records_without_node INTEGER)");
+    auto joined = [](const auto& items, auto text) {
+      std::string all;
+      for (const auto& item : items) all += (all.empty() ? "" : "\n") + text(item);
+      return all;
+    };
+    Statement insert(db_, "INSERT INTO period VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)", name_);
+    insert.Bind(1, ShownText(header.host));
+    insert.Bind(2, request_.view);
+    insert.Bind(3, header.period.from);
+    insert.Bind(4, header.period.to);
+    insert.Bind(5, joined(header.files, [](const std::string& f) { return ShownText(f); }));
+    insert.Bind(6, joined(header.daysWithoutFile, IsoDate));
+    insert.Bind(7, joined(header.daysOnlyInLogs, IsoDate));
+    insert.Bind(8, header.undatedRecords);
+    insert.Bind(9, header.recordsWithoutNode);
+    insert.Run();
+  }
+
+  ViewRequest request_;
+  std::string name_;
+  sqlite3* db_ = nullptr;
+  std::unique_ptr<Statement> insertCall_;
+};
+
+}  // namespace
+
+bool SqliteBuilt() {
+  return true;
+}
+
+std::unique_ptr<CallWriter> MakeSqliteWriter(ByteOutput& out, const ViewRequest& request) {
+  return std::make_unique<SqliteCallWriter>(out, request);
+}
+
+}  // namespace tresk::report_command
+
+#else
+
+#include "base/run_error.h"
+
+namespace tresk::report_command {
+
+bool SqliteBuilt() {
+  return false;
+}
+
+std::unique_ptr<CallWriter> MakeSqliteWriter(ByteOutput&, const ViewRequest&) {
+  throw base::RunError("this build of tresk has no SQLite", "--format sqlite",
+                       "use a build with SQLite (libsqlite3-dev), or --format csv");
+}
+
+}  // namespace tresk::report_command
+
+#endif
