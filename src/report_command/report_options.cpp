@@ -64,6 +64,9 @@ Views and their columns (for --sort):
             over at least --min-calls N calls (3), or when that rate rose by 25
             points or more on the period before. Those nodes come first; the
             days with neither a day file nor a call are listed below.
+  --format sqlite --output FILE writes a database: the table calls (the calls
+  view's columns and log_lines, one row per call), the view's rows in a table
+  named after the view, and period (the header); indexed by date and node.
   --compare previous adds to the nodes view the period before: previous_calls
   calls_change previous_failures failures_change previous_kb_sent
   kb_sent_change previous_kb_received kb_received_change
