@@ -411,6 +411,9 @@ if wants report; then
     for f in "${files[@]}"; do cat "$f" >/dev/null; done
     classic() { (cd "$root/ODAX" && TRESK_DRIVE_C="$root" at_year_end "$TRESK" NETWORKID=1 DAYS=365 >"$WORK/classic-year.out" 2>&1); }
     report() { (cd "$root/ODAX" && at_year_end "$TRESK" report --period year >"$WORK/report-year.out" 2>&1); }
+    # Every call of the year as CSV, and the query database (each written anew).
+    calls() { (cd "$root/ODAX" && at_year_end "$TRESK" report --period year --view calls --format csv >"$WORK/calls-year.csv" 2>"$WORK/calls-year.err"); }
+    database() { (cd "$root/ODAX" && at_year_end "$TRESK" report --period year --format sqlite --output "$WORK/year.db" >"$WORK/database-year.out" 2>&1); }
     peak() {
       rm -f "$WORK/time-v.txt"
       (cd "$root/ODAX" && TRESK_DRIVE_C="$root" at_year_end /usr/bin/time -v -o "$WORK/time-v.txt" "$TRESK" "$@" >/dev/null 2>&1) || true
@@ -418,18 +421,27 @@ if wants report; then
     }
     kib_classic=$(peak NETWORKID=1 DAYS=365)
     kib_report=$(peak report --period year)
+    kib_calls=$(peak report --period year --view calls --format csv)
+    kib_database=$(peak report --period year --format sqlite --output "$WORK/year.db")
     echo "== timing $ROUNDS rounds over ${#files[@]} files, $(mib "$bytes") MiB"
     for ((i = 1; i <= ROUNDS; i++)); do
       timed "$WORK/classic-year.times" classic
       timed "$WORK/report-year.times" report
+      timed "$WORK/calls-year.times" calls
+      timed "$WORK/database-year.times" database
     done
     t_classic=$(median "$WORK/classic-year.times")
     t_report=$(median "$WORK/report-year.times")
+    t_calls=$(median "$WORK/calls-year.times")
+    t_database=$(median "$WORK/database-year.times")
     say ""
     say "A year of day files, ${#files[@]} files, $(mib "$bytes") MiB, median of $ROUNDS:"
     say "  classic run (DAYS=365)        $(secs "$t_classic")  $(rate "$bytes" "$t_classic")  peak $(mib $((kib_classic * 1024))) MiB"
     say "  tresk report (nodes, year)    $(secs "$t_report")  $(rate "$bytes" "$t_report")  peak $(mib $((kib_report * 1024))) MiB"
     say "  report/classic $(ratio "$t_report" "$t_classic")  (the goal: at most 1.5)"
+    say "  calls view, CSV               $(secs "$t_calls")  $(rate "$bytes" "$t_calls")  peak $(mib $((kib_calls * 1024))) MiB, $(($(wc -l <"$WORK/calls-year.csv") - 1)) calls"
+    say "  query database (sqlite)       $(secs "$t_database")  $(rate "$bytes" "$t_database")  peak $(mib $((kib_database * 1024))) MiB"
+    say "  calls/nodes $(ratio "$t_calls" "$t_report")  (the goal: at most 2), database/nodes $(ratio "$t_database" "$t_report")  (the goal: at most 3)"
     [[ $KEEP -eq 1 ]] || rm -rf "$root"
   fi
 fi

@@ -31,14 +31,14 @@ std::string ShownText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   while (!text.empty()) {
-    const char c = text.front();
+    const auto c = static_cast<uint8_t>(text.front());
     std::size_t length = Utf8Length(text);
     if (length == 0) {
       out += kReplacementCharacter;
       length = 1;
-    } else if (length == 1 && ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F)) {
+    } else if (length == 1 && ((c < 0x20 && c != '\t') || c == 0x7F)) {
       out += kReplacementCharacter;
-    } else if (length == 2 && c == '\xC2' && static_cast<uint8_t>(text[1]) < 0xA0) {
+    } else if (length == 2 && c == 0xC2 && static_cast<uint8_t>(text[1]) < 0xA0) {
       out += kReplacementCharacter;  // C1 control
     } else {
       out += text.substr(0, length);
