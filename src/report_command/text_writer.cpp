@@ -330,10 +330,10 @@ ViewTable FittedToEightyColumns(ViewTable table) {
                                                           "kb_received_change"};
   const bool compared = std::any_of(table.columns.begin(), table.columns.end(),
                                     [](const Column& c) { return c.name == "previous_calls"; });
-  const std::vector<std::string>& shown = compared ? kShownCompared : kShown;
+  const std::vector<std::string>& fitted = compared ? kShownCompared : kShown;
   std::vector<std::size_t> kept;
   for (std::size_t i = 0; i < table.columns.size(); ++i) {
-    if (std::find(shown.begin(), shown.end(), table.columns[i].name) != shown.end()) {
+    if (std::find(fitted.begin(), fitted.end(), table.columns[i].name) != fitted.end()) {
       kept.push_back(i);
     }
   }
