@@ -61,11 +61,36 @@ std::vector<std::string> CallColumnNames() {
   return names;
 }
 
+namespace {
+
+void Digits(int value, char* into, int count) {
+  for (int i = count - 1; i >= 0; --i) {
+    into[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+}
+
+}  // namespace
+
+void WriteIsoDate(Date date, char* into) {
+  Digits(static_cast<int>(date.year()), into, 4);
+  into[4] = '-';
+  Digits(static_cast<int>(static_cast<unsigned>(date.month())), into + 5, 2);
+  into[7] = '-';
+  Digits(static_cast<int>(static_cast<unsigned>(date.day())), into + 8, 2);
+}
+
+void WriteTime(int16_t minute, char* into) {
+  Digits(minute / 60, into, 2);
+  into[2] = ':';
+  Digits(minute % 60, into + 3, 2);
+}
+
 std::string TimeText(int16_t minute) {
   if (minute < 0) return "";
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d:%02d", minute / 60, minute % 60);
-  return text;
+  char text[5];
+  WriteTime(minute, text);
+  return std::string(text, sizeof text);
 }
 
 CallCell CallCellOf(const CallRow& row, std::size_t column) {

@@ -26,6 +26,45 @@ const std::vector<CallColumn>& CallColumns();
 std::vector<std::string> CallColumnNames();
 CallCell CallCellOf(const CallRow& row, std::size_t column);
 
+// A date as YYYY-MM-DD into ten characters, a minute of the day as HH:MM into five.
+void WriteIsoDate(Date date, char* into);
+void WriteTime(int16_t minute, char* into);
+
+// Each cell of a row in column order, as the writers of many rows take them, without making a
+// text of any: visit gets std::monostate (no value), int64_t, double, bool or std::string_view
+// (dates, times, words, the file as shownFile gives it).
+template <typename Visit>
+void VisitCallCells(const CallRow& row, std::string_view shownFile, Visit&& visit) {
+  char date[10];
+  WriteIsoDate(row.date, date);
+  visit(std::string_view(date, sizeof date));
+  char time[5];
+  if (row.minute < 0) {
+    visit(std::monostate{});
+  } else {
+    WriteTime(row.minute, time);
+    visit(std::string_view(time, sizeof time));
+  }
+  visit(row.node);
+  visit(std::string_view(row.answered ? "answered" : "placed"));
+  auto optional = [&](const auto& value) {
+    if (value) {
+      visit(*value);
+    } else {
+      visit(std::monostate{});
+    }
+  };
+  optional(row.kbSent);
+  optional(row.kbReceived);
+  visit(row.sendOk);
+  visit(row.receiveOk);
+  visit(row.failed);
+  optional(row.connectSeconds);
+  optional(row.maxPacket);
+  visit(shownFile);
+  visit(static_cast<int64_t>(row.line));
+}
+
 // "HH:MM", or empty for a call-start line without a time.
 std::string TimeText(int16_t minute);
 

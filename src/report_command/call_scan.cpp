@@ -4,6 +4,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <unordered_map>
 
 #include "analysis/call_facts.h"
 #include "analysis/logged_calls.h"
@@ -90,10 +91,14 @@ void AddToGroups(NodeGroups& groups, std::string_view lastLine, Date date) {
   }
 }
 
-void NoteLastCompleted(std::map<int64_t, Date>& last, const CallItem& item) {
+void NoteLastCompleted(std::unordered_map<int64_t, Date>& last, const CallItem& item) {
   if (!item.transferred) return;
-  auto [at, made] = last.emplace(item.node, item.date);
-  if (!made && item.date > at->second) at->second = item.date;
+  const auto at = last.find(item.node);
+  if (at == last.end()) {
+    last.emplace(item.node, item.date);
+  } else if (item.date > at->second) {
+    at->second = item.date;
+  }
 }
 
 }  // namespace
@@ -130,7 +135,7 @@ ReportResults ScanHostCalls(const std::string& host, const HostSources& sources,
   previousOptions.daysByNode = false;
   if (options.withPrevious) previous.emplace(previousOptions);
 
-  std::map<int64_t, Date> lastCompleted;
+  std::unordered_map<int64_t, Date> lastCompleted;
   std::map<int64_t, NodeGroups> groups;
   std::deque<CallRow> latestFailed;
   int64_t failedLeftOut = 0;
@@ -208,7 +213,7 @@ ReportResults ScanHostCalls(const std::string& host, const HostSources& sources,
     results.previous =
         PreviousResults{previousOptions.period, std::move(before.nodes), before.totals};
   }
-  results.lastCompletedCall = std::move(lastCompleted);
+  results.lastCompletedCall.insert(lastCompleted.begin(), lastCompleted.end());
   return results;
 }
 

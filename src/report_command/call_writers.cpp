@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <type_traits>
 
 #include "report_command/call_rows.h"
 #include "report_command/format_writers.h"
@@ -31,15 +32,6 @@ std::string NumberText(const CallCell& cell) {
   char text[64];
   const auto result = std::to_chars(text, text + sizeof text, std::get<double>(cell));
   return std::string(text, result.ptr);
-}
-
-// Unrounded, as CSV and TSV write every view's figures.
-std::string DelimitedText(const CallCell& cell) {
-  if (std::holds_alternative<std::monostate>(cell)) return "";
-  if (const auto* text = std::get_if<std::string>(&cell)) return *text;
-  if (const auto* date = std::get_if<Date>(&cell)) return IsoDate(*date);
-  if (const auto* flag = std::get_if<bool>(&cell)) return *flag ? "true" : "false";
-  return NumberText(cell);
 }
 
 // The text table: fixed widths, so each row is written as it comes; the file's column is as
@@ -143,12 +135,31 @@ class DelimitedCallWriter : public CallWriter {
 
   void Begin(const ReportHeader&) override { Line(CallColumnNames()); }
 
+  // Written field by field into one line, as this is the view's many-row path.
   void Row(const CallRow& row) override {
-    std::vector<std::string> fields;
-    for (std::size_t c = 0; c < CallColumns().size(); ++c) {
-      fields.push_back(DelimitedText(CallCellOf(row, c)));
+    if (row.file.data() != file_.data()) {
+      file_ = row.file;
+      const std::string shown = ShownText(row.file);
+      shownFile_ = csv_ ? CsvField(shown) : TsvField(shown);
     }
-    Line(fields);
+    line_.clear();
+    bool first = true;
+    VisitCallCells(row, shownFile_, [&](const auto& value) {
+      if (!first) line_ += csv_ ? ',' : '\t';
+      first = false;
+      using Value = std::decay_t<decltype(value)>;
+      if constexpr (std::is_same_v<Value, std::string_view>) {
+        line_ += value;  // nothing in them needs quoting but the file, quoted above
+      } else if constexpr (std::is_same_v<Value, bool>) {
+        line_ += value ? "true" : "false";
+      } else if constexpr (std::is_same_v<Value, int64_t> || std::is_same_v<Value, double>) {
+        char text[64];
+        const auto result = std::to_chars(text, text + sizeof text, value);
+        line_.append(text, result.ptr);
+      }
+    });
+    line_ += csv_ ? "\r\n" : "\n";
+    out_.Write(line_);
   }
 
   void End(const ReportResults&) override {}
@@ -166,6 +177,9 @@ class DelimitedCallWriter : public CallWriter {
 
   ByteOutput& out_;
   bool csv_;
+  std::string line_;
+  std::string_view file_;  // the rows' file, and its field
+  std::string shownFile_;
 };
 
 Json CellJson(const CallCell& cell) {

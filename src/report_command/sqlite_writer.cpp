@@ -50,10 +50,10 @@ class Statement {
   void Bind(int at, double value) { sqlite3_bind_double(statement_, at, value); }
   void Bind(int at, bool value) { sqlite3_bind_int(statement_, at, value ? 1 : 0); }
   void Bind(int at, Date value) { Bind(at, IsoDate(value)); }
-  void Bind(int at, const std::string& text) {
-    sqlite3_bind_text(statement_, at, text.data(), static_cast<int>(text.size()),
-                      SQLITE_TRANSIENT);
+  void Bind(int at, std::string_view text) {
+    sqlite3_bind_text(statement_, at, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
   }
+  void Bind(int at, const std::string& text) { Bind(at, std::string_view(text)); }
   template <typename Variant>
   void BindCell(int at, const Variant& cell) {
     std::visit([&](const auto& value) { Bind(at, value); }, cell);
@@ -78,13 +78,16 @@ class SqliteCallWriter : public CallWriter {
   SqliteCallWriter(ByteOutput& out, const ViewRequest& request)
       : request_(request), name_(out.name()) {
     if (sqlite3_open_v2(out.temporary().string().c_str(), &db_,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
       const std::string message = db_ ? sqlite3_errmsg(db_) : "cannot open";
       sqlite3_close(db_);
       throw base::RunError(message, name_, "while making the database");
     }
     // One transaction, its journal in memory: the file is a temporary until it is renamed.
-    Execute("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; BEGIN");
+    Execute(
+        "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; "
+        "PRAGMA locking_mode = EXCLUSIVE; PRAGMA cache_size = -16384; BEGIN");
     std::string columns;
     for (const CallColumn& column : CallColumns()) {
       columns += Quoted(column.name) + " " + CallType(column.name) + ", ";
@@ -92,8 +95,8 @@ class SqliteCallWriter : public CallWriter {
     Execute("CREATE TABLE calls (" + columns + "log_lines TEXT)");
     std::string places;
     for (std::size_t i = 0; i <= CallColumns().size(); ++i) places += i == 0 ? "?" : ", ?";
-    insertCall_ = std::make_unique<Statement>(db_, "INSERT INTO calls VALUES (" + places + ")",
-                                              name_);
+    insertCall_ =
+        std::make_unique<Statement>(db_, "INSERT INTO calls VALUES (" + places + ")", name_);
   }
   ~SqliteCallWriter() override {
     insertCall_.reset();
@@ -103,10 +106,13 @@ class SqliteCallWriter : public CallWriter {
   void Begin(const ReportHeader&) override {}
 
   void Row(const CallRow& row) override {
-    const std::size_t count = CallColumns().size();
-    for (std::size_t c = 0; c < count; ++c) {
-      insertCall_->BindCell(static_cast<int>(c + 1), CallCellOf(row, c));
+    if (row.file.data() != file_.data()) {
+      file_ = row.file;
+      shownFile_ = ShownText(row.file);
     }
+    const std::size_t count = CallColumns().size();
+    int at = 0;
+    VisitCallCells(row, shownFile_, [&](const auto& value) { insertCall_->Bind(++at, value); });
     if (row.failed) {
       std::string lines;
       for (const std::string& line : LogLinesOf(row)) lines += line + "\n";
@@ -193,6 +199,8 @@ class SqliteCallWriter : public CallWriter {
 
   ViewRequest request_;
   std::string name_;
+  std::string_view file_;  // the rows' file, and its name as shown
+  std::string shownFile_;
   sqlite3* db_ = nullptr;
   std::unique_ptr<Statement> insertCall_;
 };
