@@ -1,9 +1,9 @@
-#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "analysis/logged_calls.h"
+#include "report_command/call_rows.h"
 #include "report_command/html_escape.h"
 #include "report_command/html_figures.h"
 #include "report_command/html_sections.h"
@@ -12,10 +12,7 @@ namespace tresk::report_command::html {
 namespace {
 
 std::string TimeOf(const CallRow& call) {
-  if (call.minute < 0) return "no time";
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d:%02d", call.minute / 60, call.minute % 60);
-  return text;
+  return call.minute < 0 ? "no time" : TimeText(call.minute);
 }
 
 const char* KindOf(const CallRow& call) {
