@@ -207,6 +207,57 @@ TEST_F(ReportScanTest, ALogArchivedAndGrownSinceIsCountedOnce) {
   EXPECT_EQ(rewritten.totals.calls, 8);
 }
 
+TEST_F(ReportScanTest, EachCallOnceHoweverTheDayFileWasJoined) {
+  // Two logs whose first calls fall on 20 December, which a classic run joins into netlog26.353.
+  auto at = [](const char* time) {
+    CallShape shape;
+    shape.time = time;
+    return shape;
+  };
+  const std::string netlog1 =
+      Call(D("2026-12-20"), 12, at("02:00")) + Call(D("2026-12-20"), 45, at("03:00"));
+  const std::string before = Call(D("2026-12-20"), 12, at("15:00"));
+  const std::string network = before + Call(D("2026-12-21"), 45, at("03:00"));
+  const std::string gone = Call(D("2026-12-20"), 7, at("01:00"));
+  struct Case {
+    const char* what;
+    std::string dayFile;
+    int64_t calls;
+  };
+  const Case cases[] = {
+      {"both joined", netlog1 + network, 4},
+      {"joined before network.log grew", netlog1 + before, 4},
+      {"joined while network.log wrote its first line", netlog1 + before.substr(0, 30), 4},
+      {"only netlog.1 copied", netlog1, 4},
+      {"a log gone since, then both", gone + netlog1 + network, 5},
+      {"each copied alone, the last one winning", network, 4},
+  };
+  for (const Case& c : cases) {
+    Write("netlog26.353", c.dayFile);
+    Write("NETLOG.1", netlog1);
+    Write("NETWORK.LOG", network);
+    const ReportResults results = Report(D("2026-12-22"), {D("2026-12-01"), D("2026-12-22")});
+    EXPECT_EQ(results.totals.calls, c.calls) << c.what;
+    ASSERT_NE(RowOf(results, 45), nullptr) << c.what;
+    EXPECT_EQ(RowOf(results, 45)->calls, 2) << c.what;
+  }
+}
+
+TEST_F(ReportScanTest, AFileReachesFromItsFirstToItsLastValidCallDate) {
+  // The first call line's date does not exist, so the name it gives (the day file of a day the
+  // date arithmetic makes of it) says nothing of the calls after it.
+  const std::string log = "10:00*02-30-2026 Network Transfer @12\r\n" + Call(D("2026-03-01"), 12) +
+                          Call(D("2026-03-01"), 45);
+  const Period firstOfMarch{D("2026-03-01"), D("2026-03-01")};
+  Write("NETWORK.LOG", log);
+  EXPECT_EQ(Report(D("2026-03-05"), firstOfMarch).totals.calls, 2);
+  std::filesystem::remove(data() / "NETWORK.LOG");
+  Write("netlog26.062", log);  // named after a later day, as a classic run may have named it
+  EXPECT_EQ(Report(D("2026-03-05"), firstOfMarch).totals.calls, 2);
+  // Nor is it read for a period before its first valid call.
+  EXPECT_EQ(Report(D("2026-03-05"), {D("2026-02-01"), D("2026-02-27")}).header.files.size(), 0u);
+}
+
 TEST_F(ReportScanTest, CallsCountByTheirOwnDateAcrossTheNewYear) {
   // One log of four days, archived under its first day.
   Write("netlog26.363", Call(D("2026-12-30"), 12) + Call(D("2026-12-31"), 12) +

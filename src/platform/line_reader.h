@@ -86,24 +86,32 @@ class LineReader {
   bool sawEndOfText_ = false;
 };
 
+// The reader's next line, as Next gives it; a failure of the reader is a RunError naming
+// dosName, the file as the host names it.
+inline bool NextLineOf(LineReader& reader, std::string_view dosName, std::string_view& line) {
+  try {
+    return reader.Next(line);
+  } catch (const base::RunError& failure) {
+    throw base::RunError(failure.failure(), std::string(dosName));
+  } catch (const std::bad_alloc&) {
+    throw base::RunError("Out of memory", std::string(dosName));  // a line longer than memory holds
+  }
+}
+
 // Hands every remaining line of reader to onLine. A failure of the reader is a RunError naming
-// dosName, the file as the host names it; a failure of onLine passes through unchanged.
+// dosName; a failure of onLine passes through unchanged.
 template <typename OnLine>
 void ForEachLineOf(LineReader& reader, std::string_view dosName, OnLine onLine) {
   std::string_view line;
-  for (;;) {
-    bool got;
-    try {
-      got = reader.Next(line);
-    } catch (const base::RunError& failure) {
-      throw base::RunError(failure.failure(), std::string(dosName));
-    } catch (const std::bad_alloc&) {
-      throw base::RunError("Out of memory",
-                           std::string(dosName));  // a line longer than memory holds
-    }
-    if (!got) return;
-    onLine(line);
-  }
+  while (NextLineOf(reader, dosName, line)) onLine(line);
+}
+
+// The same for the lines that start before the file offset `until`.
+template <typename OnLine>
+void ForEachLineBefore(LineReader& reader, std::string_view dosName, uint64_t until,
+                       OnLine onLine) {
+  std::string_view line;
+  while (reader.Position() < until && NextLineOf(reader, dosName, line)) onLine(line);
 }
 
 class DosFile;

@@ -111,8 +111,36 @@ bool FileBeginsWith(const std::filesystem::path& whole, std::string_view wholeNa
   }
 }
 
-ReadOnlyTextFile::ReadOnlyTextFile(const std::filesystem::path& path, std::string_view dosName)
-    : fd_(OpenForReading(path, dosName)), reader_(fd_.get()) {}
+ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& path, std::string_view dosName)
+    : fd_(OpenForReading(path, dosName)), dosName_(dosName) {}
+
+std::size_t ReadOnlyFile::ReadAt(char* into, std::size_t count, uint64_t offset) {
+  std::size_t got = 0;
+  while (got < count) {
+    const int64_t n =
+        sys::ReadAt(fd_.get(), into + got, count - got, static_cast<int64_t>(offset + got));
+    if (n < 0) Fail(errno, dosName_);
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
+namespace {
+
+// Opened and placed at `from`, before the line reader sizes its block by what is left.
+OwnedDescriptor OpenForReadingAt(const std::filesystem::path& path, std::string_view dosName,
+                                 uint64_t from) {
+  OwnedDescriptor fd(OpenForReading(path, dosName));
+  if (from > 0 && sys::SeekTo(fd.get(), static_cast<int64_t>(from)) != 0) Fail(errno, dosName);
+  return fd;
+}
+
+}  // namespace
+
+ReadOnlyTextFile::ReadOnlyTextFile(const std::filesystem::path& path, std::string_view dosName,
+                                   uint64_t from)
+    : fd_(OpenForReadingAt(path, dosName, from)), reader_(fd_.get()) {}
 
 bool StandardOutputIsTerminal() {
   return sys::IsTerminal(sys::kStandardOutput);

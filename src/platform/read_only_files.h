@@ -38,10 +38,24 @@ FileEnd ReadFileEnd(const std::filesystem::path& path, std::size_t count, std::s
 bool FileBeginsWith(const std::filesystem::path& whole, std::string_view wholeName,
                     const std::filesystem::path& part, std::string_view partName);
 
-// A text file opened for reading only, read as lines from its start.
+// A file opened for reading only, read at any offset.
+class ReadOnlyFile {
+ public:
+  ReadOnlyFile(const std::filesystem::path& path, std::string_view dosName);
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+  // Up to count bytes from offset, fewer only at the end of the file.
+  std::size_t ReadAt(char* into, std::size_t count, uint64_t offset);
+
+ private:
+  OwnedDescriptor fd_;
+  std::string dosName_;
+};
+
+// A text file opened for reading only, read as lines from an offset (its start by default).
 class ReadOnlyTextFile {
  public:
-  ReadOnlyTextFile(const std::filesystem::path& path, std::string_view dosName);
+  ReadOnlyTextFile(const std::filesystem::path& path, std::string_view dosName, uint64_t from = 0);
   ReadOnlyTextFile(const ReadOnlyTextFile&) = delete;
   ReadOnlyTextFile& operator=(const ReadOnlyTextFile&) = delete;
   LineReader& lines() { return reader_; }

@@ -6,6 +6,7 @@
 
 #include "analysis/call_keywords.h"
 #include "analysis/log_files.h"
+#include "analysis/log_placement.h"
 #include "base/charset.h"
 #include "base/run_error.h"
 #include "base/text.h"
@@ -55,15 +56,28 @@ std::optional<Date> DateOfDayFile(std::string_view lowerName, Date today) {
   return date;
 }
 
-// The first call-start line of a log (its sixth character "*"), as the archive finds it.
-std::optional<std::string> FirstCallLine(const std::filesystem::path& path,
-                                         std::string_view dosName) {
-  platform::ReadOnlyTextFile file(path, dosName);
+// The first call-start line (its sixth character "*"), as the archive finds it, and the date of
+// the first call-start line that holds a valid one, read as far as that.
+struct FileStart {
+  std::optional<std::string> callLine;
+  std::optional<Date> firstDate;
+};
+
+std::optional<Date> CallDate(std::string_view record) {
+  if (!analysis::MarksCallStart(record) || record.size() < 11) return std::nullopt;
+  return ParseHostDate(record.substr(1, 10));
+}
+
+FileStart StartOf(const SourceFile& file) {
+  platform::ReadOnlyTextFile text(file.path, file.dosName);
+  FileStart start;
   std::string_view line;
-  while (file.lines().Next(line)) {
-    if (analysis::MarksCallStart(analysis::RecordText(line))) return std::string(line);
+  while (!start.firstDate && platform::NextLineOf(text.lines(), file.dosName, line)) {
+    const std::string_view record = analysis::RecordText(line);
+    if (!start.callLine && analysis::MarksCallStart(record)) start.callLine = std::string(line);
+    start.firstDate = CallDate(record);
   }
-  return std::nullopt;
+  return start;
 }
 
 // The day file the archive copies a log into; nothing when its first call line names none.
@@ -93,19 +107,53 @@ std::optional<Date> LastCallDate(const SourceFile& file) {
     const std::size_t cut = text.find_first_of("\r\n");
     const std::string_view line = text.substr(0, cut);
     text = cut == std::string_view::npos ? std::string_view{} : text.substr(cut + 1);
-    const std::string_view record = analysis::RecordText(line);
-    if (!analysis::MarksCallStart(record) || record.size() < 11) continue;
-    if (const std::optional<Date> date = ParseHostDate(record.substr(1, 10))) last = date;
+    if (const std::optional<Date> date = CallDate(analysis::RecordText(line))) last = date;
   }
   return last;
 }
 
 struct Candidate {
   SourceFile file;
-  std::optional<Date> date;  // of its first call; none sorts last
-  int order = 0;             // day files before the logs of the same date; logs oldest first
+  std::optional<Date> date;       // of the day file its first call names; none sorts last
+  std::optional<Date> firstDate;  // of its first valid call, when read
+  int order = 0;                  // day files before the logs of the same date; logs oldest first
   bool superseded = false;
 };
+
+// Whether a file may hold calls of the period, by the dates of its first and last valid calls.
+// Calls stand in date order (a log is written as they happen), so a file whose first valid call
+// lies after the period, or whose last lies before it, holds none. The date its name gives is
+// that of its first call line, which may not be a valid date: only a file named after the period
+// is opened to find its first valid call.
+bool Reaches(Candidate& c, const Period& period) {
+  if (!c.date) return true;
+  if (*c.date > period.to) {
+    if (!c.firstDate) c.firstDate = StartOf(c.file).firstDate;
+    if (!c.firstDate || *c.firstDate > period.to) return false;
+  }
+  if (*c.date < period.from || (c.firstDate && *c.firstDate < period.from)) {
+    const std::optional<Date> last = LastCallDate(c.file);
+    if (last && *last < period.from) return false;
+  }
+  return true;
+}
+
+// Each call once, between a day file and a log of its day: where the day file holds the log's
+// text whole, the log is not read; where the day file ends inside the log (the log grew since
+// it was copied), the day file is read up to where the log begins and the log in full.
+void ShareDayFile(Candidate& day, Candidate& log) {
+  const std::optional<analysis::LogPlacement> placement = analysis::FindLogInDayFile(
+      {day.file.path, day.file.dosName}, {log.file.path, log.file.dosName});
+  if (!placement) return;
+  const uint64_t daySize = platform::RegularFileSize(day.file.path).value_or(0);
+  if (placement->whole && placement->inDayFile.end < daySize) {
+    log.superseded = true;
+    return;
+  }
+  const uint64_t before = placement->inDayFile.begin;
+  if (!day.file.before || before < *day.file.before) day.file.before = before;
+  if (before == 0) day.superseded = true;
+}
 
 }  // namespace
 
@@ -178,21 +226,15 @@ HostSources FindHostSources(platform::DosFileSystem& files, std::string_view hos
     log.order = analysis::kLogCount - order;
     const std::optional<uint64_t> size = platform::RegularFileSize(log.file.path);
     if (!size || *size == 0) continue;
-    const std::optional<std::string> callLine = FirstCallLine(log.file.path, log.file.dosName);
-    if (!callLine) continue;  // no call in it
-    if (const std::optional<std::string> dayFile = DayFileNameOfLog(*callLine)) {
+    const FileStart start = StartOf(log.file);
+    if (!start.callLine) continue;  // no call in it
+    log.firstDate = start.firstDate;
+    if (const std::optional<std::string> dayFile = DayFileNameOfLog(*start.callLine)) {
       log.date = DateOfDayFile(Lower(*dayFile), today);
       for (std::size_t i = 0; i < dayFileCount; ++i) {
         Candidate& day = candidates[i];
         if (Lower(day.file.path.filename().string()) != Lower(*dayFile)) continue;
-        const uint64_t daySize = platform::RegularFileSize(day.file.path).value_or(0);
-        if (daySize <= *size && platform::FileBeginsWith(log.file.path, log.file.dosName,
-                                                         day.file.path, day.file.dosName)) {
-          day.superseded = true;
-        } else if (daySize > *size && platform::FileBeginsWith(day.file.path, day.file.dosName,
-                                                               log.file.path, log.file.dosName)) {
-          log.superseded = true;
-        }
+        ShareDayFile(day, log);
       }
     }
     candidates.push_back(std::move(log));
@@ -205,11 +247,7 @@ HostSources FindHostSources(platform::DosFileSystem& files, std::string_view hos
                      return a.order < b.order;
                    });
   for (Candidate& c : candidates) {
-    if (c.superseded || (c.date && *c.date > period.to)) continue;
-    if (c.date && *c.date < period.from) {
-      const std::optional<Date> last = LastCallDate(c.file);
-      if (last && *last < period.from) continue;
-    }
+    if (c.superseded || !Reaches(c, period)) continue;
     sources.files.push_back(std::move(c.file));
   }
   return sources;

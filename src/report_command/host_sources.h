@@ -2,12 +2,11 @@
 // The files of a host that the report mode reads, found without changing anything in the tree:
 // the day files of every year and the host's current logs.
 //
-// Each call is counted once. A day file is a whole copy of one log, taken by a classic run
-// (named after the log's first call); the log may have grown since. So a log whose day file
-// exists and whose content begins with all of the day file's bytes holds every call of that day
-// file, and is read in its place; a day file that begins with all of a log's bytes holds every
-// call of the log, which is then not read. A log not archived yet, or one that is neither
-// (rewritten since it was copied), is read as it stands.
+// Each call is counted once. A day file is a copy of the logs whose first calls fell on its day,
+// joined, taken by a classic run; the newest may have grown since. So a log whose text the day
+// file holds whole, from a line start, is not read; where the day file ends inside a log's text
+// (the log grew since it was copied), the day file is read up to where that log begins, and the
+// log whole. A log not archived yet, or one rewritten since it was copied, is read as it stands.
 
 #include <cstdint>
 #include <filesystem>
@@ -26,6 +25,8 @@ struct SourceFile {
   std::string dosName;  // as the host names it, in its data directory
   std::filesystem::path path;
   bool isLog = false;  // a current log rather than a day file
+  // Only the lines that start before this offset: the rest is a log's, which is read instead.
+  std::optional<uint64_t> before;
 };
 
 struct HostSources {
@@ -43,9 +44,9 @@ struct HostSources {
 std::string DayFileNameOf(Date date);
 
 // Finds the host whose main directory is hostDir (a path of this machine). Files that hold no
-// call of the period are left out: those whose first call (which names a day file) lies after
-// it, and those whose last call lies before it. A log is written as its calls happen, so its
-// calls stand in date order. A main directory without syspaths.cfg, or a data directory that
+// call of the period are left out: those whose first valid call date lies after it, and those
+// whose last lies before it. A log is written as its calls happen, so its calls stand in date
+// order. A main directory without syspaths.cfg, or a data directory that
 // cannot be read, is a RunError.
 // The host's drive is mapped in files, and its current directory becomes the main directory.
 HostSources FindHostSources(platform::DosFileSystem& files, std::string_view hostDir, Date today,

@@ -31,8 +31,12 @@ void ReadRecords(const SourceFile& file, OnRecord onRecord) {
         onRecord(record, keys, assembler->droppedColumns());
       }));
   assembler = &assembly;
-  platform::ForEachLineOf(text.lines(), file.dosName,
-                          [&](std::string_view line) { assembly.AddReaderLine(line); });
+  const auto onLine = [&](std::string_view line) { assembly.AddReaderLine(line); };
+  if (file.before) {
+    platform::ForEachLineBefore(text.lines(), file.dosName, *file.before, onLine);
+  } else {
+    platform::ForEachLineOf(text.lines(), file.dosName, onLine);
+  }
   assembly.Finish();
 }
 
