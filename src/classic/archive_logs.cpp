@@ -16,6 +16,7 @@
 #include "platform/dos_files.h"
 #include "platform/error_output.h"
 #include "platform/shell_operations.h"
+#include "report_command/host_sources.h"
 #include "session/identity.h"
 #include "session/shell_step.h"
 #include "session/traced_open.h"
@@ -28,10 +29,23 @@ bool IsCallStart(std::string_view line) {
   return analysis::MarksCallStart(analysis::RecordText(line));
 }
 
+// The date of the log's last call, from its last few kilobytes; read past the open trace, as the
+// copy reads the log. Nothing when it cannot be read: it only feeds a warning.
+std::optional<report_command::Date> LastCallOf(session::HostSession& session,
+                                               const std::string& log) {
+  try {
+    return report_command::LastCallDateOf(session.files().ResolvePath(log), log);
+  } catch (const base::RunError&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
-void ArchiveLogs(session::HostSession& session, const hostcfg::SystemPathRecord& paths) {
+std::vector<ArchivedLog> ArchiveLogs(session::HostSession& session,
+                                     const hostcfg::SystemPathRecord& paths) {
   const std::string dataDir = base::TrimPath(paths.dataDir);
+  std::vector<ArchivedLog> archived;
   // The logs with a call line, by the day file of their first call, in the order they are
   // looked at (network.log, the newest, first).
   std::vector<std::pair<std::string, std::vector<std::string>>> days;
@@ -69,6 +83,8 @@ void ArchiveLogs(session::HostSession& session, const hostcfg::SystemPathRecord&
     });
     if (day == days.end()) day = days.insert(days.end(), {*dayFile, {}});
     day->second.push_back(log);
+    archived.push_back(
+        {dataDir + "\\" + *dayFile, callLine->substr(6, 10), LastCallOf(session, log)});
   }
   for (auto& [dayFile, logs] : days) {
     const std::string destination = dataDir + "\\" + dayFile;
@@ -80,6 +96,7 @@ void ArchiveLogs(session::HostSession& session, const hostcfg::SystemPathRecord&
       session::RunShell(session, platform::JoinBetween(session.files(), logs, destination));
     }
   }
+  return archived;
 }
 
 }  // namespace tresk::classic

@@ -39,6 +39,9 @@ std::string UsageText() {
          "               the window never reaches into the previous year\n"
          "Any other word is ignored, with a warning on standard error. A DAYS= with\n"
          "no number, or with more after its number, is warned about with the value used.\n"
+         "Calls the window leaves out (days before 1 January, or later days in a day\n"
+         "file filed under a day before the window) are warned about on standard error,\n"
+         "with the \"tresk report\" command that counts them by their own date.\n"
          "\n"
          "Files (DOS paths from syspaths.cfg; DATA is its data directory):\n"
          "  read     syspaths.cfg, DATA\\net.0, DATA\\DEFINE.NET, DATA\\net.<k>,\n"
@@ -96,6 +99,8 @@ std::string UsageText() {
          "  warning: <word> is ignored: a run takes only NETWORKID=n and DAYS=n\n"
          "  warning: ... DAYS=<n> is used\n"
          "  warning: TRESK_CHARSET=<value> is not utf8, cp437 or ascii and is ignored\n"
+         "  warning: DAYS=<n> reaches back to <date>, but the window starts on ...\n"
+         "  warning: <day file> is filed under <date>, before the window, but ...\n"
          "\n"
          "See tresk(1) for the report's columns and what each message means.\n";
 }

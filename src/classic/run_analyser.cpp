@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,11 +18,13 @@
 #include "classic/scan_day_files.h"
 #include "classic/scan_progress.h"
 #include "classic/startup_config.h"
+#include "classic/window_warnings.h"
 #include "classic_report/write_report.h"
 #include "hostcfg/system_paths.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/error_output.h"
+#include "platform/read_only_files.h"
 #include "platform/screen.h"
 #include "platform/standard_streams.h"
 #include "platform/tree_lock.h"
@@ -45,7 +49,31 @@ std::string CommandTail(const std::vector<std::string>& arguments) {
   return tail;
 }
 
-std::string RunAnalyser(session::HostSession& session, const RunOptions& options) {
+namespace {
+// Whether the data directory holds a day file of that name with something in it, from one
+// listing taken when first asked; never traced, as it opens nothing.
+DayFilePresent DayFilesOf(platform::DosFileSystem& files, const std::string& dataDir) {
+  auto names = std::make_shared<std::optional<std::set<std::string>>>();
+  return [&files, dataDir, names](std::string_view name) {
+    if (!*names) {
+      names->emplace();
+      try {
+        const std::filesystem::path dir = files.ResolvePath(base::TrimPath(dataDir));
+        for (const std::string& file : platform::RegularFilesIn(dir, dataDir)) {
+          if (platform::RegularFileSize(dir / file).value_or(0) > 0) {
+            (*names)->insert(base::UpperCase(file));
+          }
+        }
+      } catch (const base::RunError&) {
+        // Not listed: nothing is known to be hidden.
+      }
+    }
+    return (*names)->count(base::UpperCase(name)) > 0;
+  };
+}
+}  // namespace
+
+RunOutcome RunAnalyser(session::HostSession& session, const RunOptions& options) {
   // One run at a time in a tree, taken before anything in it is touched.
   const platform::TreeLock lock =
       platform::TreeLock::Take(std::filesystem::current_path(), kOtherRunWait);
@@ -59,11 +87,15 @@ std::string RunAnalyser(session::HostSession& session, const RunOptions& options
                           platform::OpenWay{.mode = platform::OpenMode::Output}, kReportFileNumber);
   session::ShowBanner(&report);
 
-  ArchiveLogs(session, paths);
+  const std::vector<ArchivedLog> archived = ArchiveLogs(session, paths);
 
   // Read once: a run that goes past midnight keeps the date it started with.
   const std::string today = platform::TheClock().DateText();
-  const DayWindow window = ComputeDayWindow(today, options.Days());
+  const int16_t days = options.Days();
+  const DayWindow window = ComputeDayWindow(today, days);
+  RunOutcome outcome;
+  outcome.warnings =
+      WindowWarnings(archived, today, days, window, DayFilesOf(session.files(), paths.dataDir));
   ScreenProgress progress;
   analysis::NodeTableRows table = ScanDayFiles(session, paths.dataDir, window, today, progress);
 
@@ -73,7 +105,8 @@ std::string RunAnalyser(session::HostSession& session, const RunOptions& options
   session::EndTrace(session, traceName, paths.mainDir);
   platform::TheScreen().ClearViewPort();
   session::RunShell(session, platform::FileShow{std::string(base::Trimmed(reportPath))});
-  return reportPath;
+  outcome.report = reportPath;
+  return outcome;
 }
 
 int MainProgram(std::string_view commandTail) {
@@ -93,7 +126,10 @@ int MainProgram(std::string_view commandTail) {
   session::HostSession session(files);
   std::string report;  // the report's DOS name, once a run has written it
   try {
-    report = RunAnalyser(session, options);
+    const RunOutcome outcome = RunAnalyser(session, options);
+    report = outcome.report;
+    for (const std::string& warning : outcome.warnings)
+      messages.Write(prefix + "warning: " + warning);
     if (session.HadDeferredFailure()) status = 2;
   } catch (const base::ProgramEnd& end) {
     status = end.status();

@@ -13,11 +13,18 @@ namespace tresk::classic {
 // The command tail: the program's arguments joined by single blanks.
 std::string CommandTail(const std::vector<std::string>& arguments);
 
+// What a finished run gives: the report's DOS name, and the warnings about calls its window
+// hides (without the program's prefix).
+struct RunOutcome {
+  std::string report;
+  std::vector<std::string> warnings;
+};
+
 // One straight run of the analyser: the trace opened, the start-up checks, the report file
 // opened, the logs archived, the day files scanned into the node table, the report written,
-// the trace closed and the report shown. Gives the report's DOS name. Throws RunError when a
-// step fails and ProgramEnd when a start-up check ends the program.
-std::string RunAnalyser(session::HostSession& session, const RunOptions& options);
+// the trace closed and the report shown. Throws RunError when a step fails and ProgramEnd when
+// a start-up check ends the program.
+RunOutcome RunAnalyser(session::HostSession& session, const RunOptions& options);
 
 // RunAnalyser with the program's one catch: a failure is shown on standard error (and on the
 // screen) and gives exit status 1; a ProgramEnd gives its own status (3 for the start-up stops);

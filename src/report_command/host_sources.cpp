@@ -89,29 +89,6 @@ std::optional<std::string> DayFileNameOfLog(std::string_view callLine) {
   }
 }
 
-// The date of the last call-start line in a file's last few kilobytes, where a long file keeps
-// its latest calls; nothing when none stands there.
-std::optional<Date> LastCallDate(const SourceFile& file) {
-  constexpr std::size_t kTail = 16 << 10;
-  const platform::FileEnd end = platform::ReadFileEnd(file.path, kTail, file.dosName);
-  std::string_view text = end.bytes;
-  // What follows an end-of-text mark is not text: such a tail says nothing.
-  if (text.find(base::kEndOfText) != std::string_view::npos) return std::nullopt;
-  // A tail that starts inside a line: that line's start is not there.
-  if (!end.wholeFile) {
-    const std::size_t first = text.find_first_of("\r\n");
-    text = first == std::string_view::npos ? std::string_view{} : text.substr(first + 1);
-  }
-  std::optional<Date> last;
-  while (!text.empty()) {
-    const std::size_t cut = text.find_first_of("\r\n");
-    const std::string_view line = text.substr(0, cut);
-    text = cut == std::string_view::npos ? std::string_view{} : text.substr(cut + 1);
-    if (const std::optional<Date> date = CallDate(analysis::RecordText(line))) last = date;
-  }
-  return last;
-}
-
 struct Candidate {
   SourceFile file;
   std::optional<Date> date;       // of the day file its first call names; none sorts last
@@ -132,7 +109,7 @@ bool Reaches(Candidate& c, const Period& period) {
     if (!c.firstDate || *c.firstDate > period.to) return false;
   }
   if (*c.date < period.from || (c.firstDate && *c.firstDate < period.from)) {
-    const std::optional<Date> last = LastCallDate(c.file);
+    const std::optional<Date> last = LastCallDateOf(c.file.path, c.file.dosName);
     if (last && *last < period.from) return false;
   }
   return true;
@@ -164,6 +141,27 @@ std::string DayFileNameOf(Date date) {
   std::snprintf(name, sizeof name, "netlog%02d.%03d", static_cast<int>(date.year()) % 100,
                 static_cast<int>(dayOfYear));
   return name;
+}
+
+std::optional<Date> LastCallDateOf(const std::filesystem::path& path, std::string_view dosName) {
+  constexpr std::size_t kTail = 16 << 10;
+  const platform::FileEnd end = platform::ReadFileEnd(path, kTail, dosName);
+  std::string_view text = end.bytes;
+  // What follows an end-of-text mark is not text: such a tail says nothing.
+  if (text.find(base::kEndOfText) != std::string_view::npos) return std::nullopt;
+  // A tail that starts inside a line: that line's start is not there.
+  if (!end.wholeFile) {
+    const std::size_t first = text.find_first_of("\r\n");
+    text = first == std::string_view::npos ? std::string_view{} : text.substr(first + 1);
+  }
+  std::optional<Date> last;
+  while (!text.empty()) {
+    const std::size_t cut = text.find_first_of("\r\n");
+    const std::string_view line = text.substr(0, cut);
+    text = cut == std::string_view::npos ? std::string_view{} : text.substr(cut + 1);
+    if (const std::optional<Date> date = CallDate(analysis::RecordText(line))) last = date;
+  }
+  return last;
 }
 
 bool HostSources::HasDayFile(Date date) const {

@@ -43,6 +43,11 @@ struct HostSources {
 // The day file a date's calls are archived in: netlog<yy>.<ddd>, ddd from 000 for 1 January.
 std::string DayFileNameOf(Date date);
 
+// The date of the last valid call-start line in a file's last few kilobytes, where a long file
+// keeps its latest calls; nothing when none stands there, or when an end-of-text mark does (what
+// follows it is not text).
+std::optional<Date> LastCallDateOf(const std::filesystem::path& path, std::string_view dosName);
+
 // Finds the host whose main directory is hostDir (a path of this machine). Files that hold no
 // call of the period are left out: those whose first valid call date lies after it, and those
 // whose last lies before it. A log is written as its calls happen, so its calls stand in date
