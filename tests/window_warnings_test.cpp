@@ -7,13 +7,13 @@
 #include <set>
 
 #include "classic/day_window.h"
-#include "report_command/period.h"
 
 namespace tresk::classic {
 namespace {
 
-ArchivedLog Log(const char* dayFile, const char* first, const char* lastIso) {
-  return {std::string("C:\\ODAX\\DATA\\") + dayFile, first, report_command::ParseIsoDate(lastIso)};
+ArchivedLog Log(const char* dayFile, const char* first, std::string_view lastIso) {
+  return {std::string("C:\\ODAX\\DATA\\") + dayFile, first,
+          analysis::DateOfDigits(lastIso.substr(0, 4), lastIso.substr(5, 2), lastIso.substr(8, 2))};
 }
 
 std::vector<std::string> Warnings(const std::vector<ArchivedLog>& logs, const char* today,

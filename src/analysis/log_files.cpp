@@ -1,5 +1,7 @@
 #include "analysis/log_files.h"
 
+#include <cstdio>
+
 #include "base/dates.h"
 #include "base/numeric.h"
 #include "base/text.h"
@@ -36,6 +38,15 @@ std::optional<std::string> DayFileOfCallLine(std::string_view callLine) {
                         base::DayNumber("01-01-" + std::string(year), "MM-DD-YYYY");
   const int16_t d = base::RoundToInt16(index, "day index of " + std::string(date));
   return "netlog" + std::string(yy) + "." + base::ZeroPad(d, 3);
+}
+
+std::string DayFileNameOf(std::chrono::year_month_day date) {
+  const std::chrono::sys_days first{date.year() / 1 / 1};
+  const auto dayOfYear = (std::chrono::sys_days{date} - first).count();
+  char name[32];
+  std::snprintf(name, sizeof name, "netlog%02d.%03d", static_cast<int>(date.year()) % 100,
+                static_cast<int>(dayOfYear));
+  return name;
 }
 
 }  // namespace tresk::analysis

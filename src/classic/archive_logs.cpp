@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/call_dates.h"
 #include "analysis/call_keywords.h"
 #include "base/run_error.h"
 #include "base/text.h"
@@ -16,7 +17,6 @@
 #include "platform/dos_files.h"
 #include "platform/error_output.h"
 #include "platform/shell_operations.h"
-#include "report_command/host_sources.h"
 #include "session/identity.h"
 #include "session/shell_step.h"
 #include "session/traced_open.h"
@@ -31,10 +31,9 @@ bool IsCallStart(std::string_view line) {
 
 // The date of the log's last call, from its last few kilobytes; read past the open trace, as the
 // copy reads the log. Nothing when it cannot be read: it only feeds a warning.
-std::optional<report_command::Date> LastCallOf(session::HostSession& session,
-                                               const std::string& log) {
+std::optional<analysis::Date> LastCallOf(session::HostSession& session, const std::string& log) {
   try {
-    return report_command::LastCallDateOf(session.files().ResolvePath(log), log);
+    return analysis::LastCallDateOf(session.files().ResolvePath(log), log);
   } catch (const base::RunError&) {
     return std::nullopt;
   }

@@ -5,15 +5,14 @@
 #include <cstdio>
 #include <map>
 
+#include "analysis/log_files.h"
 #include "base/text.h"
-#include "report_command/host_sources.h"
-#include "report_command/period.h"
 
 namespace tresk::classic {
 
 namespace {
 
-using report_command::Date;
+using analysis::Date;
 using std::chrono::days;
 using std::chrono::sys_days;
 
@@ -34,10 +33,9 @@ std::string ReportCommand(Date from, Date today) {
 
 std::vector<std::string> WindowWarnings(const std::vector<ArchivedLog>& logs,
                                         std::string_view todayText, int16_t daysOption,
-                                        const DayWindow& window,
-                                        const DayFilePresent& present) {
+                                        const DayWindow& window, const DayFilePresent& present) {
   std::vector<std::string> warnings;
-  const std::optional<Date> today = report_command::ParseHostDate(todayText);
+  const std::optional<Date> today = analysis::ParseHostDate(todayText);
   if (!today || window.Empty()) return warnings;
   const sys_days newYear{today->year() / 1 / 1};
   const Date windowStart{newYear + days{window.firstDay}};
@@ -52,7 +50,7 @@ std::vector<std::string> WindowWarnings(const std::vector<ArchivedLog>& logs,
     });
     for (sys_days day = std::max(sys_days{asked}, oldest); !hidden && day < newYear;
          day += days{1}) {
-      hidden = present(report_command::DayFileNameOf(Date{day}));
+      hidden = present(analysis::DayFileNameOf(Date{day}));
     }
     if (hidden) {
       warnings.push_back("DAYS=" + std::to_string(daysOption) + " reaches back to " +
@@ -67,7 +65,7 @@ std::vector<std::string> WindowWarnings(const std::vector<ArchivedLog>& logs,
   std::map<std::string, std::pair<Date, Date>> hiding;  // by upper-case name: filed, latest
   std::map<std::string, std::string> names;
   for (const ArchivedLog& log : logs) {
-    const std::optional<Date> filed = report_command::ParseHostDate(log.firstCallDate);
+    const std::optional<Date> filed = analysis::ParseHostDate(log.firstCallDate);
     if (!filed || !log.lastCall || *filed >= windowStart || *log.lastCall < windowStart) continue;
     const std::string key = base::UpperCase(log.dayFile);
     names.emplace(key, log.dayFile);

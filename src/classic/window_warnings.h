@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/call_dates.h"
 #include "classic/day_window.h"
-#include "report_command/view_results.h"
 
 namespace tresk::classic {
 
@@ -21,7 +21,7 @@ namespace tresk::classic {
 struct ArchivedLog {
   std::string dayFile;        // the day file it went into, as the host names it
   std::string firstCallDate;  // "MM-DD-YYYY", from its first call line
-  std::optional<report_command::Date> lastCall;
+  std::optional<analysis::Date> lastCall;
 };
 
 // Tells whether the data directory holds a day file (netlog<yy>.<ddd>) that is not empty.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <tuple>
 
+#include "analysis/call_dates.h"
 #include "analysis/call_keywords.h"
 #include "analysis/log_files.h"
 #include "analysis/log_placement.h"
@@ -63,11 +64,6 @@ struct FileStart {
   std::optional<Date> firstDate;
 };
 
-std::optional<Date> CallDate(std::string_view record) {
-  if (!analysis::MarksCallStart(record) || record.size() < 11) return std::nullopt;
-  return ParseHostDate(record.substr(1, 10));
-}
-
 FileStart StartOf(const SourceFile& file) {
   platform::ReadOnlyTextFile text(file.path, file.dosName);
   FileStart start;
@@ -75,7 +71,7 @@ FileStart StartOf(const SourceFile& file) {
   while (!start.firstDate && platform::NextLineOf(text.lines(), file.dosName, line)) {
     const std::string_view record = analysis::RecordText(line);
     if (!start.callLine && analysis::MarksCallStart(record)) start.callLine = std::string(line);
-    start.firstDate = CallDate(record);
+    start.firstDate = analysis::CallStartDate(record);
   }
   return start;
 }
@@ -109,7 +105,7 @@ bool Reaches(Candidate& c, const Period& period) {
     if (!c.firstDate || *c.firstDate > period.to) return false;
   }
   if (*c.date < period.from || (c.firstDate && *c.firstDate < period.from)) {
-    const std::optional<Date> last = LastCallDateOf(c.file.path, c.file.dosName);
+    const std::optional<Date> last = analysis::LastCallDateOf(c.file.path, c.file.dosName);
     if (last && *last < period.from) return false;
   }
   return true;
@@ -133,36 +129,6 @@ void ShareDayFile(Candidate& day, Candidate& log) {
 }
 
 }  // namespace
-
-std::string DayFileNameOf(Date date) {
-  const sys_days first{date.year() / 1 / 1};
-  const auto dayOfYear = (sys_days{date} - first).count();
-  char name[32];
-  std::snprintf(name, sizeof name, "netlog%02d.%03d", static_cast<int>(date.year()) % 100,
-                static_cast<int>(dayOfYear));
-  return name;
-}
-
-std::optional<Date> LastCallDateOf(const std::filesystem::path& path, std::string_view dosName) {
-  constexpr std::size_t kTail = 16 << 10;
-  const platform::FileEnd end = platform::ReadFileEnd(path, kTail, dosName);
-  std::string_view text = end.bytes;
-  // What follows an end-of-text mark is not text: such a tail says nothing.
-  if (text.find(base::kEndOfText) != std::string_view::npos) return std::nullopt;
-  // A tail that starts inside a line: that line's start is not there.
-  if (!end.wholeFile) {
-    const std::size_t first = text.find_first_of("\r\n");
-    text = first == std::string_view::npos ? std::string_view{} : text.substr(first + 1);
-  }
-  std::optional<Date> last;
-  while (!text.empty()) {
-    const std::size_t cut = text.find_first_of("\r\n");
-    const std::string_view line = text.substr(0, cut);
-    text = cut == std::string_view::npos ? std::string_view{} : text.substr(cut + 1);
-    if (const std::optional<Date> date = CallDate(analysis::RecordText(line))) last = date;
-  }
-  return last;
-}
 
 bool HostSources::HasDayFile(Date date) const {
   return dayFiles.count(DayFileNameOf(date)) > 0;

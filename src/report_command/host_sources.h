@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/log_files.h"
 #include "platform/dos_files.h"
 #include "report_command/view_results.h"
 
@@ -40,13 +41,7 @@ struct HostSources {
   bool HasDayFile(Date date) const;
 };
 
-// The day file a date's calls are archived in: netlog<yy>.<ddd>, ddd from 000 for 1 January.
-std::string DayFileNameOf(Date date);
-
-// The date of the last valid call-start line in a file's last few kilobytes, where a long file
-// keeps its latest calls; nothing when none stands there, or when an end-of-text mark does (what
-// follows it is not text).
-std::optional<Date> LastCallDateOf(const std::filesystem::path& path, std::string_view dosName);
+using analysis::DayFileNameOf;
 
 // Finds the host whose main directory is hostDir (a path of this machine). Files that hold no
 // call of the period are left out: those whose first valid call date lies after it, and those

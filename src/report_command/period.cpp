@@ -9,35 +9,11 @@ namespace {
 using std::chrono::days;
 using std::chrono::sys_days;
 
-std::optional<int> Digits(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
-
-std::optional<Date> MakeDate(std::optional<int> year, std::optional<int> month,
-                             std::optional<int> day) {
-  if (!year || !month || !day) return std::nullopt;
-  const Date date{std::chrono::year(*year), std::chrono::month(static_cast<unsigned>(*month)),
-                  std::chrono::day(static_cast<unsigned>(*day))};
-  if (!date.ok()) return std::nullopt;
-  return date;
-}
-
 }  // namespace
 
 std::optional<Date> ParseIsoDate(std::string_view text) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
-  return MakeDate(Digits(text.substr(0, 4)), Digits(text.substr(5, 2)), Digits(text.substr(8, 2)));
-}
-
-std::optional<Date> ParseHostDate(std::string_view text) {
-  if (text.size() != 10 || text[2] != '-' || text[5] != '-') return std::nullopt;
-  return MakeDate(Digits(text.substr(6, 4)), Digits(text.substr(0, 2)), Digits(text.substr(3, 2)));
+  return analysis::DateOfDigits(text.substr(0, 4), text.substr(5, 2), text.substr(8, 2));
 }
 
 std::string IsoDate(Date date) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/call_dates.h"
 #include "report_command/view_results.h"
 
 namespace tresk::report_command {
@@ -14,7 +15,7 @@ namespace tresk::report_command {
 // A date written YYYY-MM-DD that exists in the calendar; nothing for anything else.
 std::optional<Date> ParseIsoDate(std::string_view text);
 // The same from the host's "MM-DD-YYYY" (a call-start line, the clock).
-std::optional<Date> ParseHostDate(std::string_view text);
+using analysis::ParseHostDate;
 
 std::string IsoDate(Date date);
 
