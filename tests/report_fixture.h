@@ -150,7 +150,7 @@ inline report_command::ReportResults FixtureResults(const std::vector<FixtureCal
       if (!failure.lastFailure || date > *failure.lastFailure) failure.lastFailure = date;
     }
 
-    DayRow& day = results.days[call.day - firstDay];
+    DayRow& day = results.days[static_cast<std::size_t>(call.day - firstDay)];
     DayFigures& byNode = rowOf(day.byNode, call.node).figures;
     for (DayFigures* figures : {&day.figures, &byNode}) {
       figures->calls += 1;
@@ -164,7 +164,7 @@ inline report_command::ReportResults FixtureResults(const std::vector<FixtureCal
     if (call.hour < 0) {
       hours.noTime += 1;
     } else {
-      hours.calls[call.hour] += 1;
+      hours.calls[static_cast<std::size_t>(call.hour)] += 1;
     }
 
     if (!failed) {

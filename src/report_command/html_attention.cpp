@@ -48,7 +48,9 @@ void WriteAttention(const ReportResults& results, const HealthFindings& findings
   }
   out << ".</p>\n";
   std::size_t needing = 0;
-  for (const HealthRow& row : findings.nodes) needing += row.NeedsAttention() ? 1 : 0;
+  for (const HealthRow& row : findings.nodes) {
+    if (row.NeedsAttention()) ++needing;
+  }
   if (needing > 0) {
     if (needing > kMostRows) {
       out << "<p class=\"note\">The first " << kMostRows << " of " << needing
