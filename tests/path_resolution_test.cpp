@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
 #include <string>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 #include "base/run_error.h"
 #include "dos_file_calls.h"
@@ -11,6 +17,7 @@
 namespace tresk::platform {
 namespace {
 
+using tresk::testing::AsNobody;
 using tresk::testing::FailureOf;
 using tresk::testing::ReadFile;
 using tresk::testing::TempDir;
@@ -129,6 +136,87 @@ TEST_F(PathResolutionTest, BeforeAnyMappingTheWorkingDirectoryIsCurrent) {
   EXPECT_EQ(FailureOf([&] { OpenFile("C:\\ODAX\\x", {OpenMode::Output}, 1); }), "Path not found");
   EXPECT_FALSE(ChangeDrive('C'));
   EXPECT_EQ(CurrentDirectoryText(), here_.string());
+}
+
+#ifndef _WIN32
+// While it lives, this process can open no further descriptor (the soft limit is put just above
+// the highest one open), as under a small ulimit -n.
+class NoDescriptorLeft {
+ public:
+  NoDescriptorLeft() {
+    ::getrlimit(RLIMIT_NOFILE, &before_);
+    const int next = ::dup(0);
+    ::close(next);
+    rlimit limit = before_;
+    limit.rlim_cur = static_cast<rlim_t>(next);
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  ~NoDescriptorLeft() { ::setrlimit(RLIMIT_NOFILE, &before_); }
+  NoDescriptorLeft(const NoDescriptorLeft&) = delete;
+  NoDescriptorLeft& operator=(const NoDescriptorLeft&) = delete;
+
+ private:
+  rlimit before_{};
+};
+#endif
+
+// A name not found as written is looked up in its directory's listing. A directory that cannot
+// be listed may hold it in another spelling, so every use of the name fails, naming the
+// directory and why, and nothing is made in its place (Data holds NET.0, looked up as net.0).
+TEST_F(PathResolutionTest, ADirectoryThatCannotBeListedFailsAndNothingIsMade) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the system finds every spelling of a name itself: no listing is read";
+#else
+  MapDrive('C', bbs_);
+  const fs::path data = bbs_ / "Odax" / "Data";
+  for (const fs::path& above : {dir_.path(), bbs_, bbs_ / "Odax"}) {
+    fs::permissions(above, fs::perms::all);
+  }
+  const std::vector<std::function<void()> > uses = {
+      [&] { FileIsPresent("C:\\Odax\\Data\\net.0"); },
+      [&] {
+        OpenFile("C:\\Odax\\Data\\net.0", {OpenMode::Binary, Access::Read}, 1);
+      },
+      [&] {
+        OpenFile("C:\\Odax\\Data\\net.0", {OpenMode::Output, Access::Write}, 1);
+      },
+      [&] { OpenFile("C:\\Odax\\Data\\net.0", {OpenMode::Append}, 1); },
+  };
+  struct Case {
+    const char* label;
+    const char* failure;
+    const char* reason;
+  };
+  for (const Case& c : {Case{"searched, not read", "Path/File access error", "Permission denied"},
+                        Case{"no descriptor left", "Too many files", "ulimit -n"}}) {
+    SCOPED_TRACE(c.label);
+    for (const auto& use : uses) {
+      ResetFileLayer();
+      MapDrive('C', bbs_);
+      base::RunError failure("none");
+      {
+        const bool searchOnly = c.failure[0] == 'P';
+        if (searchOnly)
+          fs::permissions(data,
+                          fs::perms::owner_all | fs::perms::others_write | fs::perms::others_exec);
+        AsNobody nobody;
+        if (searchOnly && !nobody.active()) GTEST_SKIP() << "cannot give up root";
+        std::optional<NoDescriptorLeft> limit;
+        if (!searchOnly) limit.emplace();
+        try {
+          use();
+        } catch (const base::RunError& error) {
+          failure = error;
+        }
+      }
+      fs::permissions(data, fs::perms::owner_all);
+      EXPECT_EQ(failure.failure(), c.failure);
+      EXPECT_NE(failure.detail().find(data.string()), std::string::npos) << failure.detail();
+      EXPECT_NE(failure.detail().find(c.reason), std::string::npos) << failure.detail();
+      EXPECT_FALSE(fs::exists(data / "net.0"));
+    }
+  }
+#endif
 }
 
 TEST_F(PathResolutionTest, TheDriveOfTheMainDirectoryIsInferred) {

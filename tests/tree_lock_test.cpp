@@ -6,6 +6,16 @@
 #include <string>
 #include <thread>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
+
 #include "platform/system.h"
 #include "test_support.h"
 
@@ -49,6 +59,66 @@ TEST(TreeLock, TheLockGoesWithItsHolder) {
   TreeLock holder = std::move(moved);
   EXPECT_NE(SecondTake(tree.path(), milliseconds(0)).find("Another run is working in this tree"),
             std::string::npos);
+}
+
+// The process that took the lock has ended and left it to one it started, which inherited the
+// descriptor: the message names that one, never the ended one.
+TEST(TreeLock, AnInheritedLockNamesTheProcessThatHoldsItNow) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a Windows run's mutex is not inherited by the processes it starts";
+#else
+  testing::TempDir tree;
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t taker = ::fork();
+  ASSERT_GE(taker, 0);
+  if (taker == 0) {
+    const int fd = ::open(tree.path().c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+    const pid_t heir = ::fork();
+    if (heir == 0) {
+      ::sleep(60);
+      ::_exit(0);
+    }
+    if (::write(ready[1], &heir, sizeof heir) != sizeof heir) ::_exit(1);
+    ::_exit(0);
+  }
+  pid_t heir = 0;
+  ASSERT_EQ(::read(ready[0], &heir, sizeof heir), static_cast<ssize_t>(sizeof heir));
+  ::close(ready[0]);
+  ::close(ready[1]);
+  ::waitpid(taker, nullptr, 0);
+  const std::string message = SecondTake(tree.path(), milliseconds(0));
+  ::kill(heir, SIGKILL);
+  ::waitpid(heir, nullptr, 0);
+  EXPECT_NE(message.find("process " + std::to_string(heir)), std::string::npos) << message;
+  EXPECT_EQ(message.find("process " + std::to_string(taker) + " "), std::string::npos) << message;
+#endif
+}
+
+// Out of descriptors, the directory cannot even be opened to be locked: said as such.
+TEST(TreeLock, NoDescriptorLeftIsSaidWithTheLimit) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the Windows lock is a named mutex and opens no descriptor";
+#else
+  testing::TempDir tree;
+  rlimit before{};
+  ::getrlimit(RLIMIT_NOFILE, &before);
+  const int next = ::dup(0);
+  ::close(next);
+  rlimit limit = before;
+  limit.rlim_cur = static_cast<rlim_t>(next);
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+  base::RunError failure("none");
+  try {
+    TreeLock::Take(tree.path(), milliseconds(0));
+  } catch (const base::RunError& error) {
+    failure = error;
+  }
+  ::setrlimit(RLIMIT_NOFILE, &before);
+  EXPECT_EQ(failure.failure(), "Too many files");
+  EXPECT_NE(failure.detail().find("Too many open files"), std::string::npos) << failure.detail();
+#endif
 }
 
 TEST(TreeLock, AMissingDirectoryIsPathNotFound) {

@@ -83,7 +83,7 @@ base::RunError DosFileSystem::DirectoryNotFound(std::string_view dosPath) {
   try {
     path = state_->paths.Resolve(dosPath).Path();
   } catch (const base::RunError& error) {
-    return base::RunError("Path not found", subject, error.detail());
+    return error;  // an unmapped drive, a directory on the way that cannot be listed
   }
   fs::path existing = path;
   while (existing.has_relative_path() && !IsDirectory(existing)) existing = existing.parent_path();

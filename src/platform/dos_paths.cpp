@@ -66,7 +66,8 @@ fs::path DosPaths::CurrentNativeDirectory() const {
   return Join(*RootOf(currentDrive_), CurrentParts(currentDrive_));
 }
 
-std::optional<std::string> DosPaths::FindEntry(const fs::path& dir, const std::string& component) {
+std::optional<std::string> DosPaths::FindEntry(const fs::path& dir, const std::string& component,
+                                               const std::string& subject) {
   sys::Status info;
   const fs::path path = dir / sys::NativeName(component);
   if (sys::LinkStatusOf(path, info) == 0) {
@@ -74,7 +75,7 @@ std::optional<std::string> DosPaths::FindEntry(const fs::path& dir, const std::s
     return sys::kNamesIgnoreCase ? sys::StoredName(path) : component;
   }
   if (sys::kNamesIgnoreCase) return std::nullopt;  // the system found no spelling of it
-  return listings_.FindIgnoringCase(dir, component);
+  return listings_.FindIgnoringCase(dir, component, subject);
 }
 
 ResolvedDosName DosPaths::Resolve(std::string_view dosName) {
@@ -107,7 +108,7 @@ ResolvedDosName DosPaths::Resolve(std::string_view dosName) {
       continue;
     }
     if (firstMissing == std::string::npos) {
-      if (std::optional<std::string> found = FindEntry(r.Path(), component)) {
+      if (std::optional<std::string> found = FindEntry(r.Path(), component, subject)) {
         r.parts.push_back(std::move(*found));
         continue;
       }

@@ -35,7 +35,7 @@ class DosPaths {
   // "\" and "/" both separate, every component is matched case-insensitively (an exact match
   // first), "." and ".." never leave the drive's root, and a component that does not exist keeps
   // the name as written. "Bad file name" for a NUL in it; a drive with no mapping is
-  // "Path not found".
+  // "Path not found"; a directory on the way that cannot be listed (DirectoryListings) fails.
   ResolvedDosName Resolve(std::string_view dosName);
 
   // Where a drive lies: TRESK_DRIVE_<letter>, else what MapDrive gave it.
@@ -67,8 +67,9 @@ class DosPaths {
 
  private:
   // The entry of dir whose name is component, exactly or else ignoring case; nothing when none.
+  // A directory that cannot be listed is a failure about subject.
   std::optional<std::string> FindEntry(const std::filesystem::path& dir,
-                                       const std::string& component);
+                                       const std::string& component, const std::string& subject);
 
   std::map<char, std::filesystem::path> mapped_;
   char currentDrive_ = 0;  // 0 is the drive without a letter, rooted at "/" until a run pins it

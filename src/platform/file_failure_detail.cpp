@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "platform/system.h"
 
@@ -61,6 +63,22 @@ std::string MissingFileDetail(const fs::path& looked) {
   return "looked for as " + sys::PathShown(looked);
 }
 
+std::string SystemReason(int error) {
+  std::string reason = std::strerror(error);
+  if (error == EMFILE) {
+    if (const std::optional<uint64_t> limit = sys::OpenFileLimit()) {
+      reason += " (this process may hold " + std::to_string(*limit) +
+                " at once; raise the limit, as ulimit -n does)";
+    }
+  }
+  return reason;
+}
+
+std::string ListingFailureDetail(const fs::path& dir, std::string_view name, int error) {
+  return "listing " + sys::PathShown(dir) + " to find " + std::string(name) +
+         " in any letter case failed: " + SystemReason(error);
+}
+
 std::string FileAccessDetail(FileAccess access, std::string_view dosName,
                              std::string_view dosDirectory, const fs::path& path, int error) {
   const std::string nativeDirectory = sys::PathText(path.parent_path());
@@ -70,7 +88,7 @@ std::string FileAccessDetail(FileAccess access, std::string_view dosName,
       dosDirectory == nativeDirectory ? shown : std::string(dosDirectory) + " (" + shown + ")";
   return std::string(Doing(access)) + " " + std::string(NamePart(dosName)) +
          (access == FileAccess::Creating ? ", a new file," : "") + " in " + where + " " +
-         (IsRefusal(error) ? "was refused: " : "failed: ") + std::strerror(error);
+         (IsRefusal(error) ? "was refused: " : "failed: ") + SystemReason(error);
 }
 
 }  // namespace tresk::platform

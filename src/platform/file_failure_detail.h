@@ -29,6 +29,14 @@ std::string MissingDirectoryDetail(std::string_view dosDirectory,
 // A file that is not there.
 std::string MissingFileDetail(const std::filesystem::path& looked);
 
+// The system's reason for an error number as a message gives it; for too many open files, with
+// the most this process may hold and how that is raised.
+std::string SystemReason(int error);
+
+// A directory that could not be listed to find a name in another letter case, and why.
+std::string ListingFailureDetail(const std::filesystem::path& dir, std::string_view name,
+                                 int error);
+
 // A refusal or failure of the system while reading or writing the file: which file, in which DOS
 // and native directory, and the system's reason for the error number.
 std::string FileAccessDetail(FileAccess access, std::string_view dosName,

@@ -64,6 +64,7 @@ struct Status {
   uint64_t file = 0;
   unsigned permissions = 0;
   uint64_t links = 1;  // names the file has
+  uint64_t owner = 0;  // the user who owns it, where files have owners
 };
 // 0, or -1 and errno (ENOENT when nothing has the name). StatusOf follows a link at the end of
 // the path, LinkStatusOf reports the link itself.
@@ -76,6 +77,10 @@ inline bool SameFile(const Status& a, const Status& b) {
 // Gives the file the permissions of another (a replaced file keeps its own); systems without
 // such permissions do nothing.
 int SetPermissions(int fd, const Status& like);
+
+// True when the user this process runs as owns the file (always where files have no owners):
+// a process of another user may reach what the owner cannot.
+bool OwnedByThisUser(const Status& status);
 
 // 0 when this process may write to the file at path, else -1 and errno (EACCES and the like).
 int MayWrite(const fs::path& path);
@@ -107,6 +112,9 @@ int SystemCopy(int from, int to);
 
 // The text of an errno value, for messages that give the reason of a failure.
 std::string ErrorText(int error);
+// The most descriptors this process may hold open at once (as ulimit -n sets it); nothing where
+// the system sets a process no such limit.
+std::optional<uint64_t> OpenFileLimit();
 
 long ThisProcess();
 // True when no process has the number (so a temporary it left may go).

@@ -217,6 +217,23 @@ check "file-size limit: the warning names the day file" grep -q 'netlog93.076' "
 check "file-size limit: no temporary left" [ -z "$(find "$main" -name '*.tmp')" ]
 check "file-size limit: the report written" grep -q $'^\xc8\xcd' "$main/tresk.txt"
 
+# Out of descriptors at start-up (ulimit -n 6): a name not found as written is looked up in its
+# directory's listing, which cannot be opened. Said as such, with the limit, status 1; the
+# valid tree is not taken for one without syspaths.cfg. (No faketime: its wrapper, a shell
+# script, cannot run under the limit, and the run stops before the date counts.)
+main=$(make_host descriptor-limit)
+mv "$main/syspaths.cfg" "$main/SYSPATHS.CFG"  # as the host's DOS tools name it
+calls 12 3 >"$main/DATA/network.log"
+status=0
+(cd "$main" && ulimit -n 6 && exec "$TRESK" NETWORKID=1) \
+  >"$main/../out.txt" 2>"$main/../err.txt" </dev/null || status=$?
+last_err="$main/../err.txt"
+check "descriptor limit: status 1 (was $status)" [ "$status" -eq 1 ]
+check "descriptor limit: not taken for another directory" \
+  bash -c "! grep -q 'Not being run from main ODAX directory' '$main/../out.txt' '$main/../err.txt'"
+check "descriptor limit: says so, with the limit" \
+  grep -q 'Too many open files (this process may hold 6 at once' "$main/../err.txt"
+
 # Out of memory on one line of 3 GB (a sparse file, no line end): said with the file, status 1.
 # Skipped where the analyser cannot start under the limit at all (the sanitizers reserve more).
 memory_limit=1048576  # KiB

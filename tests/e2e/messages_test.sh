@@ -160,6 +160,28 @@ unreadable-day-file|DATA/netlog93.075|000|netlog93.075|C:\ODAX\DATA|reading
 unwritable-data-dir|DATA|555|define.net|C:\ODAX\DATA|writing
 CASES
 
+# A data directory that may be searched but not listed, its files in upper case: net.0 is not
+# found as written, and may be there in another spelling, so the run stops naming the directory,
+# having made nothing there (it used to make net.0 and define.net beside NET.0).
+if "$refusing"; then
+  case=unlistable-data-dir
+  main=$(make_host "$case")
+  mv "$main/DATA/net.0" "$main/DATA/NET.0"
+  call 12 03-18-1993 >"$main/DATA/NETWORK.LOG"
+  chmod -R a+rwX "$WORK/$case"
+  chmod 333 "$main/DATA"
+  status=0
+  last_err="$main/../err.txt"
+  (cd "$main" && LC_ALL=C.UTF-8 "${as_nobody[@]}" faketime "$today" "${tresk_for_nobody:-$TRESK}" NETWORKID=1) \
+    >"$main/../out.txt" 2>"$main/../err.txt" </dev/null || status=$?
+  chmod 755 "$main/DATA"
+  check "$case: status 1 (was $status)" [ "$status" -eq 1 ]
+  says_on_stderr "$case" "$main" "listing $(cd "$main" && pwd -P)/DATA to find net.0"
+  says_on_stderr "$case" "$main" "Permission denied"
+  check "$case: nothing made in DATA ($(ls "$main/DATA" | tr '\n' ' '))" \
+    [ "$(ls "$main/DATA" | tr '\n' ' ')" = "NET.0 NETWORK.LOG net.1 " ]
+fi
+
 # --- Words on the command line that are not options: a warning, and the run as before. ---
 
 main=$(make_host words)

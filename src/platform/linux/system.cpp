@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +36,7 @@ void Fill(const struct stat& info, Status& status) {
                 : S_ISSOCK(info.st_mode) ? Kind::Socket
                                          : Kind::Other;
   status.links = info.st_nlink;
+  status.owner = info.st_uid;
   status.size = info.st_size;
   status.volume = info.st_dev;
   status.file = info.st_ino;
@@ -178,6 +180,18 @@ int SystemCopy(int from, int to) {
 
 std::string ErrorText(int error) {
   return std::strerror(error);
+}
+
+std::optional<uint64_t> OpenFileLimit() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    return std::nullopt;
+  }
+  return static_cast<uint64_t>(limit.rlim_cur);
+}
+
+bool OwnedByThisUser(const Status& status) {
+  return status.owner == static_cast<uint64_t>(::geteuid());
 }
 
 long ThisProcess() {

@@ -376,6 +376,17 @@ std::string ErrorText(int error) {
   return std::strerror(error);
 }
 
+std::optional<uint64_t> OpenFileLimit() {
+  // Handles are bounded by the system's memory, not by a number set for the process.
+  return std::nullopt;
+}
+
+bool OwnedByThisUser(const Status&) {
+  // Access is granted by the files' lists of users, which a run cannot weigh against a tree's
+  // owner; a link needs a privilege to be made at all.
+  return true;
+}
+
 long ThisProcess() {
   return static_cast<long>(GetCurrentProcessId());
 }
