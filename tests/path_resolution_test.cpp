@@ -385,5 +385,32 @@ TEST_F(UnspellableDirectoryTest, ARunBelowItFindsItsFiles) {
   CloseFile(1);
 }
 
+// A Linux directory whose name holds a backslash, above the host's main directory: the backslash
+// separates DOS paths only, so the run stands in <tmp>/a\b/Odax, finds its files and maps its
+// drive there, and the report mode's directory is found by the same name.
+TEST(BackslashInADirectoryName, IsPartOfTheName) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a backslash separates the system's own names here";
+#else
+  TempDir dir;
+  const fs::path above = fs::canonical(dir.path()) / "a\\b";
+  fs::create_directories(above / "Odax" / "Data");
+  WriteFile(above / "Odax" / "Data" / "NET.0", "net");
+  const fs::path start = fs::current_path();
+  fs::current_path(above / "Odax");
+  {
+    tresk::testing::DosFileCalls calls;
+    EXPECT_EQ(calls.ResolvePath("Data\\net.0"), above / "Odax" / "Data" / "NET.0");
+    calls.MapDriveOfMainDir("C:\\ODAX");
+    EXPECT_EQ(calls.DriveRoot('C'), std::optional<fs::path>(above));
+    EXPECT_EQ(calls.ResolvePath("C:\\ODAX\\DATA\\net.0"), above / "Odax" / "Data" / "NET.0");
+  }
+  fs::current_path(start);
+  tresk::testing::DosFileCalls report;
+  ASSERT_TRUE(report.files().ChangeToNativeDirectory(above / "odax"));
+  EXPECT_EQ(report.ResolvePath("data\\net.0"), above / "Odax" / "Data" / "NET.0");
+#endif
+}
+
 }  // namespace
 }  // namespace tresk::platform

@@ -85,21 +85,28 @@ ResolvedDosName DosPaths::Resolve(std::string_view dosName) {
     for (char c : dosName) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
     throw base::RunError("Bad file name", shown);
   }
-  const std::string subject(dosName);
-  ResolvedDosName r;
   std::string_view rest = dosName;
-  r.drive = DriveLetterOf(dosName);
-  if (r.drive != 0) {
+  char drive = DriveLetterOf(dosName);
+  if (drive != 0) {
     rest.remove_prefix(2);
   } else {
-    r.drive = currentDrive_;
+    drive = currentDrive_;
   }
+  const bool fromRoot = !rest.empty() && IsDosSeparator(rest.front());
+  return ResolveComponents(drive, fromRoot, SplitDosComponents(rest), std::string(dosName));
+}
+
+ResolvedDosName DosPaths::ResolveComponents(char drive, bool fromRoot,
+                                            std::vector<std::string> components,
+                                            const std::string& subject) {
+  ResolvedDosName r;
+  r.drive = drive;
   const std::optional<fs::path> root = RootOf(r.drive);
   if (!root) throw base::RunError("Path not found", subject, UnmappedDriveDetail(r.drive));
   r.root = *root;
-  if (rest.empty() || !IsDosSeparator(rest.front())) r.parts = CurrentParts(r.drive);
+  if (!fromRoot) r.parts = CurrentParts(r.drive);
   std::size_t firstMissing = std::string::npos;
-  for (std::string& component : SplitDosComponents(rest)) {
+  for (std::string& component : components) {
     if (component == ".") continue;
     if (component == "..") {
       // The root has no parent: ".." there stays at the root, as DOS does.
@@ -165,7 +172,20 @@ bool DosPaths::ChangeDirectory(std::string_view dosPath) {
 }
 
 bool DosPaths::ChangeToNativeDirectory(const fs::path& directory) {
-  if (!directory.has_root_name()) return ChangeDirectory(sys::PathText(directory));
+  if (!directory.has_root_name()) {
+    // Its names as this system separates them (on Linux a backslash is part of a name), each
+    // found in any letter case as a DOS name's are.
+    ResolvedDosName r;
+    try {
+      r = ResolveComponents(currentDrive_, directory.has_root_directory(),
+                            sys::NamesBelowRoot(directory), sys::PathText(directory));
+    } catch (const base::RunError&) {
+      return false;
+    }
+    if (!r.complete || !IsDirectory(r.Path())) return false;
+    directories_[r.drive] = std::move(r.parts);
+    return true;
+  }
   std::error_code error;
   const fs::path full = fs::absolute(directory, error);
   if (error || !IsDirectory(full)) return false;

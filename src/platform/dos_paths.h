@@ -66,6 +66,9 @@ class DosPaths {
   const DirectoryListings& listings() const { return listings_; }
 
  private:
+  // Resolves the components below the drive's root (fromRoot) or its current directory.
+  ResolvedDosName ResolveComponents(char drive, bool fromRoot, std::vector<std::string> components,
+                                    const std::string& subject);
   // The entry of dir whose name is component, exactly or else ignoring case; nothing when none.
   // A directory that cannot be listed is a failure about subject.
   std::optional<std::string> FindEntry(const std::filesystem::path& dir,

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <system_error>
 
 #include "base/run_error.h"
 #include "platform/owned_descriptor.h"
@@ -141,6 +142,17 @@ OwnedDescriptor OpenForReadingAt(const std::filesystem::path& path, std::string_
 ReadOnlyTextFile::ReadOnlyTextFile(const std::filesystem::path& path, std::string_view dosName,
                                    uint64_t from)
     : fd_(OpenForReadingAt(path, dosName, from)), reader_(fd_.get()) {}
+
+std::string DirectoryFailure(const std::filesystem::path& dir) {
+  // Looked at as a whole path, as it is stood in (".", deep down, is short only by itself).
+  std::error_code error;
+  const std::filesystem::path full = std::filesystem::absolute(dir, error);
+  sys::Status info;
+  if (!error && sys::StatusOf(full, info) != 0 && errno == ENAMETOOLONG) {
+    return sys::ErrorText(ENAMETOOLONG);
+  }
+  return "Path not found";
+}
 
 bool StandardOutputIsTerminal() {
   return sys::IsTerminal(sys::kStandardOutput);

@@ -65,6 +65,10 @@ class ReadOnlyTextFile {
   LineReader reader_;
 };
 
+// Why a directory that cannot be stood in failed: "Path not found", or the system's words for a
+// name longer than it takes ("File name too long").
+std::string DirectoryFailure(const std::filesystem::path& dir);
+
 // True when standard output is a terminal.
 bool StandardOutputIsTerminal();
 

@@ -124,7 +124,8 @@ bool ProcessIsGone(long pid);
 // host's tools would show (on Linux both are the bytes themselves).
 fs::path NativeName(std::string_view component);
 std::string HostName(const fs::path& name);
-// A native absolute path as its root ("/", "C:\") and the names below it.
+// A native absolute path as its root ("/", "C:\") and the names below it, split at this
+// system's own separators only (on Linux "/" alone: a backslash is part of a name there).
 fs::path RootOf(const fs::path& path);
 std::vector<std::string> NamesBelowRoot(const fs::path& path);
 // A native path as text for the screen, in the host's bytes.

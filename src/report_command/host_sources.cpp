@@ -138,7 +138,7 @@ HostSources FindHostSources(platform::DosFileSystem& files, std::string_view hos
                             const Period& period) {
   const std::string host(hostDir);
   if (!files.ChangeToNativeDirectory(std::filesystem::path(host))) {
-    throw base::RunError("Path not found", base::Cp437OfName(host));
+    throw base::RunError(platform::DirectoryFailure(host), base::Cp437OfName(host));
   }
   const std::filesystem::path pathsFile = files.ResolvePath("syspaths.cfg");
   const std::optional<uint64_t> pathsSize = platform::RegularFileSize(pathsFile);

@@ -182,6 +182,25 @@ if "$refusing"; then
     [ "$(ls "$main/DATA" | tr '\n' ' ')" = "NET.0 NETWORK.LOG net.1 " ]
 fi
 
+# --- A main directory whose path is longer than the system takes (PATH_MAX, 4096 bytes): both
+# modes say the name is too long, where they said "Path not found" of a directory that is there.
+long_name=$(printf 'd%.0s' $(seq 100))
+mkdir "$WORK/deep"
+(cd "$WORK/deep" && for _ in $(seq 45); do mkdir "$long_name" && cd "$long_name"; done &&
+  mkdir -p ODAX/DATA && syspaths_record 'C:\ODAX' 'C:\ODAX\DATA' >ODAX/syspaths.cfg)
+in_deep_tree() {  # in_deep_tree ARGS...: the analyser in the deep tree's main directory
+  (cd "$WORK/deep" && for _ in $(seq 45); do cd "$long_name"; done && cd ODAX &&
+    exec "$TRESK" "$@") >"$WORK/deep.out" 2>"$WORK/deep.err" </dev/null
+}
+last_err=$WORK/deep.err
+for mode in classic report; do
+  status=0
+  if [ "$mode" = classic ]; then in_deep_tree NETWORKID=1 || status=$?; else in_deep_tree report || status=$?; fi
+  check "deep $mode: status 1 (was $status)" [ "$status" -eq 1 ]
+  check "deep $mode: says the name is too long" grep -q 'File name too long' "$WORK/deep.err"
+  check "deep $mode: not Path not found" bash -c "! grep -q 'Path not found' '$WORK/deep.err'"
+done
+
 # --- Words on the command line that are not options: a warning, and the run as before. ---
 
 main=$(make_host words)

@@ -219,12 +219,13 @@ fs::path RootOf(const fs::path& /*path*/) {
 }
 
 std::vector<std::string> NamesBelowRoot(const fs::path& path) {
-  // Both separators of the host's names separate here too, as everywhere in a DOS path.
+  // Only "/" separates: a backslash is an ordinary character of a Linux name (a DOS path's
+  // separator only).
   const std::string text = path.string();
   std::vector<std::string> names;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= text.size(); ++i) {
-    if (i == text.size() || text[i] == '/' || text[i] == '\\') {
+    if (i == text.size() || text[i] == '/') {
       if (i > start) names.push_back(text.substr(start, i - start));
       start = i + 1;
     }
