@@ -27,6 +27,7 @@ namespace {
 
 constexpr int kTabWidth = 8;
 constexpr std::size_t kBlockSize = 1 << 16;
+constexpr unsigned kAllPermissions = 07777;
 
 // The command's output, unless it goes to NUL.
 class Output {
@@ -91,14 +92,31 @@ std::optional<CopyFailure> CopyBytes(int from, int to) {
   }
 }
 
-// Opens a source of a copy for reading: a plain file, a link to one included.
+// A copy made by another user than the owner of the source's directory (root in a sysop's
+// tree) could read, through a link there, what that owner cannot, and publish it in a file the
+// owner can read: such a link is not followed.
+bool MayFollowLinksIn(const fs::path& directory) {
+  sys::Status info;
+  return sys::StatusOf(directory, info) == 0 && sys::OwnedByThisUser(info);
+}
+
+// Opens a source of a copy for reading: a plain file, a link to one included where links are
+// followed. `permissions` keeps only what the source grants as well.
 std::optional<CopyFailure> OpenSource(std::string_view source, const fs::path& from,
-                                      OwnedDescriptor& in, int64_t& size) {
-  in = OwnedDescriptor(sys::Open(from, sys::kReadOnly));
+                                      OwnedDescriptor& in, int64_t& size, unsigned& permissions) {
+  const fs::path directory = from.has_parent_path() ? from.parent_path() : ".";
+  const bool followLinks = MayFollowLinksIn(directory);
+  in = OwnedDescriptor(sys::Open(from, followLinks ? sys::kReadOnly : sys::kNoFollow));
   if (!in.IsOpen()) {
     const int error = errno;
     if (error == ENOENT || error == ENOTDIR) {
       return CopyFailure{"File not found - " + std::string(source), Reason(error)};
+    }
+    if (error == sys::kTooManyLinks && !followLinks) {
+      return CopyFailure{"Access denied",
+                         "it is a link, and this run's user does not own " +
+                             sys::PathShown(directory) +
+                             ", so it is not read through; run as that directory's owner"};
     }
     return CopyFailure{"Access denied", Reason(error)};
   }
@@ -107,15 +125,18 @@ std::optional<CopyFailure> OpenSource(std::string_view source, const fs::path& f
     return CopyFailure{"File not found - " + std::string(source), "not a regular file"};
   }
   size = sourceInfo.size;
+  permissions &= sourceInfo.permissions;
   return std::nullopt;
 }
 
 // Writes the destination afresh: `fill` writes `expected` bytes or so into a temporary beside
 // it, which then replaces it by one rename, so a run killed at any moment leaves either the old
 // destination or the whole new one, never part of it. A link at the destination's name is
-// replaced, never written through; an older plain file there passes its permissions on.
+// replaced, never written through. The copy grants no more than `sourcePermissions` (what every
+// source grants), nor more than an older plain file there did, or a new file does.
 template <typename Fill>
-std::optional<CopyFailure> Replace(const fs::path& to, int64_t expected, Fill fill) {
+std::optional<CopyFailure> Replace(const fs::path& to, int64_t expected, unsigned sourcePermissions,
+                                   Fill fill) {
   sys::Status destinationInfo;
   const bool replacing = sys::LinkStatusOf(to, destinationInfo) == 0;
   if (replacing && destinationInfo.kind == sys::Kind::Directory) {
@@ -130,6 +151,15 @@ std::optional<CopyFailure> Replace(const fs::path& to, int64_t expected, Fill fi
     return CopyFailure{
         WriteFailureText(error),
         "cannot create a file in " + sys::PathShown(directory) + ": " + Reason(error)};
+  }
+  // Set before anything is written, so the copy is never readable by more than its sources.
+  sys::Status granted;
+  if (sys::StatusOfOpen(out.get(), granted) == 0) {
+    if (replacing && destinationInfo.kind == sys::Kind::Regular) {
+      granted.permissions = destinationInfo.permissions;
+    }
+    granted.permissions &= sourcePermissions;
+    sys::SetPermissions(out.get(), granted);
   }
   std::optional<CopyFailure> failure;
   // The copy's blocks are reserved up front, so the file holds no blocks whose allocation is
@@ -152,9 +182,6 @@ std::optional<CopyFailure> Replace(const fs::path& to, int64_t expected, Fill fi
       failure = FromErrno();
     }
   }
-  if (!failure && replacing && destinationInfo.kind == sys::Kind::Regular) {
-    sys::SetPermissions(out.get(), destinationInfo);
-  }
   // Not synced to the disk: that would write the whole file out while the run waits, several
   // times the copy itself, and guards only against the machine going down, when the source
   // (the host's log, which the run never changes) is still there and the next run copies it
@@ -173,8 +200,11 @@ std::optional<CopyFailure> CopyResolved(std::string_view source, const fs::path&
                                         const fs::path& to) {
   OwnedDescriptor in;
   int64_t size = 0;
-  if (std::optional<CopyFailure> failure = OpenSource(source, from, in, size)) return failure;
-  return Replace(to, size, [&](int out) { return CopyBytes(in.get(), out); });
+  unsigned permissions = kAllPermissions;
+  if (std::optional<CopyFailure> failure = OpenSource(source, from, in, size, permissions)) {
+    return failure;
+  }
+  return Replace(to, size, permissions, [&](int out) { return CopyBytes(in.get(), out); });
 }
 
 std::optional<CopyFailure> WriteAll(int to, const char* bytes, std::size_t count) {
@@ -207,15 +237,16 @@ std::optional<CopyFailure> CopyText(int from, int to, std::optional<char>& last)
 std::optional<CopyFailure> JoinResolved(const FileJoin& join) {
   std::vector<OwnedDescriptor> inputs(join.from.size());
   int64_t total = 0;
+  unsigned permissions = kAllPermissions;
   for (std::size_t i = 0; i < join.from.size(); ++i) {
     int64_t size = 0;
     if (std::optional<CopyFailure> failure =
-            OpenSource(join.sourceNames[i], join.from[i], inputs[i], size)) {
+            OpenSource(join.sourceNames[i], join.from[i], inputs[i], size, permissions)) {
       return failure;
     }
     total += size + 2;
   }
-  return Replace(join.to, total, [&](int out) -> std::optional<CopyFailure> {
+  return Replace(join.to, total, permissions, [&](int out) -> std::optional<CopyFailure> {
     std::optional<char> last;
     for (OwnedDescriptor& in : inputs) {
       // Each source on a fresh line.

@@ -60,4 +60,37 @@ run_at "1993-01-07 12:00:00" "$main" NETWORKID=1
 check "copy fails: non-zero status (was $status)" [ "$status" -ne 0 ]
 check "copy fails: warned" grep -q 'netlog93.006' "$main/../err.txt"
 check "copy fails: the stopped run leaves no report" [ ! -e "$main/tresk.txt" ]
+# A day file is never more readable than the logs in it: a log of mode 640 gives a day file of
+# 640, a new one and one that replaces an older day file of 644 alike (a new file was 644).
+main=$(make_host day-file-mode)
+data="$main/DATA"
+call 01-07-1993 10 >"$data/network.log"
+call 01-08-1993 11 >"$data/netlog.1"
+chmod 640 "$data/network.log" "$data/netlog.1"
+call 01-08-1993 12 >"$data/netlog93.007" && chmod 644 "$data/netlog93.007"
+run_at "1993-01-08 12:00:00" "$main" NETWORKID=1
+check "day file mode: status 0 (was $status)" [ "$status" -eq 0 ]
+check "day file mode: a new day file is 640 ($(stat -c %a "$data/netlog93.006"))" \
+  [ "$(stat -c %a "$data/netlog93.006")" = 640 ]
+check "day file mode: a replaced day file is 640 ($(stat -c %a "$data/netlog93.007"))" \
+  [ "$(stat -c %a "$data/netlog93.007")" = 640 ]
+
+# A run as root in a tree that another user owns does not read through a link among the logs:
+# the tree's owner could not read a root-only file, and the day file would show it to them. The
+# log is passed over with a warning, status 2.
+if [ "$(id -u)" -eq 0 ]; then
+  main=$(make_host foreign-link)
+  data="$main/DATA"
+  mkdir -m 700 "$WORK/secret"
+  call 01-07-1993 66 >"$WORK/secret/calls" && chmod 600 "$WORK/secret/calls"
+  ln -s "$WORK/secret/calls" "$data/network.log"
+  chown -R -h 65534:65534 "$WORK/foreign-link"
+  run_at "1993-01-07 12:00:00" "$main" NETWORKID=1
+  check "foreign link: status 2 (was $status)" [ "$status" -eq 2 ]
+  check "foreign link: warned that it is a link" grep -q 'network.log.*is a link' "$main/../err.txt"
+  check "foreign link: nothing of it copied" [ ! -e "$data/netlog93.006" ]
+  check "foreign link: not reported" [ "$(grep -c $'^\xba  66\xb3' "$main/tresk.txt")" -eq 0 ]
+else
+  echo "SKIP (not root): a run as root in another user's tree"
+fi
 finish
