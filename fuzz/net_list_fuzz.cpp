@@ -95,8 +95,8 @@ void CheckLoad(const std::string& net0, const std::string& defineNet, const std:
     FUZZ_CHECK(entry.name.size() == hostcfg::kNetNameLength, "name length");
     FUZZ_CHECK(entry.firstValue.size() == hostcfg::kFirstValueLength, "first value length");
     if (static_cast<std::size_t>(k) * hostcfg::kNetRecordLength > net0.size()) break;
-    const hostcfg::DecodedNet net =
-        hostcfg::DecodeNetRecord(net0.substr((k - 1) * hostcfg::kNetRecordLength));
+    const hostcfg::DecodedNet net = hostcfg::DecodeNetRecord(
+        net0.substr(static_cast<std::size_t>(k - 1) * hostcfg::kNetRecordLength));
     if (k == hostcfg::kDefinedSlot && !defineNet.empty()) break;
     if (net.name.find_first_of("\r\n\x1a") != std::string::npos) clean = false;
     if (!clean) break;

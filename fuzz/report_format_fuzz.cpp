@@ -149,7 +149,7 @@ void CheckRow(FuzzedDataProvider& in) {
   // Overflow shows as a longer line, never as a cut one; with every field in range it is 73.
   const bool overflow = plain.size() != 73;
   FUZZ_CHECK(plain.size() >= 73, what);
-  const std::size_t percents = std::count(plain.begin(), plain.end(), '%');
+  const auto percents = static_cast<std::size_t>(std::count(plain.begin(), plain.end(), '%'));
   FUZZ_CHECK(overflow == (percents > 2), what);
   // Apart from the stand-in date, no letters but the exponent's D.
   std::string rest = plain;

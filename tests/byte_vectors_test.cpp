@@ -16,12 +16,13 @@ TEST(ByteVectorsTest, MaskBitsAgreeWithAByteLoop) {
     unsigned char bytes[16];
     for (unsigned char& byte : bytes) {
       seed = seed * 1103515245 + 12345;
-      byte = static_cast<unsigned char>(round < 256 ? (seed >> 16) % 4 + round : seed >> 16);
+      byte = static_cast<unsigned char>(
+          round < 256 ? (seed >> 16) % 4 + static_cast<uint32_t>(round) : seed >> 16);
     }
     const auto wanted = static_cast<uint8_t>(round < 256 ? round : bytes[round % 16]);
     uint32_t bits = 0;
     uint64_t spaced = 0;
-    for (int i = 0; i < 16; ++i) {
+    for (unsigned i = 0; i < 16; ++i) {
       if (bytes[i] == wanted) {
         bits |= uint32_t{1} << i;
         spaced |= uint64_t{1} << (base::bytes16::kSpacing * i);

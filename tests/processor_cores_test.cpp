@@ -58,7 +58,7 @@ class AffinityTest : public ::testing::Test {
     cpu_set_t set;
     CPU_ZERO(&set);
     int kept = 0;
-    for (int cpu = 0; cpu < CPU_SETSIZE && kept < count; ++cpu) {
+    for (std::size_t cpu = 0; cpu < CPU_SETSIZE && kept < count; ++cpu) {
       if (CPU_ISSET(cpu, &saved_)) {
         CPU_SET(cpu, &set);
         ++kept;

@@ -125,8 +125,8 @@ TEST_F(ReportScanTest, NodesViewOfTheClassicWindowMatchesTheClassicTable) {
       const char* connects[] = {"30", "2.5", "", "0", "1676", "12.5"};
       shape.connect = connects[pick(6)];
       if (pick(2) == 0) shape.packet = std::to_string(512 << pick(4));
-      shape.sent = pick(400000);
-      shape.received = pick(400000);
+      shape.sent = static_cast<int64_t>(pick(400000));
+      shape.received = static_cast<int64_t>(pick(400000));
       const int64_t nodes[] = {7, 12, 45, 118, 300, 9999, 4000};
       file += Call(day, nodes[pick(7)], shape);
     }
@@ -403,8 +403,8 @@ TEST_F(ReportScanTest, ReadersBesideTheFoldGiveTheResultsOfOneReader) {
       shape.connect = std::to_string(random() % 900) + (random() % 2 ? ".5" : "");
       shape.time = (random() % 3 == 0) ? " 123 " : "1" + std::to_string(random() % 10) + ":30";
       shape.packet = random() % 2 ? std::to_string(random() % 9000) : "";
-      shape.sent = random() % 100000;
-      file += Call(date, 1 + random() % 60, shape);
+      shape.sent = static_cast<int64_t>(random() % 100000);
+      file += Call(date, static_cast<int64_t>(1 + random() % 60), shape);
     }
     Write(DayFileNameOf(date), file);
   }

@@ -15,7 +15,8 @@ namespace {
 // clearing, carriage return and line feed with scrolling into the scrollback.
 class FakeTerminal {
  public:
-  explicit FakeTerminal(int rows) : rows_(rows), grid_(rows, std::string(kScreenColumns, ' ')) {}
+  explicit FakeTerminal(int rows)
+      : rows_(rows), grid_(static_cast<std::size_t>(rows), std::string(kScreenColumns, ' ')) {}
 
   void Feed(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -41,7 +42,7 @@ class FakeTerminal {
       } else {
         ASSERT_GE(static_cast<unsigned char>(c), 0x20) << "raw control byte";
         ASSERT_LE(column_, kScreenColumns) << "text beyond column 80";
-        grid_[row_ - 1][column_ - 1] = c;
+        grid_[static_cast<std::size_t>(row_ - 1)][static_cast<std::size_t>(column_ - 1)] = c;
         ++column_;
       }
     }
@@ -58,7 +59,7 @@ class FakeTerminal {
     }
     return lines;
   }
-  std::string Row(int row) const { return grid_[row - 1]; }
+  std::string Row(int row) const { return grid_[static_cast<std::size_t>(row - 1)]; }
   int row() const { return row_; }
   int column() const { return column_; }
   std::size_t scrolled() const { return scrollback_.size(); }
@@ -79,7 +80,7 @@ class FakeTerminal {
     } else if (final == 'K') {
       ASSERT_TRUE(parameters.empty());
       for (int column = column_; column <= kScreenColumns; ++column) {
-        grid_[row_ - 1][column - 1] = ' ';
+        grid_[static_cast<std::size_t>(row_ - 1)][static_cast<std::size_t>(column - 1)] = ' ';
       }
     } else {
       FAIL() << "unexpected sequence " << parameters << final;
@@ -192,13 +193,13 @@ TEST_P(TerminalRendererTest, ScrolledReportStaysInOrderAndThePromptComesBelowIt)
   std::size_t first = 0;
   while (first < lines.size() && lines[first] != "\xBA report line 1 \xBA") ++first;
   ASSERT_LT(first + 40, lines.size());
-  for (int line = 1; line <= 40; ++line) {
+  for (std::size_t line = 1; line <= 40; ++line) {
     EXPECT_EQ(lines[first + line - 1], "\xBA report line " + std::to_string(line) + " \xBA");
   }
   // The report's heading stands right above it.
   EXPECT_EQ(lines[first - 9], "ODAX Network Log Analyser 5.60.00");
   // The cursor waits on the first row below the last report line.
-  const std::size_t cursorLine = terminal.scrolled() + terminal.row() - 1;
+  const std::size_t cursorLine = terminal.scrolled() + static_cast<std::size_t>(terminal.row()) - 1;
   EXPECT_EQ(cursorLine, first + 40);
   EXPECT_EQ(terminal.column(), 1);
   EXPECT_EQ(lines[cursorLine], "");

@@ -101,7 +101,7 @@ class ChildProcess {
  private:
   long id_ = -1;
   bool ended_ = false;
-  void* handle_ = nullptr;  // Windows: the process's handle
+  [[maybe_unused]] void* handle_ = nullptr;  // Windows: the process's handle
 };
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);

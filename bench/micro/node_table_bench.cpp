@@ -29,7 +29,7 @@ void BM_AddCallRecord(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(table.nodeCount());
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * records[0].size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(records[0].size()));
   tresk::platform::UseClock(nullptr);
 }
 BENCHMARK(BM_AddCallRecord)->Arg(1)->Arg(100)->Arg(1500);

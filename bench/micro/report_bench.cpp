@@ -37,7 +37,7 @@ void BM_FormatFraction(benchmark::State& state) {
     for (double value : values)
       benchmark::DoNotOptimize(tresk::classic_report::FormatFraction(value, field));
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * std::size(values)));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(std::size(values)));
 }
 BENCHMARK(BM_FormatFraction);
 

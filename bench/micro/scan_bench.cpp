@@ -31,8 +31,8 @@ void BM_IsRetainedLine(benchmark::State& state) {
     for (const std::string& line : CallLines())
       benchmark::DoNotOptimize(tresk::analysis::IsRetainedLine(std::string_view(line).substr(5)));
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * CallLines().size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(CallLines().size()));
 }
 BENCHMARK(BM_IsRetainedLine);
 
@@ -47,14 +47,14 @@ void BM_KeywordSetRecordKeys(benchmark::State& state) {
     keys.FirstPositions(record, positions);
     benchmark::DoNotOptimize(positions);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * record.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(record.size()));
 }
 BENCHMARK(BM_KeywordSetRecordKeys);
 
 void BM_FindRecordKeys(benchmark::State& state) {
   const std::string& record = TypicalRecord();
   for (auto _ : state) benchmark::DoNotOptimize(tresk::analysis::FindRecordKeys(record));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * record.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(record.size()));
 }
 BENCHMARK(BM_FindRecordKeys);
 
@@ -68,16 +68,17 @@ void BM_AssembleRecords(benchmark::State& state) {
     const char* at = text.data();
     const char* end = at + text.size();
     while (at < end) {
-      const char* eol = static_cast<const char*>(std::memchr(at, '\n', end - at));
+      const char* eol =
+          static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
       const char* next = eol ? eol + 1 : end;
       const char* stop = (eol && eol > at && eol[-1] == '\r') ? eol - 1 : (eol ? eol : end);
-      assembler.AddLine(std::string_view(at, stop - at));
+      assembler.AddLine(std::string_view(at, static_cast<std::size_t>(stop - at)));
       at = next;
     }
     assembler.Finish();
   }
   benchmark::DoNotOptimize(records);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_AssembleRecords)->Arg(8 << 20);
 
@@ -115,7 +116,7 @@ void BM_LineReader(benchmark::State& state) {
     while (reader.Next(line)) ++lines;
     benchmark::DoNotOptimize(lines);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_LineReader)->Arg(32 << 20);
 
@@ -133,7 +134,7 @@ void BM_ReadAndAssemble(benchmark::State& state) {
     assembler.Finish();
   }
   benchmark::DoNotOptimize(records);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_ReadAndAssemble)->Arg(32 << 20);
 

@@ -57,7 +57,7 @@ void BM_NumberValue(benchmark::State& state) {
   for (auto _ : state) {
     for (std::string_view text : texts) benchmark::DoNotOptimize(tresk::base::NumberValue(text));
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * std::size(texts)));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(std::size(texts)));
 }
 BENCHMARK(BM_NumberValue);
 

@@ -24,7 +24,7 @@ bool SafeNameCharacter(char c) {
 }  // namespace
 
 std::string LogName(int order) {
-  return order == 0 ? "network.log" : "netlog." + base::IntText(order);
+  return order == 0 ? "network.log" : "netlog." + base::IntText(static_cast<int16_t>(order));
 }
 
 std::optional<std::string> DayFileOfCallLine(std::string_view callLine) {

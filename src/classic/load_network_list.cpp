@@ -43,8 +43,8 @@ void ReadNetDefinitions(platform::DosFileSystem& files, hostcfg::NetDefinitions&
   for (int64_t i = 1; i <= records && i <= nets.count; ++i) {
     const hostcfg::DecodedNet net =
         hostcfg::DecodeNetRecord(net0.GetRecord(static_cast<int32_t>(i)));
-    nets.types[i] = net.type;
-    nets.names[i] = base::Trimmed(net.name);
+    nets.types[static_cast<std::size_t>(i)] = net.type;
+    nets.names[static_cast<std::size_t>(i)] = base::Trimmed(net.name);
   }
   net0.Close();
 
@@ -86,7 +86,8 @@ hostcfg::NetDefinitions DecodeNetworkList(session::HostSession& session,
       kConfigFileNumber);
   // Counters wider than the count, which may be the largest 16-bit value.
   for (int32_t i = 1; i <= nets.count; ++i) {
-    scratch.WriteLine(base::IntText(nets.types[i]) + "=" + nets.names[i]);
+    const auto slot = static_cast<std::size_t>(i);
+    scratch.WriteLine(base::IntText(nets.types[slot]) + "=" + nets.names[slot]);
   }
   scratch.Close();
 
@@ -119,7 +120,7 @@ hostcfg::NetworkConfiguration LoadNetworkList(session::HostSession& session,
     // A decoded name may hold a line-end or end-of-text byte, which splits or ends the scratch
     // list early; slots without a line of their own stay empty instead of stopping the run.
     const std::string line = NextLineOrEmpty(list);
-    hostcfg::NetworkEntry& entry = entries[k];
+    hostcfg::NetworkEntry& entry = entries[static_cast<std::size_t>(k)];
     entry.name = hostcfg::FixedWidth(base::TextAfter(line, "="), hostcfg::kNetNameLength);
     const auto type =
         base::RoundedWithin(base::NumberValue(base::TextBefore(line, "=")), INT16_MIN, INT16_MAX);

@@ -7,6 +7,11 @@ namespace tresk::platform {
 namespace {
 const std::string kBlankRow(kScreenColumns, ' ');
 
+// Rows and columns count from 1, checked before use; the arrays count from 0.
+std::size_t ZeroBased(int position) {
+  return static_cast<std::size_t>(position - 1);
+}
+
 void CheckRow(int row) {
   if (row < 1 || row > kScreenRows) throw base::RunError("Illegal function call");
 }
@@ -35,7 +40,7 @@ void Screen::SetViewPort(int top, int bottom) {
 }
 
 void Screen::ClearViewPort() {
-  for (int row = viewTop_; row <= viewBottom_; ++row) rows_[row - 1] = kBlankRow;
+  for (int row = viewTop_; row <= viewBottom_; ++row) rows_[ZeroBased(row)] = kBlankRow;
   cursorRow_ = viewTop_;
   cursorColumn_ = 1;
   wrapPending_ = false;
@@ -69,7 +74,7 @@ void Screen::PrintLine(std::string_view text) {
 
 std::string Screen::Row(int row) const {
   CheckRow(row);
-  return rows_[row - 1];
+  return rows_[ZeroBased(row)];
 }
 
 void Screen::SetRenderer(std::unique_ptr<ScreenRenderer> renderer) {
@@ -91,7 +96,7 @@ void Screen::Reset() {
 
 void Screen::PutChar(char c) {
   if (wrapPending_) LineEnd();
-  rows_[cursorRow_ - 1][cursorColumn_ - 1] = c;
+  rows_[ZeroBased(cursorRow_)][ZeroBased(cursorColumn_)] = c;
   if (cursorColumn_ < kScreenColumns) {
     ++cursorColumn_;
   } else {
@@ -111,8 +116,9 @@ void Screen::LineEnd() {
 
 void Screen::ScrollViewPort() {
   if (renderer_) renderer_->AboutToScroll(*this, viewTop_, viewBottom_);
-  for (int row = viewTop_; row < viewBottom_; ++row) rows_[row - 1] = std::move(rows_[row]);
-  rows_[viewBottom_ - 1] = kBlankRow;
+  for (int row = viewTop_; row < viewBottom_; ++row)
+    rows_[ZeroBased(row)] = std::move(rows_[ZeroBased(row + 1)]);
+  rows_[ZeroBased(viewBottom_)] = kBlankRow;
 }
 
 void Screen::Notify() {

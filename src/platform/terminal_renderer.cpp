@@ -57,7 +57,8 @@ class TerminalRenderer : public ScreenRenderer {
       out_ += "\r\n";
     }
     cursorRow_ = 0;
-    for (int row = 1; row < kScreenRows; ++row) shown_[row - 1] = std::move(shown_[row]);
+    for (int row = 1; row < kScreenRows; ++row)
+      shown_[static_cast<std::size_t>(row - 1)] = std::move(shown_[static_cast<std::size_t>(row)]);
     shown_[kScreenRows - 1] = std::string(kScreenColumns, ' ');
   }
 
@@ -92,13 +93,13 @@ class TerminalRenderer : public ScreenRenderer {
     bool drawn = false;
     for (int row = 1; row <= kScreenRows; ++row) {
       std::string text = screen.Row(row);
-      if (text == shown_[row - 1]) continue;
+      if (text == shown_[static_cast<std::size_t>(row - 1)]) continue;
       const std::string_view visible = TrimmedRight(text);
       if (cursorRow_ != base_ + row - 1 || cursorColumn_ != 1) out_ += CursorTo(base_ + row - 1, 1);
       out_ += base::ShownText(visible, charset_);
       cursorRow_ = 0;  // somewhere along the row just drawn
       if (visible.size() < static_cast<std::size_t>(kScreenColumns)) out_ += "\x1b[K";
-      shown_[row - 1] = std::move(text);
+      shown_[static_cast<std::size_t>(row - 1)] = std::move(text);
       drawn = true;
     }
     return drawn;

@@ -150,7 +150,7 @@ std::string CellText(const Cell& cell, CellFormat format) {
   if (const auto* flag = std::get_if<bool>(&cell)) {
     return *flag ? "yes" : (format == CellFormat::Answer ? "no" : "none");
   }
-  return format == CellFormat::Flag || format == CellFormat::Date ? "" : "-";
+  return format == CellFormat::Flag || format == CellFormat::CalendarDate ? "" : "-";
 }
 
 // A column as it is drawn: the hours of the grid make one.
@@ -338,9 +338,9 @@ ViewTable FittedToEightyColumns(ViewTable table) {
     }
   }
   auto keep = [&](std::vector<Cell>& cells) {
-    std::vector<Cell> shown;
-    for (std::size_t i : kept) shown.push_back(cells[i]);
-    cells = std::move(shown);
+    std::vector<Cell> picked;
+    for (std::size_t i : kept) picked.push_back(cells[i]);
+    cells = std::move(picked);
   };
   std::vector<Column> columns;
   for (std::size_t i : kept) columns.push_back(table.columns[i]);

@@ -23,8 +23,8 @@ Cell OptionalInteger(const std::optional<int64_t>& value) {
 std::vector<Column> NodeColumns() {
   return {
       {"node", "Node", CellFormat::Integer},
-      {"first_call", "First call", CellFormat::Date},
-      {"last_call", "Last call", CellFormat::Date},
+      {"first_call", "First call", CellFormat::CalendarDate},
+      {"last_call", "Last call", CellFormat::CalendarDate},
       {"calls", "Calls", CellFormat::Integer},
       {"failures", "Failed", CellFormat::Integer},
       {"failure_rate", "Fail %", CellFormat::Decimal},
@@ -143,8 +143,8 @@ std::vector<Column> HealthColumns() {
       {"previous_calls", "Before", CellFormat::Integer},
       {"previous_failure_rate", "Fail % before", CellFormat::Decimal},
       {"rate_change", "+/-", CellFormat::Decimal},
-      {"last_call", "Last call", CellFormat::Date},
-      {"last_completed", "Last completed", CellFormat::Date},
+      {"last_call", "Last call", CellFormat::CalendarDate},
+      {"last_completed", "Last completed", CellFormat::CalendarDate},
       {"days_since_completed", "Days", CellFormat::Integer},
       // The rules that found it (its reasons, in words, below the text table and in JSON).
       {"no_completed_call", "Silent", CellFormat::Answer},
@@ -179,12 +179,12 @@ std::vector<Column> FailureColumns() {
       {"no_receive_ok", "No Recv OK", CellFormat::Integer},
       {"neither", "Neither", CellFormat::Integer},
       {"no_connect_time", "No Connect", CellFormat::Integer},
-      {"last_failure", "Last failure", CellFormat::Date},
+      {"last_failure", "Last failure", CellFormat::CalendarDate},
   };
 }
 
 std::vector<Column> DayColumns(bool perNode) {
-  std::vector<Column> columns = {{"date", "Date", CellFormat::Date}};
+  std::vector<Column> columns = {{"date", "Date", CellFormat::CalendarDate}};
   if (perNode) columns.push_back({"node", "Node", CellFormat::Integer});
   const std::vector<Column> rest = {
       {"day_file", "Day file", CellFormat::Flag},

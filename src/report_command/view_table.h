@@ -32,7 +32,7 @@ struct ViewRequest {
 enum class CellFormat {
   Integer,
   Decimal,  // a double, shown with one decimal in text
-  Date,
+  CalendarDate,
   Flag,    // whether a day has a file: "yes" or "none" in text
   Answer,  // a yes-or-no answer: "yes" or "no" in text
   Shade,   // a count shown in text as a shade of the table's largest one

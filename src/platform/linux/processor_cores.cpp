@@ -9,7 +9,7 @@ namespace tresk::platform {
 
 unsigned UsableCores() {
   // The mask must be as large as the kernel's: it is grown while the kernel says it is too small.
-  for (int processors = 1024; processors <= (1 << 20); processors *= 2) {
+  for (std::size_t processors = 1024; processors <= (std::size_t{1} << 20); processors *= 2) {
     cpu_set_t* set = CPU_ALLOC(processors);
     if (set == nullptr) break;
     const std::size_t size = CPU_ALLOC_SIZE(processors);
