@@ -10,7 +10,7 @@ printenv PATH >/dev/null || export PATH=/usr/local/bin:/usr/bin:/bin
 cd "$(dirname "$0")/.."
 scripts/install/demo-deps.sh
 
-build=build-demo
+build="build-demo"
 echo "Building the analyser… (in $build/, tests off)"
 mkdir -p "$build"
 # Quiet when it works; the whole output of the failing step when it does not.

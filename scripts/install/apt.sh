@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the install scripts: apt_install PACKAGE... installs Debian packages, or says which
 # are missing when not run as root.
 apt_install() {

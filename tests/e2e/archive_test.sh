@@ -18,7 +18,7 @@ run_at "1996-12-31 12:00:00" "$main" NETWORKID=1 DAYS=400
 check "status 0 (was $status)" [ "$status" -eq 0 ]
 check "first call on 1 January gives netlog96.000" cmp -s "$data/netlog96.000" "$data/network.log"
 check "31 December of a leap year gives netlog96.365" cmp -s "$data/netlog96.365" "$data/netlog.1"
-check "a log without call lines is not copied" [ "$(ls "$data" | grep -c '^netlog96\.')" -eq 2 ]
+check "a log without call lines is not copied" [ "$(find "$data" -maxdepth 1 -name 'netlog96.*' | wc -l)" -eq 2 ]
 check "the empty log is kept" [ -f "$data/netlog.3" ]
 check "the logs themselves are unchanged" \
   [ "$before" = "$(snapshot "$data" | grep -v -e 'netlog96\.' -e define.net)" ]

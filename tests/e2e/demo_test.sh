@@ -17,8 +17,9 @@ IFS=: read -r -a path_dirs <<<"$PATH"
 for dir in "${path_dirs[@]}"; do
   for command in "$dir"/*; do
     name=${command##*/}
-    [ -x "$command" ] && [ "$name" != tmux ] && [ ! -e "$scratch_bin/$name" ] || continue
-    ln -s "$command" "$scratch_bin/$name"
+    if [ -x "$command" ] && [ "$name" != tmux ] && [ ! -e "$scratch_bin/$name" ]; then
+      ln -s "$command" "$scratch_bin/$name"
+    fi
   done
 done
 tmp="$WORK/tmp"
@@ -41,6 +42,7 @@ check "the demo's build never looks for GoogleTest" \
 first_host=$(host_of first)
 check "the demo says where its host is" [ -s "$first_host/ODAX/tresk.txt" ]
 # The README shows the demo's output into a pipe, the host's name written as mktemp's template.
+# shellcheck disable=SC2016 # the backquotes are the README's own
 sed -n '/This is what `scripts\/demo.sh` prints into a pipe:$/,/^```$/p' "$TRESK_SOURCE_DIR/README.md" |
   sed '1,3d;$d' >"$WORK/readme.out"
 sed "s|$tmp/tresk-demo\.[^/]*/|/tmp/tresk-demo.XXXXXX/|" "$WORK/first.out" >"$WORK/first-as-in-readme.out"

@@ -121,7 +121,7 @@ for ((run = 1; run <= 30; run++)); do
     fail "killed run $run: half-written day file ($(stat -c %s "$day") bytes)"
   fi
 done
-echo "killed runs left the day file: $(echo $outcomes | tr ' ' '\n' | sort | uniq -c | tr '\n' ' ')"
+echo "killed runs left the day file: $(printf '%s' "$outcomes" | tr ' ' '\n' | sort | uniq -c | tr '\n' ' ')"
 temporaries=$(find "$data" -name '*.tmp' -printf '%f\n')
 check "killed runs: a temporary is never named like a day file" \
   bash -c "! grep -q '^netlog' <<<'$temporaries'"
@@ -200,6 +200,7 @@ check "busy: the message names the other run (process $holder)" grep -q "$holder
 check "busy: nothing changed" [ "$(snapshot "$main")" = "$before" ]
 check "busy: no file created" [ "$(ls -A "$main")" = "$(printf 'DATA\nsyspaths.cfg')" ]
 sleeper=$(ps -o pid= --ppid "$holder" || true)
+# shellcheck disable=SC2086 # one word per process, or none
 kill "$holder" $sleeper 2>/dev/null || true
 wait "$holder" 2>/dev/null || true
 
@@ -265,6 +266,7 @@ fi
 main=$(make_host broken-pipe)
 calls 12 3 0 >"$main/DATA/network.log"
 mkfifo "$WORK/pipe"
+# shellcheck disable=SC2094 # both ends of the one pipe, on purpose
 exec 3<>"$WORK/pipe" 4>"$WORK/pipe"  # a pipe with a writer, then no reader
 exec 3<&-
 status=0

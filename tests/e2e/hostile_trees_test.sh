@@ -2,6 +2,8 @@
 # Hostile host trees: damaged, odd or huge files of every kind the analyser reads. Each case is a
 # tree-building function and its expected outcome (the report's rows, or the error naming the
 # file, and the exit status); every case also checks that the host's own files are unchanged.
+# Many cases are literal DOS paths and shell text, in single quotes on purpose.
+# shellcheck disable=SC1003,SC2016
 source "$(dirname "$0")/lib.sh"
 
 today="1993-03-20 12:00:00"  # day 078; the default window holds netlog93.071 to netlog93.078
@@ -414,6 +416,6 @@ for entry in "${cases[@]}"; do
   check "$case: no temporary left" [ -z "$(find "$WORK/$case" -name '*.tmp')" ]
   chattr -R -i "$WORK/$case" 2>/dev/null || true
   nothing_lost "$case" "$WORK/$case" "$before"
-  rm -rf "$WORK/$case"  # the big trees do not wait for the end
+  rm -rf "${WORK:?}/$case"  # the big trees do not wait for the end
 done
 finish

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the end-to-end tests: throw-away host trees and checks on what a run leaves behind.
 # Each test script sources this file and gets the analyser's path as its first argument.
 set -euo pipefail
@@ -95,6 +96,7 @@ crlf() { sed 's/$/\r/'; }
 
 # run_at DATE MAIN ARGS...: runs the analyser in MAIN at DATE ("1993-03-20 12:00:00"), output to
 # MAIN/../out.txt, status to $status. A run that hangs is stopped after five minutes (status 124).
+# shellcheck disable=SC2034 # status is the callers' to read
 run_at() {
   local date=$1 main=$2
   shift 2
@@ -116,6 +118,7 @@ table_of() { tail -n +10 "$1" | iconv -f CP437 -t UTF-8; }
 also_on_exit() {
   local -a previous
   eval "previous=($(trap -p EXIT))"
+  # shellcheck disable=SC2064 # the command and the earlier trap are fixed now, on purpose
   trap "$1; ${previous[2]:-}" EXIT
 }
 
@@ -140,6 +143,6 @@ nothing_lost() {
   added=$(comm -13 <(echo "$before" | sed 's/^[0-9a-f]* [0-9]* //' | sort) \
     <(echo "$after" | sed 's/^[0-9a-f]* [0-9]* //' | sort) |
     grep -v -i -E '^\./ODAX/.+/(net\.0|define\.net)$' || true)
-  [ -z "$lost" ] || fail "$what: host files changed or lost: $(echo $lost)"
-  [ -z "$added" ] || fail "$what: files appeared: $(echo $added)"
+  [ -z "$lost" ] || fail "$what: host files changed or lost: ${lost//$'\n'/ }"
+  [ -z "$added" ] || fail "$what: files appeared: ${added//$'\n'/ }"
 }

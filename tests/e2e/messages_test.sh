@@ -86,7 +86,7 @@ while IFS='|' read -r case content wrong; do
   says_on_stderr "$case" "$main" "360-byte record"
   says_on_stderr "$case" "$main" "three 40-byte fields at offsets 0, 40 and 80"
   check "$case: no report" [ ! -e "$main/tresk.txt" ]
-  check "$case: nothing created in the data directory" [ "$(ls "$main/DATA" | tr '\n' ' ')" = "net.0 net.1 " ]
+  check "$case: nothing created in the data directory" [ "$(cd "$main/DATA" && printf '%s ' *)" = "net.0 net.1 " ]
   nothing_lost "$case" "$WORK/$case" "$before"
 done <<'CASES'
 short-record|C:\\ODAX%30s|37 bytes

@@ -27,7 +27,7 @@ run_candidate() {
 }
 
 # Trees of this test's own, beside the hostile ones.
-tree_demo() { rm -rf "$1"/*; cp -r "$demo_host"/. "$1"; }
+tree_demo() { rm -rf "${1:?}"/*; cp -r "$demo_host"/. "$1"; }
 tree_plain() { call 12 >"$1/DATA/network.log"; call 45 '03-19-1993' >"$1/DATA/netlog.1"; }
 tree_no_syspaths() { rm "$1/syspaths.cfg"; }
 tree_no_network_id() { :; }
@@ -105,7 +105,7 @@ for hostile in empty_syspaths one_byte_syspaths syspaths_359 empty_net0 one_byte
   cases+=("$hostile|$today|NETWORKID=1")
 done
 
-same_file() { [ ! -e "$1" ] && [ ! -e "$2" ] || cmp -s "$1" "$2"; }
+same_file() { { [ ! -e "$1" ] && [ ! -e "$2" ]; } || cmp -s "$1" "$2"; }
 
 # Where the Windows build must differ, windows_<case> checks its own outcome instead (in START,
 # the directory it ran in; BEFORE, the tree's snapshot before the run).

@@ -45,6 +45,7 @@ check "missing data dir: message names it" grep -qx 'TRESK: Path not found: C:\\
 trace=$(trace_files "$main")
 check "missing data dir: trace ends with the reading of syspaths.cfg" \
   [ "$(tail -n 5 "$trace" | head -n 2 | tr -d '\r' | tr '\n' ' ')" = 'File=syspaths.cfg     Mode=RANDOM ' ]
+# shellcheck disable=SC2010 # ls -A: hidden files count too
 check "missing data dir: nothing created" \
   [ "$(ls -A "$main" | grep -v '^TRESK.*\.LOG$' | tr '\n' ' ')" = 'DATA syspaths.cfg ' ]
 finish

@@ -26,6 +26,7 @@ check "the run finished in the terminal" grep -q PROMPT-AFTER-RUN "$WORK/screen.
 check "the report is shown with box drawing in UTF-8" grep -q '║  12│03-18-1993│' "$WORK/screen.txt"
 border_row=$(grep -n '╚' "$WORK/screen.txt" | cut -d: -f1)
 prompt_row=$(grep -n PROMPT-AFTER-RUN "$WORK/screen.txt" | cut -d: -f1)
+# shellcheck disable=SC2016 # expanded by the inner shell
 check "the prompt comes below the report" \
   bash -c '[ -n "$1" ] && [ "$2" -gt "$1" ]' - "$border_row" "$prompt_row"
 
