@@ -1,5 +1,6 @@
 #include "classic/day_window.h"
 
+#include <algorithm>
 #include <string>
 
 #include "base/dates.h"
@@ -39,7 +40,7 @@ DayWindow ComputeDayWindow(std::string_view todayText, int16_t days) {
     const int32_t first = int32_t{window.lastDay} - days;
     // So negative a DAYS= that the start leaves 16 bits: the window is empty, as for any
     // negative value.
-    window.firstDay = first > INT16_MAX ? INT16_MAX : static_cast<int16_t>(first);
+    window.firstDay = static_cast<int16_t>(std::min<int32_t>(first, INT16_MAX));
   }
   return window;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "base/byte_vectors.h"
@@ -19,7 +20,7 @@ void MarksAt(const char* text, uint64_t& ends, uint64_t& marks) {
   marks = 0;
 #if TRESK_VECTOR_SCAN
   base::bytes16::Vector anyMark{};
-  for (int part = 0; part < 4; ++part) {
+  for (std::ptrdiff_t part = 0; part < 4; ++part) {
     const base::bytes16::Vector bytes = base::bytes16::Load(text + 16 * part);
     const uint64_t endBits =
         base::bytes16::Bits(base::bytes16::Equal(bytes, '\r') | base::bytes16::Equal(bytes, '\n'));
@@ -28,7 +29,7 @@ void MarksAt(const char* text, uint64_t& ends, uint64_t& marks) {
   }
   // The mark is rare: its bits are worked out only where it stands.
   if (base::bytes16::SpacedBits(anyMark) != 0) {
-    for (int part = 0; part < 4; ++part) {
+    for (std::ptrdiff_t part = 0; part < 4; ++part) {
       const base::bytes16::Vector mark = base::bytes16::Equal(
           base::bytes16::Load(text + 16 * part), static_cast<uint8_t>(base::kEndOfText));
       marks |= uint64_t{base::bytes16::Bits(mark)} << (16 * part);

@@ -31,6 +31,7 @@ Standing StandingOf(const FailureRow& row) {
 // where the rest is equal.
 std::vector<const FailureRow*> WorstFirst(const std::vector<FailureRow>& rows) {
   std::vector<const FailureRow*> order;
+  order.reserve(rows.size());
   for (const FailureRow& row : rows) order.push_back(&row);
   std::stable_sort(order.begin(), order.end(), [](const FailureRow* a, const FailureRow* b) {
     const Standing standing = StandingOf(*a);

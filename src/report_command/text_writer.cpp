@@ -84,6 +84,7 @@ std::vector<std::string> FileItems(const std::vector<std::string>& files) {
     if (dir != directory) common = false;
   }
   std::vector<std::string> names;
+  names.reserve(files.size());
   for (const std::string& file : files) {
     names.push_back(common && !directory.empty() ? file.substr(directory.size() + 1) : file);
   }

@@ -319,6 +319,7 @@ std::vector<std::string> ColumnNamesOf(std::string_view view, bool perNode, bool
   if (view == "hours") columns = HourColumns();
   if (view == "calls") return CallColumnNames();
   std::vector<std::string> names;
+  names.reserve(columns.size());
   for (const Column& column : columns) names.push_back(column.name);
   return names;
 }
