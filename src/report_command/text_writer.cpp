@@ -340,10 +340,12 @@ ViewTable FittedToEightyColumns(ViewTable table) {
   }
   auto keep = [&](std::vector<Cell>& cells) {
     std::vector<Cell> picked;
+    picked.reserve(kept.size());
     for (std::size_t i : kept) picked.push_back(cells[i]);
     cells = std::move(picked);
   };
   std::vector<Column> columns;
+  columns.reserve(kept.size());
   for (std::size_t i : kept) columns.push_back(table.columns[i]);
   table.columns = std::move(columns);
   for (std::vector<Cell>& row : table.rows) keep(row);

@@ -268,6 +268,7 @@ void KeepBusiest(ViewTable& table, std::size_t count) {
   order.resize(count);
   std::sort(order.begin(), order.end());
   std::vector<std::vector<Cell>> kept;
+  kept.reserve(order.size());
   for (std::size_t i : order) kept.push_back(std::move(table.rows[i]));
   table.rows = std::move(kept);
 }

@@ -146,6 +146,7 @@ printf 'half a page' >"$WORK/reports/week.tsv.tmp-$dead"  # not ours: left alone
 printf 'keep' >"$WORK/reports/.other.txt.$dead-1.tmp"    # another file's: left alone
 report --format tsv --output "$out"
 check "--output: status 0 beside a killed run's temporary (was $status)" [ "$status" -eq 0 ]
+# shellcheck disable=SC2012 # ls -A: the hidden temporaries count too
 check "--output: the killed run's temporary removed, nothing else" \
   [ "$(ls -A "$WORK/reports" | tr '\n' ' ')" = ".other.txt.$dead-1.tmp week.tsv week.tsv.tmp-$dead " ]
 rm -f "$WORK/reports/.other.txt.$dead-1.tmp" "$WORK/reports/week.tsv.tmp-$dead"
@@ -183,6 +184,7 @@ status=0
 (cd "$controls" && LC_ALL=C.UTF-8 faketime "$today" "$TRESK" report) >/dev/null 2>"$WORK/controls.err" ||
   status=$?
 check "control bytes in syspaths.cfg: status 1 (was $status)" [ "$status" -eq 1 ]
+# shellcheck disable=SC1003 # a DOS path, backslashes as grep reads them
 check "control bytes in syspaths.cfg: the path is named" grep -q 'C:\\ODAX\\' "$WORK/controls.err"
 check "control bytes in syspaths.cfg: none reaches standard error" \
   bash -c "! grep -q -e $'\e' -e $'\a' '$WORK/controls.err'"
