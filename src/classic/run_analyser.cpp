@@ -81,7 +81,7 @@ RunOutcome RunAnalyser(session::HostSession& session, const RunOptions& options)
   session::ShowBanner();
   const hostcfg::SystemPathRecord paths = LoadStartupConfig(session, options).paths;
 
-  const std::string reportPath = base::TrimPath(paths.mainDir) + "\\tresk.txt";
+  std::string reportPath = base::TrimPath(paths.mainDir) + "\\tresk.txt";
   platform::DosFile report =
       session::TracedOpen(session, reportPath,
                           platform::OpenWay{.mode = platform::OpenMode::Output}, kReportFileNumber);

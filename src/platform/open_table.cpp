@@ -116,7 +116,7 @@ fs::path OpenTable::Open(std::string_view dosName, const OpenWay& way, int16_t n
     if (recordLength <= 0) throw base::RunError("Illegal function call", subject);
   }
   if (dosName.empty()) throw base::RunError("Bad file name", subject);
-  const fs::path path = paths_.Resolve(dosName).Path();
+  fs::path path = paths_.Resolve(dosName).Path();
 
   auto entry = std::make_unique<OpenEntry>();
   entry->mode = way.mode;

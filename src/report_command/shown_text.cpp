@@ -36,10 +36,9 @@ std::string ShownText(std::string_view text) {
     if (length == 0) {
       out += kReplacementCharacter;
       length = 1;
-    } else if (length == 1 && ((c < 0x20 && c != '\t') || c == 0x7F)) {
-      out += kReplacementCharacter;
-    } else if (length == 2 && c == 0xC2 && static_cast<uint8_t>(text[1]) < 0xA0) {
-      out += kReplacementCharacter;  // C1 control
+    } else if ((length == 1 && ((c < 0x20 && c != '\t') || c == 0x7F)) ||
+               (length == 2 && c == 0xC2 && static_cast<uint8_t>(text[1]) < 0xA0)) {
+      out += kReplacementCharacter;  // a C0 or C1 control
     } else {
       out += text.substr(0, length);
     }

@@ -134,7 +134,7 @@ void ViewFold::FoldIntoFailures(FailureRow& failures, const CallItem& call) {
 
 void ViewFold::FoldIntoHours(HourRow& hours, const CallItem& call) {
   if (call.hour >= 0) {
-    hours.calls[static_cast<std::size_t>(call.hour)] += 1;
+    hours.calls[static_cast<uint8_t>(call.hour)] += 1;
   } else {
     hours.noTime += 1;
   }

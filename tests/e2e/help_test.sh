@@ -40,6 +40,7 @@ check "exit statuses: 0 to 3" [ "$readme_statuses" = "0 1 2 3 " ]
 # The messages it lists are those of the README's table and of the manual page's DIAGNOSTICS,
 # word for word, placeholders as <name> (\fIname\fP in roff); a message added to one of the
 # three and not the others fails here.
+# shellcheck disable=SC2016 # the backquotes are the README's own
 readme_messages=$(sed -n '/^### Messages/,/^###/p' "$TRESK_SOURCE_DIR/README.md" | grep '^| `' |
   cut -d'|' -f2 | grep -o '`[^`]*`' | tr -d '`' | sed 's/^TRESK: //' | sort)
 manual_messages=$(sed -n '/^\.SH DIAGNOSTICS/,/^\.SH [A-Z]/p' "$TRESK_SOURCE_DIR/docs/tresk.1" |

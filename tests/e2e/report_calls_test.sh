@@ -11,6 +11,7 @@ data=$main/DATA
 
 # Line 1 is a note before any call; the calls start on lines 2, 9, 13 and 15 of netlog26.353.
 printf '09:00  Host started\r\n' >"$data/netlog26.353"
+# shellcheck disable=SC2129 # one printf per call reads better than one block
 printf '10:15*12-20-2026 10:15:07 Network Transfer: Calling @12\r\n10:15  Sending 2048 bytes\r\n10:15  Send OK\r\n10:15  Received 1024 bytes\r\n10:15  Receive OK\r\n10:15  Remote says Max Packet: 4096\r\n10:15  Connect Time 60 seconds\r\n' >>"$data/netlog26.353"
 # A failed answered call: no "Receive OK"; a line no keyword keeps, with an escape and a byte
 # that is not UTF-8.
