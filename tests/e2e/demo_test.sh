@@ -5,13 +5,20 @@
 # source does not compile.
 source "$(dirname "$0")/lib.sh"
 : "${TRESK_SOURCE_DIR:?TRESK_SOURCE_DIR must name the source tree}"
+: "${TRESK_BUILD_DIR:?TRESK_BUILD_DIR must name the build tree}"
 
-sources="$WORK/sources"
+# The copy is made afresh each time, its files' times kept, in the build tree beside the demo's
+# build of the last time, so the demo compiles only what changed since. The commands it may run
+# stay at one place too, as that build found them.
+kept="$TRESK_BUILD_DIR/demo-test"
+sources="$kept/sources"
 mkdir -p "$sources"
+find "$sources" -mindepth 1 -maxdepth 1 ! -name build-demo -exec rm -rf {} +
 tar -C "$TRESK_SOURCE_DIR" --exclude='./build*' --exclude=./.git -cf - . | tar -C "$sources" -xf -
 
 # Every command of the PATH but tmux (the faketime of lib.sh comes first).
-scratch_bin="$WORK/scratch-bin"
+scratch_bin="$kept/scratch-bin"
+rm -rf "$scratch_bin"
 mkdir -p "$scratch_bin"
 IFS=: read -r -a path_dirs <<<"$PATH"
 for dir in "${path_dirs[@]}"; do

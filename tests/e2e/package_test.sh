@@ -1,21 +1,17 @@
 #!/usr/bin/env bash
-# Packaging: cmake --install and cpack -G DEB, from a build of their own, give a working tresk
+# Packaging: cmake --install and cpack -G DEB, from the build tree under test, give a working tresk
 # with its manual page, README, copyright, changelog and demo host; the package's metadata is
 # right and lintian finds nothing to mend; the manual page renders without warnings; the demo
 # host, run from the package as its documentation says, gives the reports the README shows.
 source "$(dirname "$0")/lib.sh"
 : "${TRESK_SOURCE_DIR:?TRESK_SOURCE_DIR must name the source tree}"
+: "${TRESK_BUILD_DIR:?TRESK_BUILD_DIR must name the build tree}"
 for tool in cmake cpack dpkg-deb lintian; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 1; }
 done
 
 version=$("$TRESK" --version | awk '{print $NF}')
-build="$WORK/build"
-generator=()
-command -v ninja >/dev/null && generator=(-G Ninja)
-cmake -S "$TRESK_SOURCE_DIR" -B "$build" "${generator[@]}" -DBUILD_TESTING=OFF \
-  -DCMAKE_BUILD_TYPE=Release >"$WORK/configure.log" 2>&1 || { cat "$WORK/configure.log" >&2; exit 1; }
-cmake --build "$build" >"$WORK/build.log" 2>&1 || { cat "$WORK/build.log" >&2; exit 1; }
+build=$TRESK_BUILD_DIR
 
 # man_renders PAGE: the page formats without a warning, in a UTF-8 and in a plain locale.
 man_renders() {
@@ -61,10 +57,11 @@ if command -v man >/dev/null && [ -n "$page" ]; then
   check "install: the installed manual page renders without warnings" man_renders "$page"
 fi
 
-# cpack -G DEB.
-(cd "$build" && cpack -G DEB) >"$WORK/cpack.log" 2>&1 || { cat "$WORK/cpack.log" >&2; exit 1; }
+# cpack -G DEB, packed outside the build tree.
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$WORK/cpack" >"$WORK/cpack.log" 2>&1 ||
+  { cat "$WORK/cpack.log" >&2; exit 1; }
 shopt -s nullglob
-packages=("$build"/tresk_*.deb)
+packages=("$WORK/cpack"/tresk_*.deb)
 check "cpack: one package" [ "${#packages[@]}" -eq 1 ]
 deb=${packages[0]:-/nonexistent}
 architecture=$(dpkg --print-architecture 2>/dev/null || echo amd64)
