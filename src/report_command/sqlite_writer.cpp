@@ -29,7 +29,7 @@ std::string SqlType(CellFormat format) {
   switch (format) {
     case CellFormat::Decimal:
       return "REAL";
-    case CellFormat::Date:
+    case CellFormat::CalendarDate:
       return "TEXT";
     default:
       return "INTEGER";
