@@ -124,7 +124,7 @@ ReportResults WriteCallsView(const std::string& host, const HostSources& sources
   CallOrder ordered(order, [&](const CallRow& row) { writer->Row(row); });
 
   writer->Begin(HeaderBeforeScan(host, sources, options.period));
-  const ReportResults results = ScanHostCalls(host, sources, scan, [&](CallRow&& row) {
+  ReportResults results = ScanHostCalls(host, sources, scan, [&](CallRow&& row) {
     if (!request.failedOnly || row.failed) ordered.Add(std::move(row));
   });
   ordered.Finish();
