@@ -36,10 +36,10 @@ const DirectoryListings::Listing* DirectoryListings::ListingOf(const fs::path& d
   }
   ++reads_;
   Listing listing;
-  for (const std::string& name : names) {
+  for (const std::string& entry : names) {
     // Several spellings of one name: take the first in byte order, so the choice is stable.
-    auto [it, added] = listing.try_emplace(FoldedName(name), name);
-    if (!added && name < it->second) it->second = name;
+    auto [it, added] = listing.try_emplace(FoldedName(entry), entry);
+    if (!added && entry < it->second) it->second = entry;
   }
   return &listings_.emplace(dir, std::move(listing)).first->second;
 }

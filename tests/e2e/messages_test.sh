@@ -178,8 +178,8 @@ if "$refusing"; then
   check "$case: status 1 (was $status)" [ "$status" -eq 1 ]
   says_on_stderr "$case" "$main" "listing $(cd "$main" && pwd -P)/DATA to find net.0"
   says_on_stderr "$case" "$main" "Permission denied"
-  check "$case: nothing made in DATA ($(ls "$main/DATA" | tr '\n' ' '))" \
-    [ "$(ls "$main/DATA" | tr '\n' ' ')" = "NET.0 NETWORK.LOG net.1 " ]
+  check "$case: nothing made in DATA ($(cd "$main/DATA" && printf '%s ' *))" \
+    [ "$(cd "$main/DATA" && printf '%s ' *)" = "NET.0 NETWORK.LOG net.1 " ]
 fi
 
 # --- A main directory whose path is longer than the system takes (PATH_MAX, 4096 bytes): both
