@@ -121,6 +121,20 @@ TEST(TreeLock, NoDescriptorLeftIsSaidWithTheLimit) {
 #endif
 }
 
+// A run also locks its data directory: not again when that is the tree itself (a lock of its own
+// would wait for the first), nor when there is none; another directory is held as the tree is.
+TEST(TreeLock, AFurtherDirectoryIsLockedOnceAndOnlyWhenThere) {
+  testing::TempDir tree;
+  std::filesystem::create_directory(tree / "DATA");
+  const TreeLock held = TreeLock::Take(tree.path(), milliseconds(0));
+  EXPECT_FALSE(TreeLock::TakeFurther(tree.path(), tree.path(), milliseconds(0)));
+  EXPECT_FALSE(TreeLock::TakeFurther(tree / "missing", tree.path(), milliseconds(0)));
+  std::optional<TreeLock> data = TreeLock::TakeFurther(tree / "DATA", tree.path(), milliseconds(0));
+  EXPECT_TRUE(data);
+  EXPECT_NE(SecondTake(tree / "DATA", milliseconds(0)).find("Another run is working"),
+            std::string::npos);
+}
+
 TEST(TreeLock, AMissingDirectoryIsPathNotFound) {
   testing::TempDir tree;
   EXPECT_EQ(testing::FailureOf([&] { TreeLock::Take(tree / "missing", milliseconds(0)); }),

@@ -35,11 +35,6 @@
 
 namespace tresk::classic {
 
-namespace {
-// How long a run waits for another one in the same tree to end before it gives up.
-constexpr std::chrono::seconds kOtherRunWait{10};
-}  // namespace
-
 std::string CommandTail(const std::vector<std::string>& arguments) {
   std::string tail;
   for (const std::string& argument : arguments) {
@@ -79,7 +74,8 @@ RunOutcome RunAnalyser(session::HostSession& session, const RunOptions& options)
       platform::TreeLock::Take(std::filesystem::current_path(), kOtherRunWait);
   const std::string traceName = session::StartTrace(session);
   session::ShowBanner();
-  const hostcfg::SystemPathRecord paths = LoadStartupConfig(session, options).paths;
+  const StartupResult startup = LoadStartupConfig(session, options);
+  const hostcfg::SystemPathRecord& paths = startup.paths;
 
   std::string reportPath = base::TrimPath(paths.mainDir) + "\\tresk.txt";
   platform::DosFile report =

@@ -1,5 +1,6 @@
 #include "classic/startup_config.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -58,6 +59,18 @@ StartupResult LoadStartupConfig(session::HostSession& session, const RunOptions&
   startup.paths = hostcfg::SystemPathsOf(record);
   // The run was started in mainDir, so the current directory tells where its drive lies.
   session.files().MapDriveOfMainDir(base::TrimPath(startup.paths.mainDir));
+  // Two trees may name one data directory: the scratch list and the day files there are kept
+  // from another run as the tree is. A data directory that cannot be found is left to the steps
+  // that use it, which stop as they did.
+  std::filesystem::path dataDir;
+  try {
+    dataDir = session.files().ResolvePath(base::DirSpec(startup.paths.dataDir));
+  } catch (const base::RunError&) {
+  }
+  if (!dataDir.empty()) {
+    startup.dataLock =
+        platform::TreeLock::TakeFurther(dataDir, std::filesystem::current_path(), kOtherRunWait);
+  }
 
   startup.networks = LoadNetworkList(session, startup.paths);
   return startup;

@@ -204,6 +204,33 @@ sleeper=$(ps -o pid= --ppid "$holder" || true)
 kill "$holder" $sleeper 2>/dev/null || true
 wait "$holder" 2>/dev/null || true
 
+# Two trees whose syspaths.cfg name one data directory: a run of the second waits for the data
+# directory as for its own tree, then stops naming the run that holds it, having changed nothing
+# there (runs of both at once deleted each other's scratch list). Once it is free, the run goes.
+main=$(make_host shared-data)
+second="$WORK/shared-data/ODAX2"
+mkdir "$second"
+syspaths_record 'C:\ODAX2' 'C:\ODAX\DATA' >"$second/syspaths.cfg"
+calls 12 3 0 >"$main/DATA/network.log"
+flock -o "$main/DATA" sleep 120 >/dev/null 2>&1 &  # holds the data directory as a run does
+holder=$!
+for ((i = 0; i < 100; i++)); do
+  grep -q "FLOCK.* $holder " /proc/locks 2>/dev/null && break
+  sleep 0.1
+done
+before=$(snapshot "$main/DATA")
+run_at "$today" "$second" NETWORKID=1
+check "shared data: failing status (was $status)" [ "$status" -ne 0 ]
+check "shared data: the message names the other run (process $holder)" \
+  grep -q "process $holder.* holds $main/DATA" "$second/../err.txt"
+check "shared data: nothing changed there" [ "$(snapshot "$main/DATA")" = "$before" ]
+sleeper=$(ps -o pid= --ppid "$holder" || true)
+kill "$holder" $sleeper 2>/dev/null || true
+wait "$holder" 2>/dev/null || true
+run_at "$today" "$second" NETWORKID=1
+check "shared data, free: status 0 (was $status)" [ "$status" -eq 0 ]
+check "shared data, free: the day file written" [ -f "$main/DATA/netlog93.076" ]
+
 # --- Limits of the process. ---
 # Under a file-size limit the copy fails like any other write: a warning, the older day file
 # kept, no temporary left, the report written.
