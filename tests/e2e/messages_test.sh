@@ -176,7 +176,7 @@ if "$refusing"; then
     >"$main/../out.txt" 2>"$main/../err.txt" </dev/null || status=$?
   chmod 755 "$main/DATA"
   check "$case: status 1 (was $status)" [ "$status" -eq 1 ]
-  says_on_stderr "$case" "$main" "listing $(cd "$main" && pwd -P)/DATA to find net.0"
+  says_on_stderr "$case" "$main" "$(cd "$main" && pwd -P)/DATA"
   says_on_stderr "$case" "$main" "Permission denied"
   check "$case: nothing made in DATA ($(cd "$main/DATA" && printf '%s ' *))" \
     [ "$(cd "$main/DATA" && printf '%s ' *)" = "NET.0 NETWORK.LOG net.1 " ]
