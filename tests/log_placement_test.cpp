@@ -88,6 +88,12 @@ TEST_F(LogPlacementTest, CallsOfALogThatIsGoneAreTheOnesNoLogHolds) {
   EXPECT_TRUE(CallsNoLogHolds(day, {logGone, logA, logB}).empty());
   const NamedFile joined = File("netlog26.354", a + "10:00  Remote hangs up\r\n" + b);
   EXPECT_TRUE(CallsNoLogHolds(joined, {logA, logB}).empty());
+  // Two logs alike are two places, not one twice.
+  const NamedFile twice = File("netlog26.356", a + a + b);
+  const NamedFile logA2 = File("NETLOG.2", a);
+  EXPECT_TRUE(CallsNoLogHolds(twice, {logA, logA2, logB}).empty());
+  EXPECT_EQ(CallsNoLogHolds(twice, {logA, logB}),
+            (std::vector<ByteRange>{{a.size(), 2 * a.size()}}));
   // A log in the middle that is gone.
   const NamedFile middle = File("netlog26.355", a + gone + b);
   EXPECT_EQ(CallsNoLogHolds(middle, {logA, logB}),

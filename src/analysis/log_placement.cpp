@@ -72,7 +72,8 @@ bool StartsLine(char before, char first) {
 
 }  // namespace
 
-std::optional<LogPlacement> FindLogInDayFile(const NamedFile& dayFile, const NamedFile& log) {
+std::optional<LogPlacement> FindLogInDayFile(const NamedFile& dayFile, const NamedFile& log,
+                                             uint64_t earliest) {
   Text day(dayFile);
   Text logText(log);
   std::string opening(kOpening, '\0');
@@ -84,9 +85,11 @@ std::optional<LogPlacement> FindLogInDayFile(const NamedFile& dayFile, const Nam
   // block before to find an opening that runs over their border.
   const std::size_t keep = opening.size();
   std::string window(keep + 1 + kBlock, '\0');
-  std::size_t held = 0;   // bytes of window in use
-  uint64_t heldFrom = 0;  // the day file's offset of window[0]
-  uint64_t next = 0;      // the day file's offset of the next byte to read
+  // From the byte before `earliest`, which tells whether `earliest` starts a line.
+  const uint64_t start = earliest > 0 ? earliest - 1 : 0;
+  std::size_t held = 0;       // bytes of window in use
+  uint64_t heldFrom = start;  // the day file's offset of window[0]
+  uint64_t next = start;      // the day file's offset of the next byte to read
   for (;;) {
     const std::size_t got = day.Read(window.data() + held, kBlock, next);
     if (got == 0) {
@@ -94,7 +97,8 @@ std::optional<LogPlacement> FindLogInDayFile(const NamedFile& dayFile, const Nam
       for (std::size_t index = held > keep ? held - keep + 1 : 0; index < held; ++index) {
         const uint64_t at = heldFrom + index;
         const bool lineStart = at == 0 || (index > 0 && StartsLine(window[index - 1], opening[0]));
-        if (lineStart && window.compare(index, held - index, opening, 0, held - index) == 0) {
+        if (lineStart && at >= earliest &&
+            window.compare(index, held - index, opening, 0, held - index) == 0) {
           return PlacementAt(day, logText, at);
         }
       }
@@ -113,7 +117,7 @@ std::optional<LogPlacement> FindLogInDayFile(const NamedFile& dayFile, const Nam
       const bool tried = index + opening.size() <= firstNew;
       const uint64_t at = heldFrom + index;
       const bool lineStart = at == 0 || (index > 0 && StartsLine(window[index - 1], opening[0]));
-      if (!tried && lineStart) {
+      if (!tried && lineStart && at >= earliest) {
         if (std::optional<LogPlacement> placement = PlacementAt(day, logText, at)) {
           return placement;
         }
@@ -131,21 +135,28 @@ std::optional<LogPlacement> FindLogInDayFile(const NamedFile& dayFile, const Nam
 std::vector<ByteRange> CallsNoLogHolds(const NamedFile& dayFile,
                                        const std::vector<NamedFile>& logs) {
   std::vector<ByteRange> held;
+  uint64_t after = 0;  // where the log before ends
   for (const NamedFile& log : logs) {
-    if (std::optional<LogPlacement> placement = FindLogInDayFile(dayFile, log)) {
+    std::optional<LogPlacement> placement = FindLogInDayFile(dayFile, log, after);
+    if (!placement && after > 0) placement = FindLogInDayFile(dayFile, log);
+    if (placement) {
       held.push_back(placement->inDayFile);
+      after = std::max(after, placement->inDayFile.end);
     }
   }
   std::sort(held.begin(), held.end(),
             [](const ByteRange& a, const ByteRange& b) { return a.begin < b.begin; });
-  const uint64_t size = Text(dayFile).Size();
   std::vector<ByteRange> gaps;
   uint64_t at = 0;
   for (const ByteRange& range : held) {
     if (range.begin > at) gaps.push_back({at, range.begin});
     at = std::max(at, range.end);
   }
-  if (at < size) gaps.push_back({at, size});
+  // Where the logs hold the day file to its last byte, its text is not read once more.
+  if (at < platform::RegularFileSize(dayFile.path).value_or(0)) {
+    const uint64_t size = Text(dayFile).Size();
+    if (at < size) gaps.push_back({at, size});
+  }
 
   std::vector<ByteRange> calls;
   for (const ByteRange& gap : gaps) {

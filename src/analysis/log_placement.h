@@ -32,12 +32,16 @@ struct LogPlacement {
   bool whole = false;   // all of the log's text; otherwise the day file ends inside the log
 };
 
-// The first place, from the day file's start, where it holds the log's text; nothing when it
-// holds none of it (an empty log included). Text ends at the first end-of-text mark.
-std::optional<LogPlacement> FindLogInDayFile(const NamedFile& dayFile, const NamedFile& log);
+// The first place, from the offset `earliest` of the day file on, where it holds the log's text;
+// nothing when it holds none of it (an empty log included). Text ends at the first end-of-text
+// mark.
+std::optional<LogPlacement> FindLogInDayFile(const NamedFile& dayFile, const NamedFile& log,
+                                             uint64_t earliest = 0);
 
 // The stretches of the day file's text that hold a call-start line and that none of the logs
-// holds (calls of a log that is gone), in their order; empty when the logs hold all its calls.
+// (in the order they were joined, the oldest first) holds: calls of a log that is gone, in their
+// order; empty when the logs hold all its calls. Each log is looked for behind the one before,
+// so two logs alike are two places.
 std::vector<ByteRange> CallsNoLogHolds(const NamedFile& dayFile,
                                        const std::vector<NamedFile>& logs);
 

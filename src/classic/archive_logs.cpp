@@ -1,6 +1,8 @@
 #include "classic/archive_logs.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <new>
 #include <optional>
 #include <string>
@@ -10,12 +12,14 @@
 
 #include "analysis/call_dates.h"
 #include "analysis/call_keywords.h"
+#include "analysis/log_placement.h"
 #include "base/run_error.h"
 #include "base/text.h"
 #include "classic/file_numbers.h"
 #include "hostcfg/system_paths.h"
 #include "platform/dos_files.h"
 #include "platform/error_output.h"
+#include "platform/read_only_files.h"
 #include "platform/shell_operations.h"
 #include "session/identity.h"
 #include "session/shell_step.h"
@@ -37,6 +41,28 @@ std::optional<analysis::Date> LastCallOf(session::HostSession& session, const st
   } catch (const base::RunError&) {
     return std::nullopt;
   }
+}
+
+// The stretches of the day file that hold calls none of the logs going into it holds: those of
+// a log rotated away since it was archived, which the copy would drop. Read past the open trace,
+// as the copy reads. None when the day file is missing, empty or cannot be read: then the copy
+// goes as it always has.
+std::vector<std::pair<uint64_t, uint64_t>> CallsToKeep(session::HostSession& session,
+                                                       const std::string& dayFile,
+                                                       const std::vector<std::string>& logs) {
+  std::vector<std::pair<uint64_t, uint64_t>> kept;
+  try {
+    const std::filesystem::path path = session.files().ResolvePath(dayFile);
+    if (platform::RegularFileSize(path).value_or(0) == 0) return kept;
+    std::vector<analysis::NamedFile> sources;
+    for (const std::string& log : logs) sources.push_back({session.files().ResolvePath(log), log});
+    for (const analysis::ByteRange& range : analysis::CallsNoLogHolds({path, dayFile}, sources)) {
+      kept.emplace_back(range.begin, range.end);
+    }
+  } catch (const base::RunError&) {
+    kept.clear();
+  }
+  return kept;
 }
 
 }  // namespace
@@ -87,12 +113,16 @@ std::vector<ArchivedLog> ArchiveLogs(session::HostSession& session,
   }
   for (auto& [dayFile, logs] : days) {
     const std::string destination = dataDir + "\\" + dayFile;
-    if (logs.size() == 1) {
+    // Several logs may have begun that day: all go into its day file, the oldest first, behind
+    // the calls of those that are gone.
+    std::reverse(logs.begin(), logs.end());
+    std::vector<std::pair<uint64_t, uint64_t>> kept = CallsToKeep(session, destination, logs);
+    if (logs.size() == 1 && kept.empty()) {
       session::RunShell(session, platform::CopyBetween(session.files(), logs.front(), destination));
     } else {
-      // Several logs began that day: all go into its day file, the oldest first.
-      std::reverse(logs.begin(), logs.end());
-      session::RunShell(session, platform::JoinBetween(session.files(), logs, destination));
+      platform::FileJoin join = platform::JoinBetween(session.files(), logs, destination);
+      join.keptOfDestination = std::move(kept);
+      session::RunShell(session, join);
     }
   }
   return archived;

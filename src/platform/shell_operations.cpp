@@ -234,6 +234,23 @@ std::optional<CopyFailure> CopyText(int from, int to, std::optional<char>& last)
   }
 }
 
+// Copies the bytes [begin, end) of `from`; `last` is the last byte written, if any.
+std::optional<CopyFailure> CopyStretch(int from, uint64_t begin, uint64_t end, int to,
+                                       std::optional<char>& last) {
+  std::vector<char> buffer(kBlockSize);
+  for (uint64_t at = begin; at < end;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(kBlockSize, end - at));
+    const int64_t got = sys::ReadAt(from, buffer.data(), want, static_cast<int64_t>(at));
+    if (got == 0) return std::nullopt;  // shorter than it was: what is there is kept
+    if (got < 0) return CopyFailure{"Read fault", Reason(errno)};
+    const auto count = static_cast<std::size_t>(got);
+    if (std::optional<CopyFailure> failure = WriteAll(to, buffer.data(), count)) return failure;
+    last = buffer[count - 1];
+    at += count;
+  }
+  return std::nullopt;
+}
+
 std::optional<CopyFailure> JoinResolved(const FileJoin& join) {
   std::vector<OwnedDescriptor> inputs(join.from.size());
   int64_t total = 0;
@@ -246,14 +263,33 @@ std::optional<CopyFailure> JoinResolved(const FileJoin& join) {
     }
     total += size + 2;
   }
+  OwnedDescriptor old;
+  if (!join.keptOfDestination.empty()) {
+    int64_t size = 0;
+    if (std::optional<CopyFailure> failure =
+            OpenSource(join.destinationName, join.to, old, size, permissions)) {
+      return failure;
+    }
+    for (const auto& [begin, end] : join.keptOfDestination) {
+      total += static_cast<int64_t>(end - begin) + 2;
+    }
+  }
   return Replace(join.to, total, permissions, [&](int out) -> std::optional<CopyFailure> {
     std::optional<char> last;
-    for (OwnedDescriptor& in : inputs) {
-      // Each source on a fresh line.
-      if (last && *last != '\r' && *last != '\n') {
-        if (std::optional<CopyFailure> failure = WriteAll(out, "\r\n", 2)) return failure;
-        last = '\n';
+    // Each part on a fresh line.
+    auto freshLine = [&]() -> std::optional<CopyFailure> {
+      if (!last || *last == '\r' || *last == '\n') return std::nullopt;
+      last = '\n';
+      return WriteAll(out, "\r\n", 2);
+    };
+    for (const auto& [begin, end] : join.keptOfDestination) {
+      if (std::optional<CopyFailure> failure = freshLine()) return failure;
+      if (std::optional<CopyFailure> failure = CopyStretch(old.get(), begin, end, out, last)) {
+        return failure;
       }
+    }
+    for (OwnedDescriptor& in : inputs) {
+      if (std::optional<CopyFailure> failure = freshLine()) return failure;
       if (std::optional<CopyFailure> failure = CopyText(in.get(), out, last)) return failure;
     }
     return std::nullopt;

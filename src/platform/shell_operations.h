@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -60,6 +61,9 @@ struct FileJoin {
   std::string destinationName;
   bool shown = false;
   std::optional<FileCopy::Unresolved> unresolved;
+  // Stretches [first, second) of the destination's present bytes that go in ahead of the
+  // sources, each on a fresh line: what it holds that no source holds any more.
+  std::vector<std::pair<uint64_t, uint64_t>> keptOfDestination;
 };
 
 FileJoin JoinBetween(DosFileSystem& files, const std::vector<std::string>& sources,

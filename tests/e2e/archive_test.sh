@@ -51,6 +51,27 @@ run_at "1993-01-02 12:00:00" "$main" NETWORKID=1
 check "previous year: netlog92.364 written" cmp -s "$data/netlog92.364" "$data/network.log"
 check "previous year: not reported" [ "$(grep -c $'^\xba  30\xb3' "$main/tresk.txt")" -eq 0 ]
 
+# The calls a day file holds of a log rotated away since stay in it, ahead of the logs that go
+# into it now; on the next run it is the same.
+main=$(make_host rotated-away)
+data="$main/DATA"
+call 12-20-2026 10 >"$data/netlog26.353"  # of a log that is gone
+node=20
+for log in netlog.3 netlog.2 netlog.1 network.log; do
+  node=$((node + 1))
+  call 12-20-2026 "$node" >"$data/$log"
+done
+{ call 12-20-2026 10; cat "$data/netlog.3" "$data/netlog.2" "$data/netlog.1" "$data/network.log"; } \
+  >"$WORK/rotated-away.expected"
+run_at "2026-12-22 09:30:00" "$main" NETWORKID=1
+check "rotated away: status 0 (was $status)" [ "$status" -eq 0 ]
+check "rotated away: the day file keeps its call, then holds the four logs" \
+  cmp -s "$data/netlog26.353" "$WORK/rotated-away.expected"
+check "rotated away: its node is reported" grep -q $'^\xba  10\xb3' "$main/tresk.txt"
+run_at "2026-12-22 09:30:00" "$main" NETWORKID=1
+check "rotated away: the next run leaves the day file as it was" \
+  cmp -s "$data/netlog26.353" "$WORK/rotated-away.expected"
+
 # A day file that a copy cannot replace keeps its old content; the failure is reported.
 main=$(make_host copy-fails)
 data="$main/DATA"
