@@ -92,7 +92,7 @@ check "appending: the runs overlapped the writer ($runs runs)" [ "$runs" -ge 1 ]
 main=$(make_host killed)
 data="$main/DATA"
 calls 12 300000 0 >"$data/network.log"  # some 50 MB
-calls 5 1 >"$data/netlog93.076"
+calls 12 1 0 >"$data/netlog93.076"  # the copy an earlier run took of the log's start
 cp "$data/netlog93.076" "$WORK/old-day-file"
 before=$(host_files "$WORK/killed")
 outcomes=""
