@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
   // would take its place.
   if (!tresk::platform::GuardStandardDescriptors()) return 1;
   tresk::platform::IgnoreWriteSignals();
+  tresk::platform::ShareAllocatorAmongThreads();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   // The word "report" first, in any letter case as the classic words are, chooses the report
   // mode; every other command line is a classic run's.

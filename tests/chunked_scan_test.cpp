@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <bit>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "analysis/call_facts.h"
 #include "analysis/call_record.h"
+#include "analysis/day_scan.h"
 #include "analysis/node_table.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
@@ -132,7 +137,7 @@ TEST(ChunkedScanTest, GivesTheTableOfOneReader) {
     // call follows it.
     if (seed % 3 == 0) text.insert(0, " 331  Remote @9\r\n 12   RING\r\n");
     WriteFile(path, text);
-    const platform::DosFile file = files.Open("C:\\NETLOG26.355", {platform::OpenMode::Input}, 2);
+    platform::DosFile file = files.Open("C:\\NETLOG26.355", {platform::OpenMode::Input}, 2);
     const analysis::NodeTableRows expected = ReadWhole(file);
     ASSERT_GT(expected.nodeCount(), 0u) << seed;
     // Tiny chunks start a worker's reading at nearly every byte; tiny read blocks cut every
@@ -175,7 +180,7 @@ TEST(ChunkedScanTest, AFileWithoutCallStartsAndASmallFile) {
   WriteFile(path, "11:11 Remote @12\r\n 331  RING\r\n11:11 Connect Time 30\r\n11:11 Send OK\r\n");
   platform::DosFileSystem files;
   files.MapDrive('C', dir.path());
-  const platform::DosFile file = files.Open("C:\\NETLOG26.355", {platform::OpenMode::Input}, 2);
+  platform::DosFile file = files.Open("C:\\NETLOG26.355", {platform::OpenMode::Input}, 2);
   const analysis::NodeTableRows expected = ReadWhole(file);
   ASSERT_EQ(expected.nodeCount(), 1u);
   analysis::NodeTableRows table;
@@ -187,6 +192,78 @@ TEST(ChunkedScanTest, AFileWithoutCallStartsAndASmallFile) {
       analysis::ScanDayFileInChunks(file, untouched, analysis::ChunkPlan{1 << 20, 2, 4096}));
   EXPECT_FALSE(analysis::ScanDayFileInChunks(file, untouched, analysis::ChunkPlan{4, 0, 4096}));
   EXPECT_EQ(untouched.nodeCount(), 0u);
+}
+
+// A day file scanned by workers that run out of descriptors or memory: the first `opens`
+// readers a worker asks for open, the rest do not (as with "Too many open files"), and the
+// holder of the chunk numbered `noMemoryAt` cannot be had. The rest of the file is then left to
+// one reader, through a descriptor of its own or the file's own.
+class StarvedDayScan : public analysis::ChunkedScan {
+ public:
+  StarvedDayScan(platform::DosFile& file, analysis::NodeTableRows& table, int opens, int noMemoryAt)
+      : file_(file), table_(table), name_(file.name()), opens_(opens), noMemoryAt_(noMemoryAt) {}
+  const std::string& dosName() const override { return name_; }
+  uint64_t length() const override { return static_cast<uint64_t>(file_.Length()); }
+  platform::TextFileLines LinesFrom(uint64_t offset, std::size_t blockSize) const override {
+    if (opens_-- <= 0) return platform::TextFileLines("no such file here", 0, blockSize);
+    return file_.LinesFrom(offset, blockSize);
+  }
+  platform::LineReader& OwnLines() override { return file_.TextInput(); }
+  std::unique_ptr<analysis::ChunkRecords> NewChunk() const override {
+    if (chunks_++ == noMemoryAt_) throw std::bad_alloc();
+    return std::make_unique<Facts>(table_);
+  }
+  void FoldRest(platform::LineReader& lines) override {
+    analysis::FoldDayFileLines(lines, name_, table_);
+  }
+
+ private:
+  struct Facts : analysis::ChunkRecords {
+    explicit Facts(analysis::NodeTableRows& into) : table(into) {}
+    void Add(std::string_view record, const analysis::RecordKeys& keys, std::string_view) override {
+      facts.push_back(analysis::ReadCallFacts(record, keys));
+    }
+    std::size_t size() const override { return facts.size(); }
+    void Fold() override {
+      for (const analysis::CallFacts& call : facts) analysis::AddCallFacts(table, call);
+    }
+    analysis::NodeTableRows& table;
+    std::vector<analysis::CallFacts> facts;
+  };
+  platform::DosFile& file_;
+  analysis::NodeTableRows& table_;
+  const std::string name_;
+  mutable std::atomic<int> opens_;
+  mutable std::atomic<int> chunks_{0};
+  const int noMemoryAt_;
+};
+
+TEST(ChunkedScanTest, WorkersWithoutDescriptorsOrMemoryLeaveTheRestToOneReader) {
+  TempDir dir;
+  WriteFile(dir / "NETLOG26.355", DayText(5, 400));
+  platform::DosFileSystem files;
+  files.MapDrive('C', dir.path());
+  struct Case {
+    int opens;
+    int noMemoryAt;
+  };
+  // None opens, so the file's own reader reads it all; some open, then the file's own reader
+  // is moved on to the first record not folded; a worker's chunk finds no memory, and the one
+  // reader opens a descriptor of its own.
+  const Case cases[] = {{0, -1}, {1, -1}, {3, -1}, {9, -1}, {1000, 0}, {1000, 4}, {5, 2}};
+  for (const Case& c : cases) {
+    for (unsigned workers : {1u, 4u}) {
+      platform::DosFile file = files.Open("C:\\NETLOG26.355", {platform::OpenMode::Input}, 2);
+      const analysis::NodeTableRows expected = ReadWhole(file);
+      ASSERT_GT(expected.nodeCount(), 0u);
+      analysis::NodeTableRows table;
+      StarvedDayScan scan(file, table, c.opens, c.noMemoryAt);
+      analysis::ChunkPlan plan{300, workers, 64};
+      ASSERT_TRUE(analysis::ScanInChunks(scan, plan));
+      EXPECT_EQ(Differences(table, expected), "") << c.opens << " opens, no memory at chunk "
+                                                  << c.noMemoryAt << ", " << workers << " workers";
+    }
+  }
 }
 
 }  // namespace

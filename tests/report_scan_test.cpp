@@ -84,11 +84,11 @@ class ReportScanTest : public ::testing::Test {
   }
 
   ReportResults Report(Date today, Period period, FoldOptions options = {},
-                       unsigned readers = ReadingThreads()) {
+                       const ScanPlan& plan = MachineScanPlan()) {
     options.period = period;
     platform::DosFileSystem files;
     const HostSources sources = FindHostSources(files, main().string(), today, period);
-    return ScanHost(main().string(), sources, options, readers);
+    return ScanHost(main().string(), sources, options, plan);
   }
 
   testing::TempDir dir_;
@@ -391,7 +391,7 @@ TEST_F(ReportScanTest, TheLatestCallGivesThePacketFigure) {
 }
 
 TEST_F(ReportScanTest, ReadersBesideTheFoldGiveTheResultsOfOneReader) {
-  // Many small files, shared among readers, and one too large to hold, read by the fold.
+  // Many small files, shared among readers, and one too large to hold, shared out in chunks.
   std::mt19937 random(7);
   for (int day = 330; day <= 356; ++day) {
     const Date date{std::chrono::sys_days{D("2026-01-01")} + std::chrono::days{day}};
@@ -413,14 +413,26 @@ TEST_F(ReportScanTest, ReadersBesideTheFoldGiveTheResultsOfOneReader) {
   FoldOptions perNode;
   perNode.nodes = {3, 7};
   perNode.daysByNode = true;
+  // Readers of whole files beside the fold, and files shared out in chunks as the classic scan
+  // does: chunks of every size down to a few bytes, with the small files too.
+  ScanPlan chunked = MachineScanPlan(2);
+  chunked.largestWholeFile = 2000;
+  chunked.chunks = analysis::ChunkPlan{4096, 4, 64, 1 << 20, 2 << 20, 1 << 16, 7};
+  ScanPlan allChunked = MachineScanPlan(0);
+  allChunked.largestWholeFile = 0;
+  allChunked.chunks = analysis::ChunkPlan{1000, 3, 4096};
   for (const FoldOptions& options : {FoldOptions{}, perNode}) {
-    const ReportResults one = Report(D("2026-12-22"), period, options, 0);
-    const ReportResults shared = Report(D("2026-12-22"), period, options, 3);
-    for (const char* view : {"nodes", "failures", "days", "hours"}) {
-      ViewRequest request;
-      request.view = view;
-      request.nodes = options.nodes;
-      EXPECT_EQ(WriteJson(one, request, {}), WriteJson(shared, request, {})) << view;
+    const ReportResults one = Report(D("2026-12-22"), period, options, MachineScanPlan(0));
+    for (const ScanPlan& plan : {MachineScanPlan(3), chunked, allChunked}) {
+      const ReportResults shared = Report(D("2026-12-22"), period, options, plan);
+      for (const char* view : {"nodes", "failures", "days", "hours"}) {
+        ViewRequest request;
+        request.view = view;
+        request.nodes = options.nodes;
+        EXPECT_EQ(WriteJson(one, request, {}), WriteJson(shared, request, {}))
+            << view << ", " << plan.readers << " readers, files above " << plan.largestWholeFile
+            << " in chunks of " << plan.chunks.chunkSize;
+      }
     }
     if (options.nodes.empty()) {
       EXPECT_GT(one.totals.calls, 45000);

@@ -1,21 +1,17 @@
 #include "analysis/chunked_scan.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <exception>
 #include <limits>
-#include <mutex>
+#include <new>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "analysis/call_record.h"
 #include "analysis/day_scan.h"
+#include "base/ordered_pool.h"
 #include "base/run_error.h"
-#include "platform/line_reader.h"
 #include "platform/processor_cores.h"
 
 namespace tresk::analysis {
@@ -26,14 +22,13 @@ constexpr uint64_t kEndOfFile = std::numeric_limits<uint64_t>::max();
 
 // What a worker made of one chunk.
 struct ChunkResult {
-  bool ready = false;
-  std::vector<CallFacts> facts;  // of the records that begin in the chunk, in file order
-  bool endOfText = false;        // the text ended (Ctrl-Z) where the worker stopped
-  bool gaveUp = false;           // a line, record or chunk too large for a worker (ChunkPlan)
+  std::unique_ptr<ChunkRecords> records;  // of the records that begin in the chunk
+  bool endOfText = false;                 // the text ended (Ctrl-Z) where the worker stopped
+  // Left to one reader: a line, record or chunk too large for a worker (ChunkPlan), or no
+  // descriptor or memory for a worker's reader.
+  bool gaveUp = false;
   bool ownsRecords = false;      // a record began in the chunk
   uint64_t resume = kEndOfFile;  // where the next chunk's first record begins, if it owns one
-  std::string readFailure;       // the reader's failure, for a RunError naming the file
-  std::exception_ptr error;      // any other failure
 };
 
 // The records that begin in [begin, end) of the file. A chunk after the first starts reading one
@@ -42,65 +37,87 @@ struct ChunkResult {
 // of a later chunk belong to the record before it. The first line at or after `end` that opens
 // a record is still given to the assembler, which then hands over the record before it by the
 // rules at a new call; the record it opens is the next chunk's.
-void ReadChunk(const platform::DosFile& file, uint64_t begin, uint64_t end, const ChunkPlan& plan,
-               ChunkResult& result) {
-  platform::TextFileLines lines = file.LinesFrom(begin > 0 ? begin - 1 : 0, plan.lineBlock);
-  if (!lines.opened()) {
-    result.readFailure = "Device I/O error";
-    return;
-  }
-  platform::LineReader& reader = lines.lines();
-  reader.LimitLines(plan.maxLine);
-  CallRecordAssembler assembler(
-      CallRecordAssembler::KeyedReceiver([&](std::string_view record, const RecordKeys& keys) {
-        result.facts.push_back(ReadCallFacts(record, keys));
-      }));
-  // The end of the text, or a line too long to read here.
-  auto stopped = [&] {
-    result.gaveUp = reader.LineTooLong();
-    result.endOfText = reader.SawEndOfText();
-  };
-  std::string_view line;
+ChunkResult ReadChunk(const ChunkedScan& scan, uint64_t begin, uint64_t end,
+                      const ChunkPlan& plan) {
+  ChunkResult result;
   try {
-    bool seeking = begin > 0;  // no record of this chunk begun yet
-    if (seeking && !reader.Next(line)) return stopped();
-    for (;;) {
-      const uint64_t start = reader.Position();
-      // Lines after the chunk that come before its first record belong to an earlier chunk's.
-      if (seeking && start >= end) return;
-      if (!reader.Next(line)) {
-        if (!seeking && !reader.LineTooLong()) assembler.Finish();
-        return stopped();
-      }
-      // Whether the line opens a record matters only around the chunk's ends.
-      const bool opens = (seeking || start >= end) && OpensCallRecord(line);
-      if (start >= end && opens) {
-        assembler.AddReaderLine(line);
-        result.resume = start;
-        return;
-      }
-      if (seeking) {
-        if (!opens) continue;
-        seeking = false;
-        result.ownsRecords = true;
-      }
-      assembler.AddReaderLine(line);
-      if (assembler.record().size() > plan.maxRecord || result.facts.size() > plan.maxCalls) {
-        result.gaveUp = true;
-        return;
-      }
+    platform::TextFileLines lines = scan.LinesFrom(begin > 0 ? begin - 1 : 0, plan.lineBlock);
+    if (!lines.opened()) {
+      result.gaveUp = true;  // no descriptor to be had: one reader goes on with the file's own
+      return result;
     }
-  } catch (const base::RunError& failure) {
-    result.readFailure = failure.failure();
+    result.records = scan.NewChunk();
+    ChunkRecords& records = *result.records;
+    platform::LineReader& reader = lines.lines();
+    reader.LimitLines(plan.maxLine);
+    const CallRecordAssembler* assembly = nullptr;
+    CallRecordAssembler assembler(
+        CallRecordAssembler::KeyedReceiver([&](std::string_view record, const RecordKeys& keys) {
+          records.Add(record, keys, assembly->droppedColumns());
+        }));
+    assembly = &assembler;
+    // The end of the text, or a line too long to read here.
+    auto stopped = [&] {
+      result.gaveUp = reader.LineTooLong();
+      result.endOfText = reader.SawEndOfText();
+      return std::move(result);
+    };
+    std::string_view line;
+    try {
+      bool seeking = begin > 0;  // no record of this chunk begun yet
+      if (seeking && !reader.Next(line)) return stopped();
+      for (;;) {
+        const uint64_t start = reader.Position();
+        // Lines after the chunk that come before its first record belong to an earlier chunk's.
+        if (seeking && start >= end) return result;
+        if (!reader.Next(line)) {
+          if (!seeking && !reader.LineTooLong()) assembler.Finish();
+          return stopped();
+        }
+        // Whether the line opens a record matters only around the chunk's ends.
+        const bool opens = (seeking || start >= end) && OpensCallRecord(line);
+        if (start >= end && opens) {
+          assembler.AddReaderLine(line);
+          result.resume = start;
+          return result;
+        }
+        if (seeking) {
+          if (!opens) continue;
+          seeking = false;
+          result.ownsRecords = true;
+        }
+        assembler.AddReaderLine(line);
+        if (assembler.record().size() > plan.maxRecord || records.size() > plan.maxCalls) {
+          result.gaveUp = true;
+          return result;
+        }
+      }
+    } catch (const base::RunError& failure) {
+      throw base::RunError(failure.failure(), scan.dosName());
+    }
+  } catch (const std::bad_alloc&) {
+    // No memory for this worker: the one reader that takes over needs less than all of them.
+    ChunkResult left;
+    left.gaveUp = true;
+    return left;
   }
 }
 
 // The rest of the file from `offset` on, where a record begins (or the file does), read by one
-// reader.
-void ReadRest(const platform::DosFile& file, uint64_t offset, NodeTableRows& table) {
-  platform::TextFileLines lines = file.LinesFrom(offset);
-  if (!lines.opened()) throw base::RunError("Device I/O error", file.name());
-  FoldDayFileLines(lines.lines(), file.name(), table);
+// reader: a reader of its own, or, when no descriptor is to be had, the file's own reader moved
+// on to the offset.
+void FoldRest(ChunkedScan& scan, uint64_t offset) {
+  platform::TextFileLines lines = scan.LinesFrom(offset, platform::LineReader::kBlockSize);
+  if (lines.opened()) return scan.FoldRest(lines.lines());
+  platform::LineReader& own = scan.OwnLines();
+  std::string_view line;
+  try {
+    while (own.Position() < offset && own.Next(line)) {
+    }
+  } catch (const base::RunError& failure) {
+    throw base::RunError(failure.failure(), scan.dosName());
+  }
+  scan.FoldRest(own);
 }
 
 // Where the chunks of a file of `length` bytes begin: whole chunks while there is much left,
@@ -116,93 +133,47 @@ std::vector<uint64_t> ChunkStarts(uint64_t length, const ChunkPlan& plan) {
   return starts;
 }
 
-// The workers of one file and the chunks they share out, stopped and joined on leaving.
-class ChunkWorkers {
+// The calls of a chunk as the node table takes them.
+class DayChunkFacts : public ChunkRecords {
  public:
-  ChunkWorkers(const platform::DosFile& file, uint64_t length, const ChunkPlan& plan)
-      : file_(file),
-        plan_(plan),
-        starts_(ChunkStarts(length, plan)),
-        results_(starts_.size()),
-        window_(static_cast<std::size_t>(plan.workers) + 1) {
-    // No more threads than chunks: a file of a few chunks starts only those.
-    const std::size_t workers = std::min<std::size_t>(plan.workers, results_.size());
-    try {
-      for (std::size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
-    } catch (...) {
-      Stop();  // a thread could not be started: the ones that were go
-      throw;
-    }
+  explicit DayChunkFacts(NodeTableRows& table) : table_(table) {}
+  void Add(std::string_view record, const RecordKeys& keys, std::string_view) override {
+    facts_.push_back(ReadCallFacts(record, keys));
   }
-  ~ChunkWorkers() { Stop(); }
-  ChunkWorkers(const ChunkWorkers&) = delete;
-  ChunkWorkers& operator=(const ChunkWorkers&) = delete;
-
-  std::size_t chunks() const { return results_.size(); }
-
-  // Waits for chunk `index` and takes its result; later chunks may then be started.
-  ChunkResult Take(std::size_t index) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return results_[index].ready; });
-    ChunkResult result = std::move(results_[index]);
-    results_[index] = ChunkResult{};
-    taken_ = index + 1;
-    lock.unlock();
-    changed_.notify_all();
-    return result;
+  std::size_t size() const override { return facts_.size(); }
+  void Fold() override {
+    for (const CallFacts& facts : facts_) AddCallFacts(table_, facts);
   }
 
  private:
-  void Stop() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-    }
-    changed_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
-    threads_.clear();
-  }
+  NodeTableRows& table_;
+  std::vector<CallFacts> facts_;
+};
 
-  void Work() {
-    for (;;) {
-      std::size_t index;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] {
-          return stopping_ || next_ >= results_.size() || next_ < taken_ + window_;
-        });
-        if (stopping_ || next_ >= results_.size()) return;
-        index = next_++;
-      }
-      ChunkResult result;
-      const uint64_t begin = starts_[index];
-      const uint64_t end =
-          index + 1 == results_.size() ? std::numeric_limits<uint64_t>::max() : starts_[index + 1];
-      try {
-        ReadChunk(file_, begin, end, plan_, result);
-      } catch (...) {
-        result.error = std::current_exception();
-      }
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        result.ready = true;
-        results_[index] = std::move(result);
-      }
-      changed_.notify_all();
-    }
+// An open day file scanned into the node table.
+class DayFileScan : public ChunkedScan {
+ public:
+  DayFileScan(platform::DosFile& file, NodeTableRows& table)
+      : file_(file),
+        table_(table),
+        name_(file.name()),
+        length_(static_cast<uint64_t>(file.Length())) {}
+  const std::string& dosName() const override { return name_; }
+  uint64_t length() const override { return length_; }
+  platform::TextFileLines LinesFrom(uint64_t offset, std::size_t blockSize) const override {
+    return file_.LinesFrom(offset, blockSize);
   }
+  platform::LineReader& OwnLines() override { return file_.TextInput(); }
+  std::unique_ptr<ChunkRecords> NewChunk() const override {
+    return std::make_unique<DayChunkFacts>(table_);
+  }
+  void FoldRest(platform::LineReader& lines) override { FoldDayFileLines(lines, name_, table_); }
 
-  const platform::DosFile& file_;
-  const ChunkPlan plan_;
-  const std::vector<uint64_t> starts_;  // where each chunk begins
-  std::vector<ChunkResult> results_;
-  const std::size_t window_;  // chunks that may be read ahead of the one taken last
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::size_t next_ = 0;   // the next chunk a worker takes
-  std::size_t taken_ = 0;  // chunks taken so far
-  bool stopping_ = false;
-  std::vector<std::thread> threads_;
+ private:
+  platform::DosFile& file_;
+  NodeTableRows& table_;
+  const std::string name_;  // read once: the workers do not reach into the open table
+  const uint64_t length_;
 };
 
 }  // namespace
@@ -218,32 +189,38 @@ ChunkPlan ChunkPlanFor(unsigned cores) {
   return plan;
 }
 
-bool ScanDayFileInChunks(const platform::DosFile& file, NodeTableRows& table,
-                         const ChunkPlan& plan) {
-  const auto length = static_cast<uint64_t>(file.Length());
+bool ScanInChunks(ChunkedScan& scan, const ChunkPlan& plan) {
+  const uint64_t length = scan.length();
   if (plan.workers == 0 || plan.chunkSize == 0 || length < 2 * plan.chunkSize) return false;
-  std::optional<ChunkWorkers> workers;
-  try {
-    workers.emplace(file, length, plan);
-  } catch (const std::system_error&) {
-    return false;  // no threads to be had: the file is read by one reader
-  }
-  uint64_t resume = 0;  // where the records not yet folded in begin
-  for (std::size_t index = 0; index < workers->chunks(); ++index) {
+  const std::vector<uint64_t> starts = ChunkStarts(length, plan);
+  std::optional<base::OrderedPool<ChunkResult>> workers;
+  workers.emplace(starts.size(), plan.workers, static_cast<std::size_t>(plan.workers) + 1,
+                  [&](std::size_t index) {
+                    const uint64_t end =
+                        index + 1 == starts.size() ? kEndOfFile : starts[index + 1];
+                    return ReadChunk(scan, starts[index], end, plan);
+                  });
+  if (workers->threads() == 0) return false;  // no threads to be had: one reader reads it all
+  uint64_t resume = 0;                        // where the records not yet folded in begin
+  for (std::size_t index = 0; index < starts.size(); ++index) {
     ChunkResult result = workers->Take(index);
     if (result.gaveUp) {
-      // One reader takes over from the first record not folded in.
+      // One reader takes over from the first record not folded in, once the workers (and
+      // their descriptors and memory) are gone.
       workers.reset();
-      if (resume != kEndOfFile) ReadRest(file, resume, table);
+      if (resume != kEndOfFile) FoldRest(scan, resume);
       return true;
     }
-    for (const CallFacts& facts : result.facts) AddCallFacts(table, facts);
-    if (result.error) std::rethrow_exception(result.error);
-    if (!result.readFailure.empty()) throw base::RunError(result.readFailure, file.name());
+    result.records->Fold();
     if (result.endOfText) break;  // nothing after the mark is text
     if (index == 0 || result.ownsRecords) resume = result.resume;
   }
   return true;
+}
+
+bool ScanDayFileInChunks(platform::DosFile& file, NodeTableRows& table, const ChunkPlan& plan) {
+  DayFileScan scan(file, table);
+  return ScanInChunks(scan, plan);
 }
 
 }  // namespace tresk::analysis

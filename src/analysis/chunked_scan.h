@@ -1,24 +1,28 @@
 #pragma once
 // One day file read by several threads at once. The file is cut into chunks; a worker takes a
 // chunk, assembles the call records whose first line starts in it (reading on past the chunk's
-// end to finish the last one) and reads them into CallFacts. The calling thread folds the
-// chunks' facts into the table in file order, so the table is exactly the one a single reader
-// of the file builds.
+// end to finish the last one) and reads them into what the scan keeps of a call (CallFacts for
+// the node table, the views' calls in the report mode). The calling thread folds the chunks'
+// calls in file order, so the result is exactly the one a single reader of the file builds.
 //
 // Memory is bounded by the plan, whatever the file: each worker holds one read block (with its
 // map of line ends, 1/8 of its size), at most one line of maxLine bytes carried over the end of a
 // block, and one record of at most maxRecord + maxLine bytes; and at most workers + 1 chunks'
-// facts wait to be folded, at most maxCalls each (CallFacts are 56 bytes). A worker that would
-// need more leaves the rest of the file to one reader, which holds one block and the longest
-// record. With the machine's plan that is about 4.3 MiB per worker and 3.5 MiB per chunk in the
-// worst case, a few hundred KiB per worker on ordinary day files.
+// calls wait to be folded, at most maxCalls each (CallFacts and the views' calls are 56 bytes).
+// A worker that would need more leaves the rest of the file to one reader, which holds one block
+// and the longest record. With the machine's plan that is about 4.3 MiB per worker and 3.5 MiB per
+// chunk in the worst case, a few hundred KiB per worker on ordinary day files.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
 
+#include "analysis/call_keywords.h"
 #include "analysis/node_table.h"
 #include "platform/dos_files.h"
+#include "platform/line_reader.h"
 
 namespace tresk::analysis {
 
@@ -41,11 +45,47 @@ struct ChunkPlan {
 ChunkPlan MachineChunkPlan();
 ChunkPlan ChunkPlanFor(unsigned cores);
 
-// Scans the open day file into table, as FoldDayFileLines would, and gives true; gives false,
-// having done nothing, when the file is too small to share out or the plan has no workers. The
-// workers read through the open file (DosFile::LinesFrom). A failure to read the file is a
-// RunError naming it.
-bool ScanDayFileInChunks(const platform::DosFile& file, NodeTableRows& table,
-                         const ChunkPlan& plan);
+// What a scan makes of the records of one chunk: filled on the worker thread that read the
+// chunk, then folded by the calling thread, chunk after chunk in file order.
+class ChunkRecords {
+ public:
+  virtual ~ChunkRecords() = default;
+  // A record as the assembler hands it over, with the columns its call-start line dropped.
+  virtual void Add(std::string_view record, const RecordKeys& keys, std::string_view dropped) = 0;
+  // Records held (a chunk of more than ChunkPlan::maxCalls is left to one reader).
+  virtual std::size_t size() const = 0;
+  // Into the scan's results, on the calling thread.
+  virtual void Fold() = 0;
+};
+
+// One file shared out in chunks, and what is made of its records.
+class ChunkedScan {
+ public:
+  virtual ~ChunkedScan() = default;
+  // The file as its errors name it, and its length.
+  virtual const std::string& dosName() const = 0;
+  virtual uint64_t length() const = 0;
+  // A reader of the file of its own from an offset (not opened() when there is no descriptor
+  // to be had); called on the worker threads.
+  virtual platform::TextFileLines LinesFrom(uint64_t offset, std::size_t blockSize) const = 0;
+  // The file's own reader, at the start of the file: what the rest is read through when no
+  // other descriptor can be opened.
+  virtual platform::LineReader& OwnLines() = 0;
+  // An empty holder for the records of a chunk; called on the worker threads.
+  virtual std::unique_ptr<ChunkRecords> NewChunk() const = 0;
+  // The lines from a record's start to the end of the file, read by one reader on the calling
+  // thread and folded as a single reader of the whole file would.
+  virtual void FoldRest(platform::LineReader& lines) = 0;
+};
+
+// Scans the file as one reader would and gives true; gives false, having done nothing, when the
+// file is too small to share out or the plan has no workers. A chunk that a worker cannot read
+// (a line, record or chunk too large, no descriptor or no memory to be had) makes one reader
+// take the file over from the first record not yet folded, so the result is the same. A failure
+// to read the file is a RunError naming it.
+bool ScanInChunks(ChunkedScan& scan, const ChunkPlan& plan);
+
+// ScanInChunks of an open day file into table, as FoldDayFileLines would.
+bool ScanDayFileInChunks(platform::DosFile& file, NodeTableRows& table, const ChunkPlan& plan);
 
 }  // namespace tresk::analysis

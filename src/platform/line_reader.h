@@ -114,12 +114,15 @@ void ForEachLineBefore(LineReader& reader, std::string_view dosName, uint64_t un
   while (reader.Position() < until && NextLineOf(reader, dosName, line)) onLine(line);
 }
 
-class DosFile;
-
-// A second reader of an open file's text from an offset (DosFile::LinesFrom), with a
-// descriptor and a position of its own: for readers on other threads.
+// A reader of a file's text from an offset, with a descriptor and a position of its own: for
+// readers on other threads (DosFile::LinesFrom gives one of an open file). Opening touches
+// nothing shared; a file that cannot be opened gives a reader that is not opened().
 class TextFileLines {
  public:
+  TextFileLines(const std::filesystem::path& path, uint64_t offset,
+                std::size_t blockSize = LineReader::kBlockSize);
+  TextFileLines(TextFileLines&&) = default;
+  TextFileLines& operator=(TextFileLines&&) = delete;
   TextFileLines(const TextFileLines&) = delete;
   TextFileLines& operator=(const TextFileLines&) = delete;
 
@@ -127,9 +130,6 @@ class TextFileLines {
   LineReader& lines() { return *reader_; }
 
  private:
-  friend class DosFile;
-  TextFileLines(const std::filesystem::path& path, uint64_t offset, std::size_t blockSize);
-
   OwnedDescriptor fd_;
   std::unique_ptr<LineReader> reader_;
 };

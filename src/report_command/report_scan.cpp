@@ -1,30 +1,23 @@
 #include "report_command/report_scan.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <exception>
-#include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "analysis/call_record.h"
 #include "analysis/chunked_scan.h"
+#include "base/ordered_pool.h"
 #include "platform/read_only_files.h"
 
 namespace tresk::report_command {
 
 namespace {
 
-// A reader holds the calls of a whole file until they are folded: larger files are read by the
-// folding thread itself, so what is held stays a few megabytes.
-constexpr uint64_t kLargestSharedFile = 8 << 20;
-
-// Hands every call record of a file to onRecord, with the columns its call-start line dropped.
+// Hands every call record the reader gives to onRecord, with the columns its call-start line
+// dropped; with `before`, of the lines that start before that offset only.
 template <typename OnRecord>
-void ReadRecords(const SourceFile& file, OnRecord onRecord) {
-  platform::ReadOnlyTextFile text(file.path, file.dosName);
+void ReadRecords(platform::LineReader& lines, const std::string& dosName,
+                 std::optional<uint64_t> before, OnRecord onRecord) {
   const analysis::CallRecordAssembler* assembler = nullptr;
   analysis::CallRecordAssembler assembly(analysis::CallRecordAssembler::KeyedReceiver(
       [&](std::string_view record, const analysis::RecordKeys& keys) {
@@ -32,115 +25,103 @@ void ReadRecords(const SourceFile& file, OnRecord onRecord) {
       }));
   assembler = &assembly;
   const auto onLine = [&](std::string_view line) { assembly.AddReaderLine(line); };
-  if (file.before) {
-    platform::ForEachLineBefore(text.lines(), file.dosName, *file.before, onLine);
+  if (before) {
+    platform::ForEachLineBefore(lines, dosName, *before, onLine);
   } else {
-    platform::ForEachLineOf(text.lines(), file.dosName, onLine);
+    platform::ForEachLineOf(lines, dosName, onLine);
   }
   assembly.Finish();
 }
 
-void FoldFile(const SourceFile& file, ViewFold& fold) {
-  ReadRecords(file, [&](std::string_view record, const analysis::RecordKeys& keys,
-                        std::string_view dropped) { fold.AddRecord(record, keys, dropped); });
+void FoldLines(platform::LineReader& lines, const std::string& dosName,
+               std::optional<uint64_t> before, ViewFold& fold) {
+  ReadRecords(lines, dosName, before,
+              [&](std::string_view record, const analysis::RecordKeys& keys,
+                  std::string_view dropped) { fold.AddRecord(record, keys, dropped); });
 }
 
-// What a reader made of one file.
-struct FileCalls {
-  bool ready = false;
-  bool byFolder = false;  // too large to hold: the folding thread reads it
-  std::vector<CallItem> calls;
-  RecordCounts counts;
-  std::exception_ptr error;
-};
-
-// Reader threads that take the files in turn, a few ahead of the one being folded; stopped and
-// joined on leaving.
-class FileReaders {
+// The calls of some records as the views take them: read on a reader's thread, folded in file
+// order by the thread that folds.
+class CallsRead : public analysis::ChunkRecords {
  public:
-  FileReaders(const std::vector<SourceFile>& files, const ViewFold& fold, unsigned readers)
-      : files_(files), fold_(fold), results_(files.size()), window_(readers + 1) {
-    try {
-      for (unsigned i = 0; i < readers; ++i) threads_.emplace_back([this] { Work(); });
-    } catch (...) {
-      Stop();
-      throw;
+  CallsRead(const ViewFold& reading, ViewFold* folding) : reading_(&reading), folding_(folding) {}
+  void Add(std::string_view record, const analysis::RecordKeys& keys,
+           std::string_view dropped) override {
+    if (std::optional<CallItem> call = reading_->ReadRecord(record, keys, dropped, counts_)) {
+      calls_.push_back(*call);
     }
   }
-  ~FileReaders() { Stop(); }
-  FileReaders(const FileReaders&) = delete;
-  FileReaders& operator=(const FileReaders&) = delete;
-
-  FileCalls Take(std::size_t index) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return results_[index].ready; });
-    FileCalls calls = std::move(results_[index]);
-    results_[index] = FileCalls{};
-    taken_ = index + 1;
-    lock.unlock();
-    changed_.notify_all();
-    return calls;
+  std::size_t size() const override { return calls_.size(); }
+  void Fold() override { FoldInto(*folding_); }
+  void FoldInto(ViewFold& fold) const {
+    for (const CallItem& call : calls_) fold.Fold(call);
+    fold.AddCounts(counts_);
   }
 
  private:
-  void Stop() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-    }
-    changed_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
-    threads_.clear();
-  }
-
-  void Work() {
-    for (;;) {
-      std::size_t index;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] {
-          return stopping_ || next_ >= results_.size() || next_ < taken_ + window_;
-        });
-        if (stopping_ || next_ >= results_.size()) return;
-        index = next_++;
-      }
-      FileCalls result;
-      const SourceFile& file = files_[index];
-      if (platform::RegularFileSize(file.path).value_or(0) > kLargestSharedFile) {
-        result.byFolder = true;
-      } else {
-        try {
-          ReadRecords(file, [&](std::string_view record, const analysis::RecordKeys& keys,
-                                std::string_view dropped) {
-            if (std::optional<CallItem> call =
-                    fold_.ReadRecord(record, keys, dropped, result.counts)) {
-              result.calls.push_back(*call);
-            }
-          });
-        } catch (...) {
-          result.error = std::current_exception();
-        }
-      }
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        result.ready = true;
-        results_[index] = std::move(result);
-      }
-      changed_.notify_all();
-    }
-  }
-
-  const std::vector<SourceFile>& files_;
-  const ViewFold& fold_;
-  std::vector<FileCalls> results_;
-  const std::size_t window_;  // files that may be read ahead of the one folded last
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::size_t next_ = 0;
-  std::size_t taken_ = 0;
-  bool stopping_ = false;
-  std::vector<std::thread> threads_;
+  const ViewFold* reading_;
+  ViewFold* folding_;  // none for a whole file, which FoldInto folds
+  std::vector<CallItem> calls_;
+  RecordCounts counts_;
 };
+
+// A large file opened by the folding thread and shared out in chunks.
+class LargeFileScan : public analysis::ChunkedScan {
+ public:
+  LargeFileScan(const SourceFile& file, uint64_t length, ViewFold& fold)
+      : file_(file), text_(file.path, file.dosName), length_(length), fold_(fold) {}
+  const std::string& dosName() const override { return file_.dosName; }
+  uint64_t length() const override { return length_; }
+  platform::TextFileLines LinesFrom(uint64_t offset, std::size_t blockSize) const override {
+    return platform::TextFileLines(file_.path, offset, blockSize);
+  }
+  platform::LineReader& OwnLines() override { return text_.lines(); }
+  std::unique_ptr<analysis::ChunkRecords> NewChunk() const override {
+    return std::make_unique<CallsRead>(fold_, &fold_);
+  }
+  void FoldRest(platform::LineReader& lines) override {
+    FoldLines(lines, file_.dosName, std::nullopt, fold_);
+  }
+
+ private:
+  const SourceFile& file_;
+  platform::ReadOnlyTextFile text_;
+  const uint64_t length_;
+  ViewFold& fold_;
+};
+
+// One file, on the folding thread: a large one shared out in chunks, any other read alone.
+void FoldFile(const SourceFile& file, ViewFold& fold, const ScanPlan& plan) {
+  // A day file read only up to a log's text inside it is read alone.
+  const uint64_t length = platform::RegularFileSize(file.path).value_or(0);
+  if (length > plan.largestWholeFile && !file.before) {
+    LargeFileScan scan(file, length, fold);
+    if (!analysis::ScanInChunks(scan, plan.chunks)) {
+      FoldLines(scan.OwnLines(), file.dosName, std::nullopt, fold);
+    }
+    return;
+  }
+  platform::ReadOnlyTextFile text(file.path, file.dosName);
+  FoldLines(text.lines(), file.dosName, file.before, fold);
+}
+
+// What a reader made of one file: its calls, or nothing when the file is left to the folding
+// thread. A reader holds the calls of a whole file until they are folded, so it takes only
+// files of a few megabytes.
+struct FileCalls {
+  std::optional<CallsRead> calls;
+};
+
+FileCalls ReadFile(const SourceFile& file, const ViewFold& fold, uint64_t largestWholeFile) {
+  FileCalls read;
+  if (platform::RegularFileSize(file.path).value_or(0) > largestWholeFile) return read;
+  read.calls.emplace(fold, nullptr);
+  platform::ReadOnlyTextFile text(file.path, file.dosName);
+  ReadRecords(text.lines(), file.dosName, file.before,
+              [&](std::string_view record, const analysis::RecordKeys& keys,
+                  std::string_view dropped) { read.calls->Add(record, keys, dropped); });
+  return read;
+}
 
 }  // namespace
 
@@ -151,38 +132,39 @@ unsigned ReadingThreads() {
   return std::min(analysis::MachineChunkPlan().workers, kMostReaders);
 }
 
+ScanPlan MachineScanPlan(unsigned readers) {
+  ScanPlan plan;
+  plan.readers = readers;
+  if (readers > 0) plan.chunks = analysis::MachineChunkPlan();
+  return plan;
+}
+
 ReportResults ScanHost(const std::string& host, const HostSources& sources,
-                       const FoldOptions& options, unsigned readers) {
+                       const FoldOptions& options, const ScanPlan& plan) {
   ViewFold fold(options);
   ReportHeader header;
   header.host = host;
   header.period = options.period;
-  std::optional<FileReaders> shared;
-  if (readers > 0 && sources.files.size() > 1) {
-    try {
-      shared.emplace(sources.files, fold, readers);
-    } catch (const std::system_error&) {
-      // No threads to be had: the files are read here, one by one.
-    }
-  }
-  for (std::size_t i = 0; i < sources.files.size(); ++i) {
-    const SourceFile& file = sources.files[i];
-    fold.ReadingLog(file.isLog);
-    if (!shared) {
-      FoldFile(file, fold);
-    } else {
-      FileCalls calls = shared->Take(i);
-      if (calls.error) std::rethrow_exception(calls.error);
-      if (calls.byFolder) {
-        FoldFile(file, fold);
+  {
+    // Small files are read whole by the readers, a few ahead of the one being folded.
+    const unsigned threads = sources.files.size() > 1 ? plan.readers : 0;
+    base::OrderedPool<FileCalls> shared(
+        sources.files.size(), threads, threads + 1, [&](std::size_t i) {
+          return threads > 0 ? ReadFile(sources.files[i], fold, plan.largestWholeFile)
+                             : FileCalls{};
+        });
+    for (std::size_t i = 0; i < sources.files.size(); ++i) {
+      const SourceFile& file = sources.files[i];
+      FileCalls calls = shared.Take(i);
+      fold.ReadingLog(file.isLog);
+      if (calls.calls) {
+        calls.calls->FoldInto(fold);
       } else {
-        for (const CallItem& call : calls.calls) fold.Fold(call);
-        fold.AddCounts(calls.counts);
+        FoldFile(file, fold, plan);
       }
+      header.files.push_back(file.dosName);
     }
-    header.files.push_back(file.dosName);
   }
-  shared.reset();
 
   ReportResults results = fold.Finish(std::move(header));
   NoteDayFiles(results, sources);

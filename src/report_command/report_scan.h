@@ -2,8 +2,10 @@
 // Reads the host's files once, through the call-record assembly the classic scan uses, into the
 // results of every view.
 
+#include <cstdint>
 #include <string>
 
+#include "analysis/chunked_scan.h"
 #include "report_command/host_sources.h"
 #include "report_command/view_fold.h"
 #include "report_command/view_results.h"
@@ -14,12 +16,24 @@ namespace tresk::report_command {
 // day file among on this machine, up to four.
 unsigned ReadingThreads();
 
+// How the files are shared out among threads.
+struct ScanPlan {
+  // Threads that read whole files, a few ahead of the one being folded; none: every file is
+  // read by the folding thread.
+  unsigned readers = 0;
+  // A larger file is shared out in chunks as the classic scan does (when the chunk plan has
+  // workers), its calls folded in file order.
+  uint64_t largestWholeFile = 8 << 20;
+  analysis::ChunkPlan chunks;
+};
+// The plan for this machine with that many readers (none: no thread beside the folding one).
+ScanPlan MachineScanPlan(unsigned readers = ReadingThreads());
+
 // The files of `sources` in their order, folded by `options`; the header names the host as
-// `host` and lists what was read. With readers, files up to a few megabytes (a day's log) are
-// read by them, a few at a time; the calls are folded in file order all the same, so the
-// results are those of one reader.
+// `host` and lists what was read. However the files are shared out, the calls are folded in
+// file order, so the results are those of one reader.
 ReportResults ScanHost(const std::string& host, const HostSources& sources,
-                       const FoldOptions& options, unsigned readers = ReadingThreads());
+                       const FoldOptions& options, const ScanPlan& plan = MachineScanPlan());
 
 // Marks the days of the results that have a day file, and lists in the header those with
 // neither a day file nor a call, and those whose calls came from the current logs only.

@@ -262,6 +262,22 @@ check "descriptor limit: not taken for another directory" \
 check "descriptor limit: says so, with the limit" \
   grep -q 'Too many open files (this process may hold 6 at once' "$main/../err.txt"
 
+# Few descriptors: a day file large enough to be shared among worker threads, read with 12
+# descriptors allowed, when the workers cannot each open it: the run uses fewer of them and
+# writes the report of a run without the limit.
+main=$(make_host few-descriptors)
+calls 1 60000 7 >"$main/DATA/netlog93.077"  # some 10 MB
+run_at "$today" "$main" NETWORKID=1
+cp "$main/tresk.txt" "$WORK/report-without-limit"
+status=0
+(cd "$main" && ulimit -n 12 && exec faketime "$today" "$TRESK" NETWORKID=1) \
+  >"$main/../out.txt" 2>"$main/../err.txt" </dev/null || status=$?
+last_err="$main/../err.txt"
+check "few descriptors: status 0 (was $status)" [ "$status" -eq 0 ]
+check "few descriptors: the report of a run without the limit" \
+  cmp -s "$main/tresk.txt" "$WORK/report-without-limit"
+rm -rf "$WORK/few-descriptors"
+
 # Out of memory on one line of 3 GB (a sparse file, no line end): said with the file, status 1.
 # Skipped where the analyser cannot start under the limit at all (the sanitizers reserve more).
 memory_limit=1048576  # KiB

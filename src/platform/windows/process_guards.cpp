@@ -27,4 +27,7 @@ void IgnoreWriteSignals() {
   // write fails, which takes the program's normal path for a failed write.
 }
 
+// The Windows heap reserves no region per thread.
+void ShareAllocatorAmongThreads() {}
+
 }  // namespace tresk::platform
