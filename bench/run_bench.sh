@@ -15,8 +15,8 @@ Usage: bench/run_bench.sh [options]
   --network-log S     network.log for the archive copy (default 256M; env NETWORK_LOG_SIZE)
   --seed N            corpus seed (default 1993; env SEED)
   --quick             smoke run: 64M corpus, 32M/8M records, 32M lines and log, 3 rounds
-  --only LIST         comma list of parts to run: scan,workers,onecore,small,record,lines,
-                      archive,report,lookups (default all)
+  --only LIST         comma list of parts to run: scan,workers,onecore,reportlarge,small,
+                      record,lines,archive,report,lookups (default all)
   --lookups N         network slots and files in the data directory of the lookups part
                       (default 30000; env LOOKUPS)
   --small-runs N      runs of the demo host per timed round (default 200; env SMALL_RUNS)
@@ -38,7 +38,7 @@ NETWORK_LOG_SIZE=${NETWORK_LOG_SIZE:-256M}
 YEAR_SIZE=${YEAR_SIZE:-1G}
 SEED=${SEED:-1993}
 SMALL_RUNS=${SMALL_RUNS:-200}
-ONLY=scan,workers,onecore,small,record,lines,archive,report,lookups
+ONLY=scan,workers,onecore,reportlarge,small,record,lines,archive,report,lookups
 LOOKUPS=${LOOKUPS:-30000}
 TRESK=""
 BUILD_DIR="$SOURCE_DIR/build-release"
@@ -191,13 +191,14 @@ SUMMARY=$WORK/summary.txt
 : >"$SUMMARY"
 say() { echo "$*" | tee -a "$SUMMARY"; }
 
-echo "== $(nproc) cores, $(date '+%Y-%m-%d %H:%M'), $(grep -m1 'model name' /proc/cpuinfo 2>/dev/null | cut -d: -f2- | sed 's/^ *//')"
+commit=$(git -C "$SOURCE_DIR" rev-parse --short HEAD 2>/dev/null || echo "not a git checkout")
+say "== $(nproc) cores, $(date -u '+%Y-%m-%d %H:%M UTC'), $(grep -m1 'model name' /proc/cpuinfo 2>/dev/null | cut -d: -f2- | sed 's/^ *//'), commit $commit, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "== $TRESK; $(grep --version | head -1); work dir $WORK"
 
 # --- 1. full run against grep, rg and cat, on all cores ------------------------------------
 
 scan_root=$WORK/scan
-if wants scan || wants workers || wants onecore; then
+if wants scan || wants workers || wants onecore || wants reportlarge; then
   echo "== generating $BENCH_SIZE of day files"
   mapfile -t files < <(make_tree "$scan_root" --size "$BENCH_SIZE")
   bytes=$(bytes_of "${files[@]}")
@@ -235,7 +236,7 @@ if wants scan; then
   say "  cat    $(secs "$t_cat")  $(rate "$bytes" "$t_cat")"
   say "  tresk/grep $(ratio "$t_tresk" "$t_grep")   tresk/cat $(ratio "$t_tresk" "$t_cat") (goal: at most 2.5)"
   if [[ $have_rg -eq 1 ]]; then
-    say "  tresk/rg $(ratio "$t_tresk" "$t_rg") (goal: at most 0.7)"
+    say "  tresk/rg $(ratio "$t_tresk" "$t_rg") (goal: at most 0.35)"
   else
     say "  (rg is not installed: no tresk/rg)"
   fi
@@ -267,6 +268,7 @@ if wants workers; then
     [[ $n -eq 1 ]] && workers="none"
     say "$(printf '  %-5s  %-7s  %-9s  %-11s  %s' "$n" "$workers" "$(secs "$t")" "$(rate "$bytes" "$t")" "$(ratio "$t_one" "$t")")"
   done
+  say "  speed-up on ${#CPUS[@]} cores $(ratio "$t_one" "$(median "$WORK/workers-${#CPUS[@]}.times")") (goal: at least 10 on 15 cores)"
 fi
 
 # --- 3. one core: tresk against grep on the same core -------------------------------------
@@ -284,7 +286,29 @@ if wants onecore; then
   say "One core (taskset -c $core for both), $(mib "$bytes") MiB, median of $ROUNDS:"
   say "  tresk  $(secs "$t_tresk1")  $(rate "$bytes" "$t_tresk1")"
   say "  grep   $(secs "$t_grep1")  $(rate "$bytes" "$t_grep1")"
-  say "  tresk/grep $(ratio "$t_tresk1" "$t_grep1") (goal: at most 0.6)"
+  say "  tresk/grep $(ratio "$t_tresk1" "$t_grep1") (goal: at most 0.5)"
+fi
+
+# --- 3b. the report mode's nodes view against the classic run, on the same large day files ---
+
+# The eight day files of 128 MiB are each shared out in chunks by both modes; the report's
+# default period (--days 7) reads the same eight days as the classic run's window.
+if wants reportlarge; then
+  report_large() { (cd "$scan_root/ODAX" && "$TRESK" report --days 7 >"$WORK/report-large.out" 2>&1); }
+  report_large # warms
+  grep -q '[0-9]' "$WORK/report-large.out" || echo "   warning: the report mode printed no figures" >&2
+  echo "== timing $ROUNDS rounds of the report mode on the day files"
+  for ((i = 1; i <= ROUNDS; i++)); do
+    timed "$WORK/large-classic.times" run_tresk "$scan_root" "$WORK/tresk-scan.out"
+    timed "$WORK/large-report.times" report_large
+  done
+  t_lclassic=$(median "$WORK/large-classic.times")
+  t_lreport=$(median "$WORK/large-report.times")
+  say ""
+  say "The report mode on the same ${#files[@]} day files, $(mib "$bytes") MiB, median of $ROUNDS:"
+  say "  classic run                   $(secs "$t_lclassic")  $(rate "$bytes" "$t_lclassic")"
+  say "  tresk report --days 7 (nodes) $(secs "$t_lreport")  $(rate "$bytes" "$t_lreport")"
+  say "  report/classic $(ratio "$t_lreport" "$t_lclassic") (goal: at most 1.0)"
 fi
 [[ $KEEP -eq 1 ]] || rm -rf "$scan_root"
 
@@ -438,7 +462,7 @@ if wants report; then
     say "A year of day files, ${#files[@]} files, $(mib "$bytes") MiB, median of $ROUNDS:"
     say "  classic run (DAYS=365)        $(secs "$t_classic")  $(rate "$bytes" "$t_classic")  peak $(mib $((kib_classic * 1024))) MiB"
     say "  tresk report (nodes, year)    $(secs "$t_report")  $(rate "$bytes" "$t_report")  peak $(mib $((kib_report * 1024))) MiB"
-    say "  report/classic $(ratio "$t_report" "$t_classic")  (the goal: at most 1.5)"
+    say "  report/classic $(ratio "$t_report" "$t_classic") (goal: at most 0.6)"
     say "  calls view, CSV               $(secs "$t_calls")  $(rate "$bytes" "$t_calls")  peak $(mib $((kib_calls * 1024))) MiB, $(($(wc -l <"$WORK/calls-year.csv") - 1)) calls"
     say "  query database (sqlite)       $(secs "$t_database")  $(rate "$bytes" "$t_database")  peak $(mib $((kib_database * 1024))) MiB"
     say "  calls/nodes $(ratio "$t_calls" "$t_report")  (the goal: at most 2), database/nodes $(ratio "$t_database" "$t_report")  (the goal: at most 3)"
