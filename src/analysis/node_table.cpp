@@ -46,7 +46,8 @@ void AddCallFacts(NodeTableRows& table, const CallFacts& facts) {
     table[row].daysCovered = HeldInt32(today - base::DayNumber(callDate, "MM-DD-YYYY") + 1);
   }
   NodeStats& stats = table[row];
-  stats.lastCall.assign(callDate);
+  // A node's calls mostly come on the same day: a comparison is cheaper than a copy.
+  if (stats.lastCall != callDate) stats.lastCall.assign(callDate);
   AddCall(stats, facts);
   // The latest record read that carries a packet figure gives it.
   if (facts.hasMaxPacket) stats.maxPacket = RoundedInt64(facts.maxPacket);

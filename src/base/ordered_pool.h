@@ -50,12 +50,13 @@ class OrderedPool {
   Result Take(std::size_t index) {
     if (threads_.empty()) return work_(index);
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return slots_[index].done; });
+    done_.wait(lock, [&] { return slots_[index].done; });
     Slot slot = std::move(slots_[index]);
     slots_[index] = Slot{};
     taken_ = index + 1;
     lock.unlock();
-    changed_.notify_all();
+    // One more item may be started.
+    room_.notify_one();
     if (slot.error) std::rethrow_exception(slot.error);
     return std::move(*slot.result);
   }
@@ -72,7 +73,7 @@ class OrderedPool {
       std::lock_guard<std::mutex> lock(mutex_);
       stopping_ = true;
     }
-    changed_.notify_all();
+    room_.notify_all();
     for (std::thread& thread : threads_) thread.join();
     threads_.clear();
   }
@@ -82,8 +83,8 @@ class OrderedPool {
       std::size_t index;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(
-            lock, [&] { return stopping_ || next_ >= slots_.size() || next_ < taken_ + window_; });
+        room_.wait(lock,
+                   [&] { return stopping_ || next_ >= slots_.size() || next_ < taken_ + window_; });
         if (stopping_ || next_ >= slots_.size()) return;
         index = next_++;
       }
@@ -98,7 +99,8 @@ class OrderedPool {
         slot.done = true;
         slots_[index] = std::move(slot);
       }
-      changed_.notify_all();
+      // Only the caller waits for a result; the threads wait for room in the window.
+      done_.notify_one();
     }
   }
 
@@ -106,9 +108,10 @@ class OrderedPool {
   std::vector<Slot> slots_;
   const std::size_t window_;
   std::mutex mutex_;
-  std::condition_variable changed_;
-  std::size_t next_ = 0;   // the next item a thread takes up
-  std::size_t taken_ = 0;  // items taken so far
+  std::condition_variable done_;  // an item is done
+  std::condition_variable room_;  // an item was taken, or the pool stops
+  std::size_t next_ = 0;          // the next item a thread takes up
+  std::size_t taken_ = 0;         // items taken so far
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };
