@@ -142,7 +142,12 @@ class DayChunkFacts : public ChunkRecords {
   }
   std::size_t size() const override { return facts_.size(); }
   void Fold() override {
-    for (const CallFacts& facts : facts_) AddCallFacts(table_, facts);
+    // The rows of the calls a few ahead are fetched while this one is added.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < facts_.size(); ++i) {
+      if (i + kAhead < facts_.size()) table_.Prefetch(facts_[i + kAhead].nodeKey);
+      AddCallFacts(table_, facts_[i]);
+    }
   }
 
  private:

@@ -27,6 +27,14 @@ std::size_t NodeTableRows::RowOf(double nodeKey) const {
   return index_.Find(nodeKey);
 }
 
+void NodeTableRows::Prefetch(double nodeKey) const {
+  const std::size_t row = index_.Find(nodeKey);
+  if (row == 0) return;
+  const char* stats = reinterpret_cast<const char*>(&rows_[row]);
+  __builtin_prefetch(stats);
+  __builtin_prefetch(stats + sizeof(NodeStats) - 1);
+}
+
 std::size_t NodeTableRows::AppendRow(double nodeKey) {
   NodeStats row;
   row.nodeKey = nodeKey;
@@ -36,6 +44,19 @@ std::size_t NodeTableRows::AppendRow(double nodeKey) {
   index_.Slot(nodeKey) = static_cast<uint32_t>(number);
   return number;
 }
+
+namespace {
+
+// Compared in line: a call of the library's comparison costs more than ten bytes do.
+bool SameText(const std::string& text, std::string_view bytes) {
+  if (text.size() != bytes.size()) return false;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (text[i] != bytes[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 void AddCallFacts(NodeTableRows& table, const CallFacts& facts) {
   const std::string_view callDate(facts.callDate, facts.callDateLength);
@@ -47,7 +68,7 @@ void AddCallFacts(NodeTableRows& table, const CallFacts& facts) {
   }
   NodeStats& stats = table[row];
   // A node's calls mostly come on the same day: a comparison is cheaper than a copy.
-  if (stats.lastCall != callDate) stats.lastCall.assign(callDate);
+  if (!SameText(stats.lastCall, callDate)) stats.lastCall.assign(callDate);
   AddCall(stats, facts);
   // The latest record read that carries a packet figure gives it.
   if (facts.hasMaxPacket) stats.maxPacket = RoundedInt64(facts.maxPacket);

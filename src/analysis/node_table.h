@@ -58,6 +58,9 @@ class NodeTableRows {
 
   // The row number of the node with this key (as NodeStats::nodeKey), 0 when there is none.
   std::size_t RowOf(double nodeKey) const;
+  // Starts loading the row of the node with this key into the cache, for a call folded a few
+  // calls later: folding is bound by fetching rows, not by adding.
+  void Prefetch(double nodeKey) const;
   // Appends a zero row for a node that has none yet and gives its number.
   std::size_t AppendRow(double nodeKey);
 

@@ -54,7 +54,12 @@ class CallsRead : public analysis::ChunkRecords {
   std::size_t size() const override { return calls_.size(); }
   void Fold() override { FoldInto(*folding_); }
   void FoldInto(ViewFold& fold) const {
-    for (const CallItem& call : calls_) fold.Fold(call);
+    // What the calls a few ahead touch is fetched while this one is folded.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < calls_.size(); ++i) {
+      if (i + kAhead < calls_.size()) fold.Prefetch(calls_[i + kAhead]);
+      fold.Fold(calls_[i]);
+    }
     fold.AddCounts(counts_);
   }
 

@@ -105,6 +105,17 @@ void ViewFold::Fold(const CallItem& call) {
   FoldIntoDays(call);
 }
 
+void ViewFold::Prefetch(const CallItem& call) const {
+  const uint32_t slot = index_.Find(static_cast<double>(call.node));
+  if (slot == 0) return;
+  const NodeFold& fold = nodes_[slot - 1];
+  __builtin_prefetch(&fold.row);
+  __builtin_prefetch(reinterpret_cast<const char*>(&fold.row) + sizeof(fold.row) - 1);
+  __builtin_prefetch(&fold.failures);
+  if (call.hour >= 0) __builtin_prefetch(&fold.hours.calls[static_cast<std::size_t>(call.hour)]);
+  __builtin_prefetch(&fold.packetDate);
+}
+
 void ViewFold::FoldIntoNode(NodeFold& fold, const CallItem& call) {
   NodeRow& row = fold.row;
   if (row.calls == 0 || call.date < row.firstCall) row.firstCall = call.date;

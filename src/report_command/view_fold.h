@@ -61,6 +61,9 @@ class ViewFold {
   std::optional<CallItem> ReadRecord(std::string_view record, const analysis::RecordKeys& keys,
                                      std::string_view dropped, RecordCounts& counts) const;
   void Fold(const CallItem& call);
+  // Starts loading what folding this call touches into the cache, for a call folded a few
+  // calls later: folding is bound by fetching the node's rows, not by adding.
+  void Prefetch(const CallItem& call) const;
   // Whether the calls folded from now on come from a current log (true) or a day file.
   void ReadingLog(bool log) { readingLog_ = log; }
   void AddCounts(const RecordCounts& counts);
