@@ -155,6 +155,55 @@ TEST_F(NodeTableTest, TheSumIsRoundedNotTheValue) {
   EXPECT_EQ(NodeTable[1].outboundSeconds, 6);  // unchanged by the answered call
 }
 
+// The in-line sum rounds as the library's nearbyint does, halves to even on both sides of 0
+// and up to 2^52, where every double is whole.
+TEST(AddRoundedTest, RoundsAsNearbyintDoes) {
+  const double twoTo52 = 4503599627370496.0;
+  const int64_t totals[] = {0,
+                            1,
+                            -1,
+                            2,
+                            -2,
+                            7,
+                            -7,
+                            1000003,
+                            -1000003,
+                            (int64_t{1} << 52) - 1,
+                            -((int64_t{1} << 52) - 1),
+                            int64_t{1} << 52,
+                            -(int64_t{1} << 52)};
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                0.5,
+                                -0.5,
+                                1.5,
+                                -1.5,
+                                2.5,
+                                -2.5,
+                                0.49999999999999994,
+                                -0.49999999999999994,
+                                1e-300,
+                                -1e-300,
+                                0.75,
+                                3.25,
+                                -3.75,
+                                twoTo52 - 0.5,
+                                -(twoTo52 - 0.5),
+                                twoTo52,
+                                -twoTo52,
+                                twoTo52 / 2 + 0.5,
+                                123456789.5,
+                                -123456788.5};
+  for (int i = 1; i < 200; ++i) values.push_back(i * 0.25 - 25.0);
+  for (const int64_t total : totals) {
+    for (const double value : values) {
+      const auto expected =
+          static_cast<int64_t>(std::nearbyint(static_cast<double>(total) + value));
+      EXPECT_EQ(analysis::AddRounded(total, value), expected) << total << " + " << value;
+    }
+  }
+}
+
 TEST_F(NodeTableTest, MaxPacketIsReplacedOnlyWhenPresent) {
   AddCallRecord(Record("01-07-1993", {"@5", "Max Packet: 1500"}));
   AddCallRecord(Record("01-07-1993", {"@5"}));

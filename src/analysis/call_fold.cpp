@@ -26,7 +26,7 @@ int64_t HeldInt64(double integral) {
 // total + value, rounded half to even as a whole (the sum is rounded, not the value). Within
 // 2^52 this is the double sum the host's tools compute; beyond, the exact sum, held at the
 // nearest end of the 64-bit range.
-int64_t AddRounded(int64_t total, double value) {
+int64_t AddRoundedBeyond(int64_t total, double value) {
   if (std::isnan(value)) return total;
   const double wideTotal = static_cast<double>(total);
   if (std::fabs(wideTotal) <= kTwoTo52 && std::fabs(value) <= kTwoTo52) {

@@ -33,9 +33,26 @@ concept FoldedCall = requires(const Call& call) {
   { call.received } -> std::convertible_to<double>;
 };
 
+// AddRounded of a total or value beyond 2^52, or of a value that is not a number.
+int64_t AddRoundedBeyond(int64_t total, double value);
+
 // How the fold sums seconds: total + value, the sum rounded half to even as a whole and held
-// within 64 bits; a value that is not a number adds nothing.
-int64_t AddRounded(int64_t total, double value);
+// within 64 bits; a value that is not a number adds nothing. In line for the usual figures,
+// which the folding thread adds several times a call.
+inline int64_t AddRounded(int64_t total, double value) {
+  constexpr double kTwoTo52 = 4503599627370496.0;
+  const auto wideTotal = static_cast<double>(total);
+  // Both within 2^52 (a value that is not a number is not): the sum is exact. Below 2^52 it is
+  // rounded half to even by adding and taking away 2^52, as the default rounding does; from
+  // 2^52 on every double is whole already.
+  if (wideTotal >= -kTwoTo52 && wideTotal <= kTwoTo52 && value >= -kTwoTo52 && value <= kTwoTo52) {
+    const double sum = wideTotal + value;
+    if (sum >= kTwoTo52 || sum <= -kTwoTo52) return static_cast<int64_t>(sum);
+    return static_cast<int64_t>(sum >= 0 ? (sum + kTwoTo52) - kTwoTo52
+                                         : (sum - kTwoTo52) + kTwoTo52);
+  }
+  return AddRoundedBeyond(total, value);
+}
 // How it stores a figure (a packet size): rounded half to even, held within 64 bits, 0 for a
 // value that is not a number.
 int64_t RoundedInt64(double value);
