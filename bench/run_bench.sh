@@ -194,6 +194,13 @@ say() { echo "$*" | tee -a "$SUMMARY"; }
 commit=$(git -C "$SOURCE_DIR" rev-parse --short HEAD 2>/dev/null || echo "not a git checkout")
 say "== $(nproc) cores, $(date -u '+%Y-%m-%d %H:%M UTC'), $(grep -m1 'model name' /proc/cpuinfo 2>/dev/null | cut -d: -f2- | sed 's/^ *//'), commit $commit, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "== $TRESK; $(grep --version | head -1); work dir $WORK"
+# The scan has one vector path, built for every processor of its kind; none is chosen at run time.
+case "$(uname -m)" in
+  x86_64) scan_path="16-byte vectors on SSE2 (every x86-64 processor); no path chosen at run time" ;;
+  aarch64) scan_path="16-byte vectors on NEON" ;;
+  *) scan_path="16-byte vectors of the compiler's vector extensions" ;;
+esac
+say "== scan path: $scan_path"
 
 # --- 1. full run against grep, rg and cat, on all cores ------------------------------------
 

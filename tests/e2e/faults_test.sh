@@ -264,19 +264,27 @@ check "descriptor limit: says so, with the limit" \
 
 # Few descriptors: a day file large enough to be shared among worker threads, read with 12
 # descriptors allowed, when the workers cannot each open it: the run uses fewer of them and
-# writes the report of a run without the limit.
-main=$(make_host few-descriptors)
-calls 1 60000 7 >"$main/DATA/netlog93.077"  # some 10 MB
-run_at "$today" "$main" NETWORKID=1
-cp "$main/tresk.txt" "$WORK/report-without-limit"
-status=0
-(cd "$main" && ulimit -n 12 && exec faketime "$today" "$TRESK" NETWORKID=1) \
-  >"$main/../out.txt" 2>"$main/../err.txt" </dev/null || status=$?
-last_err="$main/../err.txt"
-check "few descriptors: status 0 (was $status)" [ "$status" -eq 0 ]
-check "few descriptors: the report of a run without the limit" \
-  cmp -s "$main/tresk.txt" "$WORK/report-without-limit"
-rm -rf "$WORK/few-descriptors"
+# writes the report of a run without the limit. Skipped where the analyser cannot start under
+# the limit at all (an emulator needs more), and under the sanitizers, whose checks of memory
+# need descriptors of their own and report a fault when there are none.
+if ! (ulimit -n 12 && "$TRESK" --version) >/dev/null 2>&1; then
+  echo "SKIP: few descriptors: the analyser does not start with 12 descriptors" >&2
+elif ldd "$TRESK" 2>/dev/null | grep -q 'libasan\|libubsan'; then
+  echo "SKIP: few descriptors: a sanitizer build checks memory through descriptors" >&2
+else
+  main=$(make_host few-descriptors)
+  calls 1 60000 7 >"$main/DATA/netlog93.077"  # some 10 MB
+  run_at "$today" "$main" NETWORKID=1
+  cp "$main/tresk.txt" "$WORK/report-without-limit"
+  status=0
+  (cd "$main" && ulimit -n 12 && exec faketime "$today" "$TRESK" NETWORKID=1) \
+    >"$main/../out.txt" 2>"$main/../err.txt" </dev/null || status=$?
+  last_err="$main/../err.txt"
+  check "few descriptors: status 0 (was $status)" [ "$status" -eq 0 ]
+  check "few descriptors: the report of a run without the limit" \
+    cmp -s "$main/tresk.txt" "$WORK/report-without-limit"
+  rm -rf "$WORK/few-descriptors"
+fi
 
 # Out of memory on one line of 3 GB (a sparse file, no line end): said with the file, status 1.
 # Skipped where the analyser cannot start under the limit at all (the sanitizers reserve more).
