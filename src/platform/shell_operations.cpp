@@ -288,6 +288,8 @@ std::optional<CopyFailure> JoinResolved(const FileJoin& join) {
         return failure;
       }
     }
+    // Closed before the new file is renamed over it: Windows renames over no open file.
+    old = OwnedDescriptor();
     for (OwnedDescriptor& in : inputs) {
       if (std::optional<CopyFailure> failure = freshLine()) return failure;
       if (std::optional<CopyFailure> failure = CopyText(in.get(), out, last)) return failure;
