@@ -55,6 +55,7 @@ std::vector<std::pair<uint64_t, uint64_t>> CallsToKeep(session::HostSession& ses
     const std::filesystem::path path = session.files().ResolvePath(dayFile);
     if (platform::RegularFileSize(path).value_or(0) == 0) return kept;
     std::vector<analysis::NamedFile> sources;
+    sources.reserve(logs.size());
     for (const std::string& log : logs) sources.push_back({session.files().ResolvePath(log), log});
     for (const analysis::ByteRange& range : analysis::CallsNoLogHolds({path, dayFile}, sources)) {
       kept.emplace_back(range.begin, range.end);

@@ -112,7 +112,7 @@ void ViewFold::Prefetch(const CallItem& call) const {
   __builtin_prefetch(&fold.row);
   __builtin_prefetch(reinterpret_cast<const char*>(&fold.row) + sizeof(fold.row) - 1);
   __builtin_prefetch(&fold.failures);
-  if (call.hour >= 0) __builtin_prefetch(&fold.hours.calls[static_cast<std::size_t>(call.hour)]);
+  if (call.hour >= 0) __builtin_prefetch(&fold.hours.calls[static_cast<unsigned char>(call.hour)]);
   __builtin_prefetch(&fold.packetDate);
 }
 

@@ -225,6 +225,7 @@ check "shared data: the message names the other run (process $holder)" \
   grep -q "process $holder.* holds $main/DATA" "$second/../err.txt"
 check "shared data: nothing changed there" [ "$(snapshot "$main/DATA")" = "$before" ]
 sleeper=$(ps -o pid= --ppid "$holder" || true)
+# shellcheck disable=SC2086 # one word per process, or none
 kill "$holder" $sleeper 2>/dev/null || true
 wait "$holder" 2>/dev/null || true
 run_at "$today" "$second" NETWORKID=1
