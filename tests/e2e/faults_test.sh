@@ -250,18 +250,23 @@ check "file-size limit: the report written" grep -q $'^\xc8\xcd' "$main/tresk.tx
 # directory's listing, which cannot be opened. Said as such, with the limit, status 1; the
 # valid tree is not taken for one without syspaths.cfg. (No faketime: its wrapper, a shell
 # script, cannot run under the limit, and the run stops before the date counts.)
-main=$(make_host descriptor-limit)
-mv "$main/syspaths.cfg" "$main/SYSPATHS.CFG"  # as the host's DOS tools name it
-calls 12 3 >"$main/DATA/network.log"
-status=0
-(cd "$main" && ulimit -n 6 && exec "$TRESK" NETWORKID=1) \
-  >"$main/../out.txt" 2>"$main/../err.txt" </dev/null || status=$?
-last_err="$main/../err.txt"
-check "descriptor limit: status 1 (was $status)" [ "$status" -eq 1 ]
-check "descriptor limit: not taken for another directory" \
-  bash -c "! grep -q 'Not being run from main ODAX directory' '$main/../out.txt' '$main/../err.txt'"
-check "descriptor limit: says so, with the limit" \
-  grep -q 'Too many open files (this process may hold 6 at once' "$main/../err.txt"
+# Skipped where the analyser cannot start under the limit at all (an emulator needs more).
+if ! (ulimit -n 6 && "$TRESK" --version) >/dev/null 2>&1; then
+  echo "SKIP: descriptor limit: the analyser does not start with 6 descriptors" >&2
+else
+  main=$(make_host descriptor-limit)
+  mv "$main/syspaths.cfg" "$main/SYSPATHS.CFG"  # as the host's DOS tools name it
+  calls 12 3 >"$main/DATA/network.log"
+  status=0
+  (cd "$main" && ulimit -n 6 && exec "$TRESK" NETWORKID=1) \
+    >"$main/../out.txt" 2>"$main/../err.txt" </dev/null || status=$?
+  last_err="$main/../err.txt"
+  check "descriptor limit: status 1 (was $status)" [ "$status" -eq 1 ]
+  check "descriptor limit: not taken for another directory" \
+    bash -c "! grep -q 'Not being run from main ODAX directory' '$main/../out.txt' '$main/../err.txt'"
+  check "descriptor limit: says so, with the limit" \
+    grep -q 'Too many open files (this process may hold 6 at once' "$main/../err.txt"
+fi
 
 # Few descriptors: a day file large enough to be shared among worker threads, read with 12
 # descriptors allowed, when the workers cannot each open it: the run uses fewer of them and

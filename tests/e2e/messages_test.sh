@@ -193,13 +193,19 @@ in_deep_tree() {  # in_deep_tree ARGS...: the analyser in the deep tree's main d
     exec "$TRESK" "$@") >"$WORK/deep.out" 2>"$WORK/deep.err" </dev/null
 }
 last_err=$WORK/deep.err
-for mode in classic report; do
-  status=0
-  if [ "$mode" = classic ]; then in_deep_tree NETWORKID=1 || status=$?; else in_deep_tree report || status=$?; fi
-  check "deep $mode: status 1 (was $status)" [ "$status" -eq 1 ]
-  check "deep $mode: says the name is too long" grep -q 'File name too long' "$WORK/deep.err"
-  check "deep $mode: not Path not found" bash -c "! grep -q 'Path not found' '$WORK/deep.err'"
-done
+# A cross build's analyser is a launcher script that starts it under an emulator, and qemu's
+# user mode cannot follow a current directory this deep (it aborts).
+if [ "$(head -c 2 "$TRESK")" = '#!' ]; then
+  echo "SKIP: deep tree: the analyser runs under an emulator, which cannot start it this deep" >&2
+else
+  for mode in classic report; do
+    status=0
+    if [ "$mode" = classic ]; then in_deep_tree NETWORKID=1 || status=$?; else in_deep_tree report || status=$?; fi
+    check "deep $mode: status 1 (was $status)" [ "$status" -eq 1 ]
+    check "deep $mode: says the name is too long" grep -q 'File name too long' "$WORK/deep.err"
+    check "deep $mode: not Path not found" bash -c "! grep -q 'Path not found' '$WORK/deep.err'"
+  done
+fi
 
 # --- Words on the command line that are not options: a warning, and the run as before. ---
 
