@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/screen.h"
+#include "report_command/call_scan.h"
 #include "report_command/format_writers.h"
 #include "report_command/period.h"
 #include "test_support.h"
@@ -438,6 +439,46 @@ TEST_F(ReportScanTest, ReadersBesideTheFoldGiveTheResultsOfOneReader) {
       EXPECT_GT(one.totals.calls, 45000);
     }
   }
+}
+
+TEST_F(ReportScanTest, CallsReadInParallelComeInFileOrderAsOneReaderGivesThem) {
+  // Several day files with calls, failed ones among them with their lines: all files at once
+  // (read by the pool's readers) give the rows that each file read alone by the folding thread
+  // gives, in file order.
+  const Date today = D("2026-12-22");
+  for (int back = 7; back >= 0; --back) {
+    const Date day{std::chrono::sys_days{today} - std::chrono::days{back}};
+    std::string file = "09:00  Host started\r\n";
+    for (int i = 0; i < 20; ++i) {
+      CallShape shape;
+      shape.sendOk = (i + back) % 3 != 0;
+      file += Call(day, 10 + (i * 7 + back) % 13, shape);
+    }
+    Write(DayFileNameOf(day), file);
+  }
+  const Period period{D("2026-12-15"), today};
+  CallScanOptions options;
+  options.fold.period = period;
+  options.keepLines = true;
+  platform::DosFileSystem files;
+  const HostSources sources = FindHostSources(files, main().string(), today, period);
+  ASSERT_EQ(sources.files.size(), 8u);
+  auto rowsOf = [&](const HostSources& host) {
+    std::vector<std::string> rows;
+    ScanHostCalls(main().string(), host, options, [&](CallRow&& row) {
+      rows.push_back(std::string(row.file) + ":" + std::to_string(row.line) + " @" +
+                     std::to_string(row.node) + (row.failed ? " failed\n" : "\n") + row.logLines);
+    });
+    return rows;
+  };
+  std::vector<std::string> alone;
+  for (const SourceFile& file : sources.files) {
+    HostSources one = sources;
+    one.files = {file};
+    for (std::string& row : rowsOf(one)) alone.push_back(std::move(row));
+  }
+  EXPECT_EQ(alone.size(), 160u);
+  EXPECT_EQ(rowsOf(sources), alone);
 }
 
 TEST_F(ReportScanTest, AHostThatCannotBeReadIsAnError) {

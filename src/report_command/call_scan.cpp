@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <deque>
+#include <exception>
 #include <map>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "analysis/call_facts.h"
 #include "analysis/logged_calls.h"
 #include "analysis/node_table.h"
+#include "base/ordered_pool.h"
 #include "platform/read_only_files.h"
 #include "report_command/period.h"
 #include "report_command/report_scan.h"
@@ -101,6 +104,53 @@ void NoteLastCompleted(std::unordered_map<int64_t, Date>& last, const CallItem& 
   }
 }
 
+// A call as a reader kept it: what LoggedCall only views, owned until the call is folded.
+struct KeptCall {
+  std::string record;
+  analysis::RecordKeys keys;
+  std::string dropped;
+  uint64_t startLine = 0;
+  std::string lines;
+  uint64_t linesCut = 0;
+};
+
+// What a reader made of one file: its calls in file order, and the error that stopped the
+// reading after them; not read when the file is left to the folding thread.
+struct FileCalls {
+  bool read = false;
+  std::vector<KeptCall> calls;
+  std::exception_ptr error;
+};
+
+void ReadLoggedCalls(const SourceFile& file, analysis::LoggedCallReader& reader) {
+  platform::ReadOnlyTextFile text(file.path, file.dosName);
+  platform::ForEachLineOf(text.lines(), file.dosName,
+                          [&](std::string_view line) { reader.AddReaderLine(line); });
+  reader.Finish();
+}
+
+// Bound: the pool's window of readers + 1 files, each at most largestWholeFile, has its calls
+// (records and kept lines) held; larger files are read by the folding thread as they are folded.
+FileCalls ReadFileCalls(const SourceFile& file, bool keepLines, uint64_t largestWholeFile) {
+  FileCalls read;
+  if (platform::RegularFileSize(file.path).value_or(0) > largestWholeFile) return read;
+  read.read = true;
+  try {
+    analysis::LoggedCallReader reader(
+        [&](const analysis::LoggedCall& call) {
+          read.calls.push_back(KeptCall{std::string(call.record), *call.keys,
+                                        std::string(call.dropped), call.startLine,
+                                        std::string(call.lines), call.linesCut});
+        },
+        keepLines);
+    ReadLoggedCalls(file, reader);
+  } catch (...) {
+    // The calls read before the error are folded before it is thrown, as one reader would.
+    read.error = std::current_exception();
+  }
+  return read;
+}
+
 }  // namespace
 
 std::string MaskedNumbers(std::string_view line) {
@@ -141,54 +191,69 @@ ReportResults ScanHostCalls(const std::string& host, const HostSources& sources,
   int64_t failedLeftOut = 0;
   std::string_view fileName;
 
-  analysis::LoggedCallReader reader(
-      [&](const analysis::LoggedCall& call) {
-        RecordCounts counts;
-        std::optional<CallItem> item =
-            current.ReadRecord(call.record, *call.keys, call.dropped, counts);
-        // The header counts what the period's reading finds; the previous period only adds
-        // its calls.
-        current.AddCounts(counts);
-        if (!item) {
-          if (!previous) return;
-          RecordCounts ignored;
-          item = previous->ReadRecord(call.record, *call.keys, call.dropped, ignored);
-          if (!item) return;
-          previous->Fold(*item);
-          NoteLastCompleted(lastCompleted, *item);
-          return;
-        }
-        current.Fold(*item);
-        NoteLastCompleted(lastCompleted, *item);
-        CallRow row = RowOf(*item, call, fileName);
-        if (row.failed) {
-          AddToGroups(groups[row.node],
-                      analysis::LastRecordLine(call.record).substr(0, kMostLastLineBytes),
-                      row.date);
-        }
-        if (row.failed && options.keepLines) {
-          row.logLines.assign(call.lines);
-          row.logLinesCut = call.linesCut;
-        }
-        if (row.failed && options.latestFailedCalls > 0) {
-          if (latestFailed.size() == options.latestFailedCalls) {
-            latestFailed.pop_front();
-            ++failedLeftOut;
-          }
-          latestFailed.push_back(row);
-        }
-        onCall(std::move(row));
-      },
-      options.keepLines);
+  auto onLogged = [&](const analysis::LoggedCall& call) {
+    RecordCounts counts;
+    std::optional<CallItem> item =
+        current.ReadRecord(call.record, *call.keys, call.dropped, counts);
+    // The header counts what the period's reading finds; the previous period only adds
+    // its calls.
+    current.AddCounts(counts);
+    if (!item) {
+      if (!previous) return;
+      RecordCounts ignored;
+      item = previous->ReadRecord(call.record, *call.keys, call.dropped, ignored);
+      if (!item) return;
+      previous->Fold(*item);
+      NoteLastCompleted(lastCompleted, *item);
+      return;
+    }
+    current.Fold(*item);
+    NoteLastCompleted(lastCompleted, *item);
+    CallRow row = RowOf(*item, call, fileName);
+    if (row.failed) {
+      AddToGroups(groups[row.node],
+                  analysis::LastRecordLine(call.record).substr(0, kMostLastLineBytes), row.date);
+    }
+    if (row.failed && options.keepLines) {
+      row.logLines.assign(call.lines);
+      row.logLinesCut = call.linesCut;
+    }
+    if (row.failed && options.latestFailedCalls > 0) {
+      if (latestFailed.size() == options.latestFailedCalls) {
+        latestFailed.pop_front();
+        ++failedLeftOut;
+      }
+      latestFailed.push_back(row);
+    }
+    onCall(std::move(row));
+  };
+  analysis::LoggedCallReader reader(onLogged, options.keepLines);
 
-  for (const SourceFile& file : sources.files) {
-    fileName = file.dosName;
-    current.ReadingLog(file.isLog);
-    if (previous) previous->ReadingLog(file.isLog);
-    platform::ReadOnlyTextFile text(file.path, file.dosName);
-    platform::ForEachLineOf(text.lines(), file.dosName,
-                            [&](std::string_view line) { reader.AddReaderLine(line); });
-    reader.Finish();
+  {
+    // Small files are read by the readers, a few ahead of the one being folded, in file order.
+    const unsigned threads = sources.files.size() > 1 ? ReadingThreads() : 0;
+    const uint64_t largestWholeFile = ScanPlan{}.largestWholeFile;
+    base::OrderedPool<FileCalls> shared(
+        sources.files.size(), threads, threads + 1, [&](std::size_t i) {
+          return threads > 0 ? ReadFileCalls(sources.files[i], options.keepLines, largestWholeFile)
+                             : FileCalls{};
+        });
+    for (std::size_t i = 0; i < sources.files.size(); ++i) {
+      const SourceFile& file = sources.files[i];
+      FileCalls read = shared.Take(i);
+      fileName = file.dosName;
+      current.ReadingLog(file.isLog);
+      if (previous) previous->ReadingLog(file.isLog);
+      if (!read.read) {
+        ReadLoggedCalls(file, reader);
+        continue;
+      }
+      for (const KeptCall& kept : read.calls) {
+        onLogged(analysis::LoggedCall{kept.record, &kept.keys, kept.dropped, kept.startLine,
+                                      kept.lines, kept.linesCut});
+      }
+      if (read.error) std::rethrow_exception(read.error);
+    }
   }
 
   ReportResults results = current.Finish(HeaderBeforeScan(host, sources, options.fold.period));
