@@ -100,6 +100,8 @@ TEST(TreeLock, AnInheritedLockNamesTheProcessThatHoldsItNow) {
 TEST(TreeLock, NoDescriptorLeftIsSaidWithTheLimit) {
 #ifdef _WIN32
   GTEST_SKIP() << "the Windows lock is a named mutex and opens no descriptor";
+#elif defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' checks of memory need descriptors of their own";
 #else
   testing::TempDir tree;
   rlimit before{};

@@ -250,9 +250,12 @@ check "file-size limit: the report written" grep -q $'^\xc8\xcd' "$main/tresk.tx
 # directory's listing, which cannot be opened. Said as such, with the limit, status 1; the
 # valid tree is not taken for one without syspaths.cfg. (No faketime: its wrapper, a shell
 # script, cannot run under the limit, and the run stops before the date counts.)
-# Skipped where the analyser cannot start under the limit at all (an emulator needs more).
+# Skipped where the analyser cannot start under the limit at all (an emulator needs more), and
+# under the sanitizers, whose checks of memory need descriptors of their own.
 if ! (ulimit -n 6 && "$TRESK" --version) >/dev/null 2>&1; then
   echo "SKIP: descriptor limit: the analyser does not start with 6 descriptors" >&2
+elif ldd "$TRESK" 2>/dev/null | grep -q 'libasan\|libubsan'; then
+  echo "SKIP: descriptor limit: a sanitizer build checks memory through descriptors" >&2
 else
   main=$(make_host descriptor-limit)
   mv "$main/syspaths.cfg" "$main/SYSPATHS.CFG"  # as the host's DOS tools name it
