@@ -177,7 +177,7 @@ FileReplacement::FileReplacement(const std::filesystem::path& path) : path_(path
                              "that exists");
   }
   fd_ = CreateTemporaryBeside(path, temporary_);
-  if (fd_ < 0) {
+  if (!fd_.IsOpen()) {
     const int error = errno;
     throw base::RunError(FailureText(error), name_,
                          "its temporary could not be made in " + sys::PathShown(directory) +
@@ -185,17 +185,17 @@ FileReplacement::FileReplacement(const std::filesystem::path& path) : path_(path
   }
   // A file that is replaced keeps its permissions.
   sys::Status old;
-  if (sys::StatusOf(path, old) == 0 && sys::SetPermissions(fd_, old) != 0) GiveUp(errno);
+  if (sys::StatusOf(path, old) == 0 && sys::SetPermissions(fd_.get(), old) != 0) GiveUp(errno);
 }
 
+// The temporary is closed before it is removed: Windows removes no open file.
 FileReplacement::~FileReplacement() {
-  if (fd_ >= 0) sys::Close(fd_);
+  fd_ = OwnedDescriptor();
   if (!committed_) sys::RemoveFile(temporary_);
 }
 
 void FileReplacement::GiveUp(int error) {
-  if (fd_ >= 0) sys::Close(fd_);
-  fd_ = -1;
+  fd_ = OwnedDescriptor();
   sys::RemoveFile(temporary_);
   committed_ = true;  // nothing left to remove
   throw base::RunError(FailureText(error), name_,
@@ -206,17 +206,15 @@ void FileReplacement::GiveUp(int error) {
 void FileReplacement::Write(std::string_view bytes) {
   std::size_t written = 0;
   while (written < bytes.size()) {
-    const int64_t n = sys::Write(fd_, bytes.data() + written, bytes.size() - written);
+    const int64_t n = sys::Write(fd_.get(), bytes.data() + written, bytes.size() - written);
     if (n < 0) GiveUp(errno);
     written += static_cast<std::size_t>(n);
   }
 }
 
 void FileReplacement::Commit() {
-  if (sys::Sync(fd_) != 0) GiveUp(errno);
-  const int closed = sys::Close(fd_);
-  fd_ = -1;
-  if (closed != 0) GiveUp(errno);
+  if (sys::Sync(fd_.get()) != 0) GiveUp(errno);
+  if (!fd_.Close()) GiveUp(errno);
   if (sys::ReplaceByRename(temporary_, path_) != 0) GiveUp(errno);
   committed_ = true;
 }

@@ -100,7 +100,7 @@ class FileReplacement {
   std::filesystem::path path_;
   std::string name_;
   std::filesystem::path temporary_;
-  int fd_ = -1;
+  OwnedDescriptor fd_;
   bool committed_ = false;
 };
 

@@ -61,7 +61,7 @@ void RemoveStaleTemporaries(const fs::path& directory, std::string_view replaced
   }
 }
 
-int CreateTemporaryBeside(const fs::path& target, fs::path& temporary) {
+OwnedDescriptor CreateTemporaryBeside(const fs::path& target, fs::path& temporary) {
   static unsigned counter = 0;
   const fs::path directory = target.has_parent_path() ? target.parent_path() : ".";
   RemoveStaleTemporaries(directory, sys::HostName(target.filename()));
@@ -74,16 +74,16 @@ int CreateTemporaryBeside(const fs::path& target, fs::path& temporary) {
     name += std::to_string(++counter);
     name += ".tmp";
     temporary = directory / sys::NativeName(name);
-    const int fd =
-        sys::Open(temporary, sys::kWriteOnly | sys::kCreate | sys::kExclusive | sys::kNoFollow);
-    if (fd >= 0 || errno != EEXIST) {
-      if (fd < 0) temporary.clear();
+    OwnedDescriptor fd(
+        sys::Open(temporary, sys::kWriteOnly | sys::kCreate | sys::kExclusive | sys::kNoFollow));
+    if (fd.IsOpen() || errno != EEXIST) {
+      if (!fd.IsOpen()) temporary.clear();
       return fd;
     }
   }
   temporary.clear();
   errno = EEXIST;
-  return -1;
+  return OwnedDescriptor();
 }
 
 }  // namespace tresk::platform

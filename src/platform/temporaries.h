@@ -6,12 +6,16 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/owned_descriptor.h"
+
 namespace tresk::platform {
 
 // Creates a file afresh beside target, under a name no other file has
-// (".<target's name>.<process>-<n>.tmp"), open for writing; -1 with errno set when none can be
-// made. First removes the directory's stale temporaries, those of target's own name included.
-int CreateTemporaryBeside(const std::filesystem::path& target, std::filesystem::path& temporary);
+// (".<target's name>.<process>-<n>.tmp"), open for writing; none open, with errno set, when
+// none can be made. First removes the directory's stale temporaries, those of target's own name
+// included.
+OwnedDescriptor CreateTemporaryBeside(const std::filesystem::path& target,
+                                      std::filesystem::path& temporary);
 
 // A run that is killed leaves its temporaries behind (of day files, the report, the scratch
 // list), each as big as what it was writing. Those whose process is gone are removed; one whose
