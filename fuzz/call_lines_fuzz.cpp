@@ -9,6 +9,7 @@
 
 #include "analysis/call_record.h"
 #include "analysis/logged_calls.h"
+#include "base/showable_utf8.h"
 #include "fuzz_support.h"
 #include "report_command/shown_text.h"
 
@@ -38,7 +39,7 @@ void CheckShown(std::string_view line) {
   const std::string shown = report_command::ShownText(line);
   std::string_view rest = shown;
   while (!rest.empty()) {
-    const std::size_t length = report_command::Utf8Length(rest);
+    const std::size_t length = base::Utf8Length(rest);
     FUZZ_CHECK(length > 0, Shown(shown));
     const auto c = static_cast<uint8_t>(rest.front());
     FUZZ_CHECK(length > 1 || c >= 0x20 || c == '\t', Shown(shown));

@@ -1,17 +1,16 @@
 #include "report_command/html_escape.h"
 
-#include <cstdint>
-
-#include "report_command/shown_text.h"
+#include "base/showable_utf8.h"
 
 namespace tresk::report_command {
 
 std::string EscapeHtml(std::string_view text) {
+  // Markup is ASCII, which neither a valid character of more bytes nor U+FFFD holds, so it is
+  // escaped after the controls are replaced.
+  const std::string showable = base::ShowableUtf8(text, base::KeptControls::TabAndLineFeed);
   std::string out;
-  out.reserve(text.size());
-  while (!text.empty()) {
-    const char c = text.front();
-    std::size_t length = Utf8Length(text);
+  out.reserve(showable.size());
+  for (const char c : showable) {
     switch (c) {
       case '&':
         out += "&amp;";
@@ -29,17 +28,8 @@ std::string EscapeHtml(std::string_view text) {
         out += "&#39;";
         break;
       default:
-        if (length == 0) {
-          out += kReplacementCharacter;
-          length = 1;
-        } else if ((length == 1 && ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F)) ||
-                   (length == 2 && c == '\xC2' && static_cast<uint8_t>(text[1]) < 0xA0)) {
-          out += kReplacementCharacter;  // a C0 or C1 control
-        } else {
-          out += text.substr(0, length);
-        }
+        out += c;
     }
-    text.remove_prefix(length);
   }
   return out;
 }

@@ -1,20 +1,16 @@
 #pragma once
-// Text from the host's logs made safe to show in any format: valid UTF-8 stays as it is, a byte
-// that is not, and every control character but the tab, becomes U+FFFD, so nothing in a log
-// can reach a terminal, a spreadsheet or a page as a control.
+// Text from the host's logs as every format of the report mode shows it: on one line, with
+// every control but the tab (and every byte that is not valid UTF-8) as U+FFFD.
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "base/showable_utf8.h"
+
 namespace tresk::report_command {
 
-inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
-
-// Length of the valid UTF-8 character at the start of text (shortest form, no surrogates, at
-// most U+10FFFF), 0 when there is none.
-std::size_t Utf8Length(std::string_view text);
-
-std::string ShownText(std::string_view text);
+inline std::string ShownText(std::string_view text) {
+  return base::ShowableUtf8(text, base::KeptControls::Tab);
+}
 
 }  // namespace tresk::report_command

@@ -1,8 +1,8 @@
-#include "report_command/shown_text.h"
+#include "base/showable_utf8.h"
 
 #include <cstdint>
 
-namespace tresk::report_command {
+namespace tresk::base {
 
 std::size_t Utf8Length(std::string_view text) {
   const auto byte = [&](std::size_t i) { return static_cast<uint8_t>(text[i]); };
@@ -27,7 +27,8 @@ std::size_t Utf8Length(std::string_view text) {
   return 0;
 }
 
-std::string ShownText(std::string_view text) {
+std::string ShowableUtf8(std::string_view text, KeptControls kept) {
+  const bool lineFeedKept = kept == KeptControls::TabAndLineFeed;
   std::string out;
   out.reserve(text.size());
   while (!text.empty()) {
@@ -36,7 +37,8 @@ std::string ShownText(std::string_view text) {
     if (length == 0) {
       out += kReplacementCharacter;
       length = 1;
-    } else if ((length == 1 && ((c < 0x20 && c != '\t') || c == 0x7F)) ||
+    } else if ((length == 1 &&
+                ((c < 0x20 && c != '\t' && (c != '\n' || !lineFeedKept)) || c == 0x7F)) ||
                (length == 2 && c == 0xC2 && static_cast<uint8_t>(text[1]) < 0xA0)) {
       out += kReplacementCharacter;  // a C0 or C1 control
     } else {
@@ -47,4 +49,4 @@ std::string ShownText(std::string_view text) {
   return out;
 }
 
-}  // namespace tresk::report_command
+}  // namespace tresk::base
