@@ -62,23 +62,23 @@ void CheckLoad(const std::string& net0, const std::string& defineNet, const std:
   tresk::fuzz::WriteBytes(data / "net.1", net1);
 
   platform::DosFileSystem files;
-  session::HostSession session(files);
+  session::HostSession host(files);
   files.MapDrive('C', scratch.path());
   FUZZ_CHECK(files.ChangeDrive('C') && files.ChangeDirectory("\\ODAX"), "host tree");
   const hostcfg::SystemPathRecord paths = hostcfg::SystemPathsOf(
       Padded("C:\\ODAX", 40) + Padded("", 40) + Padded("C:\\ODAX\\DATA", 40));
-  session.trace().file =
+  host.trace().file =
       files.Open("C:\\ODAX\\TRESK000.LOG", platform::OpenWay{platform::OpenMode::Output}, 9);
 
   const double records = static_cast<double>(net0.size()) / hostcfg::kNetRecordLength;
   const int64_t slots = static_cast<int64_t>(std::nearbyint(records));
   hostcfg::NetworkConfiguration networks;
   try {
-    networks = classic::LoadNetworkList(session, paths);
+    networks = classic::LoadNetworkList(host, paths);
   } catch (const base::RunError& error) {
     tresk::fuzz::Fail("the network list loads", error.what());
   }
-  session.trace().file.Close();
+  host.trace().file.Close();
 
   FUZZ_CHECK(tresk::fuzz::ReadBytes(data / "net.0") == net0, "net.0 is left as it was");
   FUZZ_CHECK(tresk::fuzz::ReadBytes(data / "DEFINE.NET") == defineNet, "DEFINE.NET unchanged");

@@ -93,21 +93,21 @@ class DayScanTest : public ::testing::Test, public testing::DosFileCalls {
   void SetUp() override {
     std::filesystem::create_directories(dir_ / "DATA");
     MapDrive('C', dir_.path());
-    session_.trace().file =
+    host_.trace().file =
         files().Open("C:\\TRACE.LOG", {platform::OpenMode::Output, platform::Access::Write}, 9);
   }
   void DayFile(const std::string& name, const std::string& bytes) {
     testing::WriteFile(dir_ / "DATA" / name, bytes);
   }
   std::string Trace() {
-    session_.trace().file.Close();
+    host_.trace().file.Close();
     return testing::ReadFile(dir_ / "TRACE.LOG");
   }
 
   testing::TempDir dir_;
   // The scan of the window on today, into the table.
   void Scan(int16_t firstDay, int16_t lastDay) {
-    NodeTable = classic::ScanDayFiles(session_, dataDir_, classic::DayWindow{firstDay, lastDay},
+    NodeTable = classic::ScanDayFiles(host_, dataDir_, classic::DayWindow{firstDay, lastDay},
                                       today_, progress_);
   }
   std::size_t nodeCount() const { return NodeTable.nodeCount(); }
@@ -118,7 +118,7 @@ class DayScanTest : public ::testing::Test, public testing::DosFileCalls {
   classic::ScreenProgress progress_;
   std::vector<std::string> printed_;
   testing::ScopedRenderer renderer_{std::make_unique<PrintLog>(&printed_)};
-  session::HostSession session_{files()};
+  session::HostSession host_{files()};
 };
 
 // One call: start line, detail lines; CR LF line ends.

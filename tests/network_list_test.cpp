@@ -61,7 +61,7 @@ class NetworkListTest : public ::testing::Test, public testing::DosFileCalls {
     ASSERT_TRUE(ChangeDrive('C'));
     ASSERT_TRUE(ChangeDirectory("\\ODAX"));
     paths_ = hostcfg::SystemPathsOf(Padded("C:\\ODAX") + Padded("") + Padded("C:\\ODAX\\DATA"));
-    traceName_ = session::StartTrace(session_);
+    traceName_ = session::StartTrace(host_);
   }
 
   static std::string Padded(const std::string& path) {
@@ -79,7 +79,7 @@ class NetworkListTest : public ::testing::Test, public testing::DosFileCalls {
   testing::TempDir dir_;
   platform::FixedClock clock_{"01-07-1993", 43297.0};
   testing::ScopedClock useClock_{clock_};
-  session::HostSession session_{files()};
+  session::HostSession host_{files()};
   hostcfg::SystemPathRecord paths_;
   hostcfg::NetworkConfiguration nets_;
   std::string traceName_;
@@ -91,7 +91,7 @@ TEST_F(NetworkListTest, SlotsNamesAndDefinitionValues) {
   WriteFile(Data("net.3"), "no equals sign\r\n");
   WriteFile(Data("net.2"), "");  // an empty definition counts as missing and is deleted
 
-  nets_ = classic::LoadNetworkList(session_, paths_);
+  nets_ = classic::LoadNetworkList(host_, paths_);
 
   ASSERT_EQ(nets_.definitions.count, 3);
   EXPECT_EQ(nets_.definitions.names[1], "ODAXnet");
@@ -112,19 +112,19 @@ TEST_F(NetworkListTest, SlotsNamesAndDefinitionValues) {
 TEST_F(NetworkListTest, SlotCountRoundsHalfToEven) {
   // 24 bytes: 1.5 rounds to 2 slots, of which only the first has a record.
   WriteNet0({{7, "One"}}, 8);
-  nets_ = classic::LoadNetworkList(session_, paths_);
+  nets_ = classic::LoadNetworkList(host_, paths_);
   ASSERT_EQ(nets_.definitions.count, 2);
   EXPECT_EQ(nets_.list[1].netType, 7);
   EXPECT_EQ(nets_.list[2].netType, 0);
   EXPECT_EQ(nets_.list[2].name, std::string(12, ' '));
   // 40 bytes: 2.5 rounds to 2.
   WriteNet0({{7, "One"}, {8, "Two"}}, 8);
-  nets_ = classic::LoadNetworkList(session_, paths_);
+  nets_ = classic::LoadNetworkList(host_, paths_);
   EXPECT_EQ(nets_.definitions.count, 2);
 }
 
 TEST_F(NetworkListTest, MissingNet0AndDefineNetAreCreatedEmpty) {
-  nets_ = classic::LoadNetworkList(session_, paths_);
+  nets_ = classic::LoadNetworkList(host_, paths_);
   EXPECT_EQ(nets_.definitions.count, 0);
   EXPECT_EQ(ReadFile(Data("net.0")), "");
   EXPECT_EQ(ReadFile(Data("define.net")), "");
@@ -136,7 +136,7 @@ TEST_F(NetworkListTest, DefineNetNamesSlot15Only) {
     nets.push_back({static_cast<int16_t>(i + 100), "Net" + std::to_string(i)});
   WriteNet0(nets);
   WriteFile(Data("DEFINE.NET"), " A name longer than twelve \r\nignored\r\n");
-  nets_ = classic::LoadNetworkList(session_, paths_);
+  nets_ = classic::LoadNetworkList(host_, paths_);
   EXPECT_EQ(nets_.definitions.names[15],
             " A name longer than twelve ");  // taken as read, not trimmed
   EXPECT_EQ(nets_.definitions.types[15], 1);
@@ -149,7 +149,7 @@ TEST_F(NetworkListTest, DefineNetNamesSlot15Only) {
 TEST_F(NetworkListTest, DefineNetLineWithoutASlotIsDropped) {
   WriteNet0({{1, "Only"}});
   WriteFile(Data("DEFINE.NET"), "Fifteen\r\n");
-  nets_ = classic::LoadNetworkList(session_, paths_);
+  nets_ = classic::LoadNetworkList(host_, paths_);
   ASSERT_EQ(nets_.definitions.count, 1);
   EXPECT_EQ(nets_.definitions.names.size(), 2u);
   EXPECT_EQ(nets_.list[1].name, "Only        ");
@@ -162,7 +162,7 @@ TEST_F(NetworkListTest, NamesHoldingLineEndBytesDoNotStopTheLoad) {
               "C\x1a"
               "D"},
              {3, "E"}});
-  nets_ = classic::LoadNetworkList(session_, paths_);
+  nets_ = classic::LoadNetworkList(host_, paths_);
   EXPECT_EQ(nets_.definitions.count, 3);
   EXPECT_EQ(nets_.list[1].name, "A           ");
   EXPECT_FALSE(fs::exists(Data("zemla.net")));
@@ -171,8 +171,8 @@ TEST_F(NetworkListTest, NamesHoldingLineEndBytesDoNotStopTheLoad) {
 TEST_F(NetworkListTest, TraceRequestsInOrder) {
   WriteNet0({{1, "One"}, {2, "Two"}});
   WriteFile(Data("net.2"), "x=y\r\n");
-  nets_ = classic::LoadNetworkList(session_, paths_);
-  const std::string trace = ReadFile(session_.trace().path);
+  nets_ = classic::LoadNetworkList(host_, paths_);
+  const std::string trace = ReadFile(host_.trace().path);
   std::vector<std::string> files;
   for (std::size_t at = trace.find("File="); at != std::string::npos;
        at = trace.find("File=", at + 1)) {

@@ -138,18 +138,18 @@ TEST_F(ReportScanTest, NodesViewOfTheClassicWindowMatchesTheClassicTable) {
 
   // The classic scan of the default window (DAYS=7) on 22 December 2026.
   platform::DosFileSystem files;
-  session::HostSession session(files);
+  session::HostSession host(files);
   files.MapDrive('C', dir_.path());
-  session.trace().file =
+  host.trace().file =
       files.Open("C:\\ODAX\\TRACE.LOG", {platform::OpenMode::Output, platform::Access::Write}, 9);
   analysis::NodeTableRows NodeTable;
   {
     const testing::ScopedRenderer renderer(std::make_unique<NoScreen>());
     const classic::DayWindow window = classic::ComputeDayWindow("12-22-2026", 7);
     classic::ScreenProgress progress;
-    NodeTable = classic::ScanDayFiles(session, "C:\\ODAX\\DATA", window, "12-22-2026", progress);
+    NodeTable = classic::ScanDayFiles(host, "C:\\ODAX\\DATA", window, "12-22-2026", progress);
   }
-  session.trace().file.Close();
+  host.trace().file.Close();
   std::filesystem::remove(main() / "TRACE.LOG");
 
   const ReportResults results = Report(today, {D("2026-12-15"), today});

@@ -40,7 +40,7 @@ class ScreenLayoutTest : public ::testing::Test, public testing::DosFileCalls {
   }
   // Records the operations RunShell hands on and the cursor row each one found.
   void RecordOperations() {
-    session_.UseShellRunner([this](const platform::ShellOperation& operation) {
+    host_.UseShellRunner([this](const platform::ShellOperation& operation) {
       operations_.push_back(Described(operation));
       rows_.push_back(TheScreen().CursorRow());
       return platform::ShellOutcome{};
@@ -56,7 +56,7 @@ class ScreenLayoutTest : public ::testing::Test, public testing::DosFileCalls {
     return "other";
   }
 
-  session::HostSession session_{files()};
+  session::HostSession host_{files()};
   std::vector<std::string> operations_;
   std::vector<int> rows_;
 };
@@ -179,7 +179,7 @@ TEST_F(ScreenLayoutTest, RunShellMovesUpOneRowOnlyBelowRow10) {
   for (const Case& c : {Case{1, 1}, Case{10, 10}, Case{11, 10}, Case{25, 24}}) {
     TheScreen().Locate(c.row, 5);
     rows_.clear();
-    session::RunShell(session_, platform::DirectoryChange{});
+    session::RunShell(host_, platform::DirectoryChange{});
     ASSERT_EQ(rows_.size(), 1u);
     EXPECT_EQ(rows_[0], c.rowDuringCommand) << c.row;
     EXPECT_EQ(TheScreen().CursorRow(), c.row);
@@ -193,7 +193,7 @@ TEST_F(ScreenLayoutTest, RunShellShowsTheOutputAndKeepsTheCursorRow) {
   ASSERT_TRUE(ChangeDrive('C'));
   session::ShowStatus("Status");
   TheScreen().Locate(12, 1);
-  session::RunShell(session_, platform::DirectoryChange{});
+  session::RunShell(host_, platform::DirectoryChange{});
   EXPECT_EQ(TheScreen().Row(11), Padded("C:\\"));
   EXPECT_EQ(TheScreen().CursorRow(), 12);
   EXPECT_EQ(TheScreen().ViewTop(), 10);
@@ -218,7 +218,7 @@ TEST_F(ScreenLayoutTest, ChangeDirChangesDriveAndDirectory) {
   for (const Case& c : cases) {
     operations_.clear();
     TheScreen().Locate(14, 1);
-    session::ChangeDir(session_, c.path);
+    session::ChangeDir(host_, c.path);
     EXPECT_EQ(operations_, c.operations) << c.path;
     EXPECT_EQ(TheScreen().CursorRow(), 14);
   }
@@ -231,18 +231,17 @@ TEST_F(ScreenLayoutTest, ChangeDirMakesDriveAndDirectoryCurrent) {
   MapDrive('C', c.path());
   MapDrive('D', d.path());
   ASSERT_TRUE(ChangeDrive('C'));
-  session::ChangeDir(session_, "D:\\ODAX\\DATA\\");
+  session::ChangeDir(host_, "D:\\ODAX\\DATA\\");
   EXPECT_EQ(CurrentDirectoryText(), "D:\\ODAX\\DATA");
-  session::ChangeDir(session_, "\\ODAX");
+  session::ChangeDir(host_, "\\ODAX");
   EXPECT_EQ(CurrentDirectoryText(), "D:\\ODAX");
   // A directory or drive that is not there stops the run, naming it, and changes nothing.
-  EXPECT_EQ(testing::FailureOf([&] { session::ChangeDir(session_, "D:\\MISSING"); }),
+  EXPECT_EQ(testing::FailureOf([&] { session::ChangeDir(host_, "D:\\MISSING"); }),
             "Path not found");
   EXPECT_EQ(CurrentDirectoryText(), "D:\\ODAX");
-  EXPECT_EQ(testing::FailureOf([&] { session::ChangeDir(session_, "E:\\ODAX"); }),
-            "Path not found");
+  EXPECT_EQ(testing::FailureOf([&] { session::ChangeDir(host_, "E:\\ODAX"); }), "Path not found");
   EXPECT_EQ(CurrentDirectoryText(), "D:\\ODAX");
-  session::ChangeDir(session_, "C:");
+  session::ChangeDir(host_, "C:");
   EXPECT_EQ(CurrentDirectoryText(), "C:\\");
 }
 

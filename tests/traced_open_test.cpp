@@ -66,34 +66,34 @@ class TracedOpenTest : public ::testing::Test, public testing::DosFileCalls {
     MapDrive('C', dir_.path());
     ASSERT_TRUE(ChangeDrive('C'));
     ASSERT_TRUE(ChangeDirectory("\\ODAX"));
-    session_.trace().nameWait = std::chrono::milliseconds(3000);
+    host_.trace().nameWait = std::chrono::milliseconds(3000);
   }
   // The files close before their directory goes (the file layer is a base, destroyed after the
   // members): Windows removes no file while it is open, so the directory would stay.
   void TearDown() override {
-    session_.trace().file = {};
+    host_.trace().file = {};
     CloseAllFiles();
   }
 
   fs::path Main(const std::string& name) const { return dir_ / "ODAX" / name; }
-  std::string Trace() const { return ReadFile(session_.trace().path); }
+  std::string Trace() const { return ReadFile(host_.trace().path); }
 
   void StartTrace() {
-    traceName_ = session::StartTrace(session_);
+    traceName_ = session::StartTrace(host_);
     ASSERT_EQ(traceName_, "TRESK297.LOG");
   }
 
   // A traced open, its handle kept under its number.
-  void Keep(session::HostSession& session, std::string_view name, platform::OpenWay way,
+  void Keep(session::HostSession& host, std::string_view name, platform::OpenWay way,
             int16_t number) {
-    platform::DosFile file = session::TracedOpen(session, name, way, number);
+    platform::DosFile file = session::TracedOpen(host, name, way, number);
     if (file.IsOpen()) Handle(number) = std::move(file);
   }
 
   TempDir dir_;
   platform::FixedClock clock_{"01-07-1993", 43297.4};
   testing::ScopedClock useClock_{clock_};
-  session::HostSession session_{files()};
+  session::HostSession host_{files()};
   std::string traceName_;
 };
 
@@ -111,22 +111,22 @@ TEST_F(TracedOpenTest, TheTraceNameComesFromTheSecondsOfTheDay) {
     SCOPED_TRACE(c.name);
     clock_.Set("01-07-1993", c.seconds);
     std::string name;
-    name = session::StartTrace(session_);
+    name = session::StartTrace(host_);
     EXPECT_EQ(name, c.name);
-    EXPECT_EQ(session_.trace().path, Main(c.name));
+    EXPECT_EQ(host_.trace().path, Main(c.name));
     EXPECT_TRUE(IsFileOpen(session::kTraceFileNumber));
-    session::EndTrace(session_, name, kMainDir);
+    session::EndTrace(host_, name, kMainDir);
     EXPECT_FALSE(fs::exists(Main(c.name)));
   }
 }
 
 TEST_F(TracedOpenTest, EachRequestIsInTheTraceBeforeTheFileIsOpened) {
   StartTrace();
-  Keep(session_, "tresk.txt", platform::OpenWay{.mode = OpenMode::Output}, 1);
+  Keep(host_, "tresk.txt", platform::OpenWay{.mode = OpenMode::Output}, 1);
   const std::string first = Block("tresk.txt", "OUTPUT", "", 1, 0);
   EXPECT_EQ(Trace(), first);
   WriteFile(Main("syspaths.cfg"), std::string(360, 'x'));
-  Keep(session_, "syspaths.cfg",
+  Keep(host_, "syspaths.cfg",
        platform::OpenWay{.mode = OpenMode::Random, .access = Access::Read, .recordLength = 360}, 2);
   EXPECT_EQ(Trace(), first + Block("syspaths.cfg", "RANDOM", "READ", 2, 360));
   EXPECT_EQ(GetRecord(2, 1), std::string(360, 'x'));
@@ -136,19 +136,19 @@ TEST_F(TracedOpenTest, AFailingRequestLeavesItsBlockLast) {
   StartTrace();
   const std::string name = "C:\\ODAX\\DATA\\net.0";
   EXPECT_EQ(FailureOf([&] {
-              Keep(session_, name,
-                   platform::OpenWay{.mode = OpenMode::Input, .access = Access::Read}, 1);
+              Keep(host_, name, platform::OpenWay{.mode = OpenMode::Input, .access = Access::Read},
+                   1);
             }),
             "Path not found");
   EXPECT_TRUE(EndsWith(Trace(), Block(name, "INPUT", "READ", 1, 0)));
   EXPECT_EQ(FailureOf([&] {
-              Keep(session_, "zemla.net",
+              Keep(host_, "zemla.net",
                    platform::OpenWay{.mode = OpenMode::Input, .access = Access::Read}, 2);
             }),
             "File not found");
   EXPECT_TRUE(EndsWith(Trace(), Block("zemla.net", "INPUT", "READ", 2, 0)));
   EXPECT_EQ(FailureOf([&] {
-              Keep(session_, "rec",
+              Keep(host_, "rec",
                    platform::OpenWay{.mode = OpenMode::Random, .access = Access::Read}, 1);
             }),
             "Illegal function call");
@@ -158,7 +158,7 @@ TEST_F(TracedOpenTest, AFailingRequestLeavesItsBlockLast) {
 }
 
 TEST_F(TracedOpenTest, WithoutATraceNothingIsOpened) {
-  EXPECT_EQ(FailureOf([&] { Keep(session_, "x", platform::OpenWay{.mode = OpenMode::Output}, 1); }),
+  EXPECT_EQ(FailureOf([&] { Keep(host_, "x", platform::OpenWay{.mode = OpenMode::Output}, 1); }),
             "Bad file name or number");
   EXPECT_FALSE(fs::exists(Main("x")));
 }
@@ -185,7 +185,7 @@ TEST_F(TracedOpenTest, EachWayIsTracedInTheHostsWords) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.modeWord) + "/" + c.accessWord);
     const std::string before = Trace();
-    Keep(session_, "new", {.mode = c.mode, .access = c.access, .recordLength = 8}, 3);
+    Keep(host_, "new", {.mode = c.mode, .access = c.access, .recordLength = 8}, 3);
     EXPECT_EQ(Trace(), before + Block("new", c.modeWord, c.accessWord, 3, 8));
     EXPECT_TRUE(IsFileOpen(3));
     // OUTPUT replaces the file whole when it is closed.
@@ -196,7 +196,7 @@ TEST_F(TracedOpenTest, EachWayIsTracedInTheHostsWords) {
     EXPECT_TRUE(fs::exists(Main("new")));
     fs::remove(Main("new"));
   }
-  Keep(session_, "data", platform::OpenWay{.mode = OpenMode::Input}, 3);
+  Keep(host_, "data", platform::OpenWay{.mode = OpenMode::Input}, 3);
   EXPECT_EQ(ReadLine(3), "line");
 }
 
@@ -220,7 +220,7 @@ TEST_F(TracedOpenTest, FileExists) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string before = Trace();
-    EXPECT_EQ(session::FileExists(session_, c.name), c.exists);
+    EXPECT_EQ(session::FileExists(host_, c.name), c.exists);
     // The lowest free number: 1 holds another file.
     EXPECT_EQ(Trace(), before + Block(c.name, "BINARY", "READ", 2, 0));
     EXPECT_FALSE(IsFileOpen(2));
@@ -236,15 +236,15 @@ TEST_F(TracedOpenTest, FileExists) {
   const std::string special = "fifo";
   ASSERT_EQ(::mkfifo(Main("DATA/fifo").c_str(), 0600), 0);
 #endif
-  EXPECT_FALSE(session_.HadDeferredFailure());
-  EXPECT_FALSE(session::FileExists(session_, "C:\\ODAX\\DATA\\" + special));
-  EXPECT_TRUE(session_.HadDeferredFailure());
+  EXPECT_FALSE(host_.HadDeferredFailure());
+  EXPECT_FALSE(session::FileExists(host_, "C:\\ODAX\\DATA\\" + special));
+  EXPECT_TRUE(host_.HadDeferredFailure());
 #ifndef _WIN32
   EXPECT_TRUE(fs::exists(Main("DATA/fifo")));
 #endif
 
   const std::string lost = "C:\\ODAX\\NODIR\\net.1";
-  EXPECT_EQ(FailureOf([&] { session::FileExists(session_, lost); }), "Path not found");
+  EXPECT_EQ(FailureOf([&] { session::FileExists(host_, lost); }), "Path not found");
   EXPECT_TRUE(EndsWith(Trace(), Block(lost, "BINARY", "READ", 2, 0)));
   EXPECT_FALSE(fs::exists(Main("NODIR")));
 }
@@ -255,19 +255,19 @@ TEST_F(TracedOpenTest, ATraceThatHoldsDataIsNeverReused) {
   WriteFile(Main("TRESK299.LOG"), "");  // empty: free to use
   SteppingClock stepping({43297.2, 43297.4, 43297.9, 43298.1, 43299.0});
   const testing::ScopedClock useStepping(stepping);
-  traceName_ = session::StartTrace(session_);
+  traceName_ = session::StartTrace(host_);
   EXPECT_EQ(traceName_, "TRESK299.LOG");
   EXPECT_EQ(ReadFile(Main("TRESK297.LOG")), "left by a run that stopped\r\n");
   EXPECT_EQ(ReadFile(Main("TRESK298.LOG")), "another\r\n");
-  Keep(session_, "x", platform::OpenWay{.mode = OpenMode::Output}, 1);
+  Keep(host_, "x", platform::OpenWay{.mode = OpenMode::Output}, 1);
   EXPECT_EQ(ReadFile(Main("TRESK299.LOG")), Block("x", "OUTPUT", "", 1, 0));
 }
 
 TEST_F(TracedOpenTest, AClockThatDoesNotMoveOnStopsTheSearch) {
   WriteFile(Main("TRESK297.LOG"), "old");
-  session_.trace().nameWait = std::chrono::milliseconds(200);
+  host_.trace().nameWait = std::chrono::milliseconds(200);
   try {
-    traceName_ = session::StartTrace(session_);
+    traceName_ = session::StartTrace(host_);
     ADD_FAILURE() << "opened " << traceName_;
   } catch (const base::RunError& error) {
     EXPECT_NE(std::string(error.what()).find("TRESK297.LOG"), std::string::npos) << error.what();
@@ -288,8 +288,8 @@ TEST_F(TracedOpenTest, WhenEveryNameHoldsDataTheRunStopsAtOnce) {
   }
   for (const std::string& name : names) WriteFile(Main(name), "old");
   // A long wait would show that the search did not see the pattern was used up.
-  session_.trace().nameWait = std::chrono::minutes(10);
-  EXPECT_NE(FailureOf([&] { traceName_ = session::StartTrace(session_); }), "");
+  host_.trace().nameWait = std::chrono::minutes(10);
+  EXPECT_NE(FailureOf([&] { traceName_ = session::StartTrace(host_); }), "");
   EXPECT_FALSE(IsFileOpen(session::kTraceFileNumber));
   EXPECT_EQ(ReadFile(Main("TRESK297.LOG")), "old");
 }
@@ -298,7 +298,7 @@ TEST_F(TracedOpenTest, CloseReturnsToTheMainDirectoryAndDeletesTheTrace) {
   StartTrace();
   fs::create_directory(Main("DATA"));
   ASSERT_TRUE(ChangeDirectory("C:\\ODAX\\DATA"));
-  session::EndTrace(session_, traceName_, kMainDir);
+  session::EndTrace(host_, traceName_, kMainDir);
   EXPECT_FALSE(IsFileOpen(session::kTraceFileNumber));
   EXPECT_FALSE(fs::exists(Main("TRESK297.LOG")));
   EXPECT_EQ(CurrentDirectoryText(), "C:\\ODAX");
@@ -307,10 +307,10 @@ TEST_F(TracedOpenTest, CloseReturnsToTheMainDirectoryAndDeletesTheTrace) {
 TEST_F(TracedOpenTest, ARunStartedOutsideTheMainDirectoryEndsCleanly) {
   fs::create_directory(dir_ / "ELSEWHERE");
   ASSERT_TRUE(ChangeDirectory("\\ELSEWHERE"));
-  traceName_ = session::StartTrace(session_);
-  ASSERT_EQ(session_.trace().path, dir_ / "ELSEWHERE" / "TRESK297.LOG");
+  traceName_ = session::StartTrace(host_);
+  ASSERT_EQ(host_.trace().path, dir_ / "ELSEWHERE" / "TRESK297.LOG");
   WriteFile(Main("TRESK297.LOG"), "an old trace in the main directory");
-  session::EndTrace(session_, traceName_, kMainDir);
+  session::EndTrace(host_, traceName_, kMainDir);
   EXPECT_FALSE(fs::exists(dir_ / "ELSEWHERE" / "TRESK297.LOG"));
   // Only the trace this run made is deleted.
   EXPECT_EQ(ReadFile(Main("TRESK297.LOG")), "an old trace in the main directory");

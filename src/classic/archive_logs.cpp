@@ -35,9 +35,9 @@ bool IsCallStart(std::string_view line) {
 
 // The date of the log's last call, from its last few kilobytes; read past the open trace, as the
 // copy reads the log. Nothing when it cannot be read: it only feeds a warning.
-std::optional<analysis::Date> LastCallOf(session::HostSession& session, const std::string& log) {
+std::optional<analysis::Date> LastCallOf(session::HostSession& host, const std::string& log) {
   try {
-    return analysis::LastCallDateOf(session.files().ResolvePath(log), log);
+    return analysis::LastCallDateOf(host.files().ResolvePath(log), log);
   } catch (const base::RunError&) {
     return std::nullopt;
   }
@@ -47,16 +47,16 @@ std::optional<analysis::Date> LastCallOf(session::HostSession& session, const st
 // a log rotated away since it was archived, which the copy would drop. Read past the open trace,
 // as the copy reads. None when the day file is missing, empty or cannot be read: then the copy
 // goes as it always has.
-std::vector<std::pair<uint64_t, uint64_t>> CallsToKeep(session::HostSession& session,
+std::vector<std::pair<uint64_t, uint64_t>> CallsToKeep(session::HostSession& host,
                                                        const std::string& dayFile,
                                                        const std::vector<std::string>& logs) {
   std::vector<std::pair<uint64_t, uint64_t>> kept;
   try {
-    const std::filesystem::path path = session.files().ResolvePath(dayFile);
+    const std::filesystem::path path = host.files().ResolvePath(dayFile);
     if (platform::RegularFileSize(path).value_or(0) == 0) return kept;
     std::vector<analysis::NamedFile> sources;
     sources.reserve(logs.size());
-    for (const std::string& log : logs) sources.push_back({session.files().ResolvePath(log), log});
+    for (const std::string& log : logs) sources.push_back({host.files().ResolvePath(log), log});
     for (const analysis::ByteRange& range : analysis::CallsNoLogHolds({path, dayFile}, sources)) {
       kept.emplace_back(range.begin, range.end);
     }
@@ -68,7 +68,7 @@ std::vector<std::pair<uint64_t, uint64_t>> CallsToKeep(session::HostSession& ses
 
 }  // namespace
 
-std::vector<ArchivedLog> ArchiveLogs(session::HostSession& session,
+std::vector<ArchivedLog> ArchiveLogs(session::HostSession& host,
                                      const hostcfg::SystemPathRecord& paths) {
   const std::string dataDir = base::TrimPath(paths.dataDir);
   std::vector<ArchivedLog> archived;
@@ -77,10 +77,10 @@ std::vector<ArchivedLog> ArchiveLogs(session::HostSession& session,
   std::vector<std::pair<std::string, std::vector<std::string>>> days;
   for (int order = 0; order < analysis::kLogCount; ++order) {
     const std::string log = dataDir + "\\" + analysis::LogName(order);
-    if (!session::FileExists(session, log)) continue;
+    if (!session::FileExists(host, log)) continue;
 
     platform::DosFile file = session::TracedOpen(
-        session, log,
+        host, log,
         platform::OpenWay{.mode = platform::OpenMode::Input, .access = platform::Access::Read},
         kLogFileNumber);
     std::optional<std::string> callLine;
@@ -101,7 +101,7 @@ std::vector<ArchivedLog> ArchiveLogs(session::HostSession& session,
       platform::WriteErrorLine(
           session::ProgramShortName + ": " + log +
           ": the first call line has no usable year; the log was not archived");
-      session.NoteDeferredFailure();
+      host.NoteDeferredFailure();
       continue;
     }
     auto day = std::find_if(days.begin(), days.end(), [&](const auto& d) {
@@ -109,21 +109,20 @@ std::vector<ArchivedLog> ArchiveLogs(session::HostSession& session,
     });
     if (day == days.end()) day = days.insert(days.end(), {*dayFile, {}});
     day->second.push_back(log);
-    archived.push_back(
-        {dataDir + "\\" + *dayFile, callLine->substr(6, 10), LastCallOf(session, log)});
+    archived.push_back({dataDir + "\\" + *dayFile, callLine->substr(6, 10), LastCallOf(host, log)});
   }
   for (auto& [dayFile, logs] : days) {
     const std::string destination = dataDir + "\\" + dayFile;
     // Several logs may have begun that day: all go into its day file, the oldest first, behind
     // the calls of those that are gone.
     std::reverse(logs.begin(), logs.end());
-    std::vector<std::pair<uint64_t, uint64_t>> kept = CallsToKeep(session, destination, logs);
+    std::vector<std::pair<uint64_t, uint64_t>> kept = CallsToKeep(host, destination, logs);
     if (logs.size() == 1 && kept.empty()) {
-      session::RunShell(session, platform::CopyBetween(session.files(), logs.front(), destination));
+      session::RunShell(host, platform::CopyBetween(host.files(), logs.front(), destination));
     } else {
-      platform::FileJoin join = platform::JoinBetween(session.files(), logs, destination);
+      platform::FileJoin join = platform::JoinBetween(host.files(), logs, destination);
       join.keptOfDestination = std::move(kept);
-      session::RunShell(session, join);
+      session::RunShell(host, join);
     }
   }
   return archived;

@@ -15,7 +15,7 @@ namespace tresk::classic {
 // directory. Logs whose first calls fall on the same day all go into its day file, the oldest
 // (the highest number) first, joined as text; a log alone is copied byte for byte. Gives what
 // it learnt of each log it copied.
-std::vector<ArchivedLog> ArchiveLogs(session::HostSession& session,
+std::vector<ArchivedLog> ArchiveLogs(session::HostSession& host,
                                      const hostcfg::SystemPathRecord& paths);
 
 }  // namespace tresk::classic

@@ -63,13 +63,13 @@ void ReadNetDefinitions(platform::DosFileSystem& files, hostcfg::NetDefinitions&
   defined.Close();
 }
 
-hostcfg::NetDefinitions DecodeNetworkList(session::HostSession& session,
+hostcfg::NetDefinitions DecodeNetworkList(session::HostSession& host,
                                           const hostcfg::SystemPathRecord& paths) {
   session::ShowStatus("Decoding Network Configuration");
-  session::ChangeDir(session, paths.dataDir);
+  session::ChangeDir(host, paths.dataDir);
 
   platform::DosFile net0 = session::TracedOpen(
-      session, "net.0",
+      host, "net.0",
       platform::OpenWay{.mode = platform::OpenMode::Binary, .access = platform::Access::Read},
       kConfigFileNumber);
   hostcfg::NetDefinitions nets;
@@ -78,10 +78,10 @@ hostcfg::NetDefinitions DecodeNetworkList(session::HostSession& session,
 
   nets.names.assign(static_cast<std::size_t>(nets.count) + 1, "");
   nets.types.assign(static_cast<std::size_t>(nets.count) + 1, 0);
-  ReadNetDefinitions(session.files(), nets);
+  ReadNetDefinitions(host.files(), nets);
 
   platform::DosFile scratch = session::TracedOpen(
-      session, "zemla.net",
+      host, "zemla.net",
       platform::OpenWay{.mode = platform::OpenMode::Output, .access = platform::Access::Write},
       kConfigFileNumber);
   // Counters wider than the count, which may be the largest 16-bit value.
@@ -91,19 +91,19 @@ hostcfg::NetDefinitions DecodeNetworkList(session::HostSession& session,
   }
   scratch.Close();
 
-  session::ChangeDir(session, paths.mainDir);
+  session::ChangeDir(host, paths.mainDir);
   session::ResetView();
   return nets;
 }
 
-hostcfg::NetworkConfiguration LoadNetworkList(session::HostSession& session,
+hostcfg::NetworkConfiguration LoadNetworkList(session::HostSession& host,
                                               const hostcfg::SystemPathRecord& paths) {
   hostcfg::NetworkConfiguration networks;
-  networks.definitions = DecodeNetworkList(session, paths);
+  networks.definitions = DecodeNetworkList(host, paths);
   session::ShowStatus("Loading Network Configuration");
 
   platform::DosFile net0 = session::TracedOpen(
-      session, DataDirFile(paths, "net.0"),
+      host, DataDirFile(paths, "net.0"),
       platform::OpenWay{.mode = platform::OpenMode::Binary, .access = platform::Access::Read},
       kConfigFileNumber);
   const int16_t count = SlotsOfOpenNet0(net0);
@@ -113,7 +113,7 @@ hostcfg::NetworkConfiguration LoadNetworkList(session::HostSession& session,
   entries.assign(static_cast<std::size_t>(count) + 1, hostcfg::NetworkEntry{});
   const std::string scratch = DataDirFile(paths, "zemla.net");
   platform::DosFile list = session::TracedOpen(
-      session, scratch,
+      host, scratch,
       platform::OpenWay{.mode = platform::OpenMode::Input, .access = platform::Access::Read},
       kNetListFileNumber);
   for (int32_t k = 1; k <= count; ++k) {
@@ -128,9 +128,9 @@ hostcfg::NetworkConfiguration LoadNetworkList(session::HostSession& session,
 
     const std::string definition = DataDirFile(paths, "net." + base::LongText(k));
     std::string value;
-    if (session::FileExists(session, definition)) {
+    if (session::FileExists(host, definition)) {
       platform::DosFile file = session::TracedOpen(
-          session, definition, platform::OpenWay{.mode = platform::OpenMode::Input},
+          host, definition, platform::OpenWay{.mode = platform::OpenMode::Input},
           kConfigFileNumber);
       value = std::string(base::TextAfter(NextLineOrEmpty(file), "="));
       file.Close();
@@ -138,7 +138,7 @@ hostcfg::NetworkConfiguration LoadNetworkList(session::HostSession& session,
     entry.firstValue = hostcfg::FixedWidth(value, hostcfg::kFirstValueLength);
   }
   list.Close();
-  session.files().Delete(scratch);
+  host.files().Delete(scratch);
   session::ResetView();
   return networks;
 }

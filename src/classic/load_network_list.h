@@ -10,10 +10,10 @@
 namespace tresk::classic {
 
 // The whole list, as the run loads it at start-up.
-hostcfg::NetworkConfiguration LoadNetworkList(session::HostSession& session,
+hostcfg::NetworkConfiguration LoadNetworkList(session::HostSession& host,
                                               const hostcfg::SystemPathRecord& paths);
 // net.0 and DEFINE.NET decoded into the scratch list zemla.net, in the data directory.
-hostcfg::NetDefinitions DecodeNetworkList(session::HostSession& session,
+hostcfg::NetDefinitions DecodeNetworkList(session::HostSession& host,
                                           const hostcfg::SystemPathRecord& paths);
 // The type codes and names of net.0's slots (up to nets.count, its size given) and the line of
 // DEFINE.NET, read from the current directory.

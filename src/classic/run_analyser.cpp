@@ -68,22 +68,21 @@ DayFilePresent DayFilesOf(platform::DosFileSystem& files, const std::string& dat
 }
 }  // namespace
 
-RunOutcome RunAnalyser(session::HostSession& session, const RunOptions& options) {
+RunOutcome RunAnalyser(session::HostSession& host, const RunOptions& options) {
   // One run at a time in a tree, taken before anything in it is touched.
   const platform::TreeLock lock =
       platform::TreeLock::Take(std::filesystem::current_path(), kOtherRunWait);
-  const std::string traceName = session::StartTrace(session);
+  const std::string traceName = session::StartTrace(host);
   session::ShowBanner();
-  const StartupResult startup = LoadStartupConfig(session, options);
+  const StartupResult startup = LoadStartupConfig(host, options);
   const hostcfg::SystemPathRecord& paths = startup.paths;
 
   std::string reportPath = base::TrimPath(paths.mainDir) + "\\tresk.txt";
-  platform::DosFile report =
-      session::TracedOpen(session, reportPath,
-                          platform::OpenWay{.mode = platform::OpenMode::Output}, kReportFileNumber);
+  platform::DosFile report = session::TracedOpen(
+      host, reportPath, platform::OpenWay{.mode = platform::OpenMode::Output}, kReportFileNumber);
   session::ShowBanner(&report);
 
-  const std::vector<ArchivedLog> archived = ArchiveLogs(session, paths);
+  const std::vector<ArchivedLog> archived = ArchiveLogs(host, paths);
 
   // Read once: a run that goes past midnight keeps the date it started with.
   const std::string today = platform::TheClock().DateText();
@@ -91,16 +90,16 @@ RunOutcome RunAnalyser(session::HostSession& session, const RunOptions& options)
   const DayWindow window = ComputeDayWindow(today, days);
   RunOutcome outcome;
   outcome.warnings =
-      WindowWarnings(archived, today, days, window, DayFilesOf(session.files(), paths.dataDir));
+      WindowWarnings(archived, today, days, window, DayFilesOf(host.files(), paths.dataDir));
   ScreenProgress progress;
-  analysis::NodeTableRows table = ScanDayFiles(session, paths.dataDir, window, today, progress);
+  analysis::NodeTableRows table = ScanDayFiles(host, paths.dataDir, window, today, progress);
 
   classic_report::WriteReport(report, table);
   report.Close();
 
-  session::EndTrace(session, traceName, paths.mainDir);
+  session::EndTrace(host, traceName, paths.mainDir);
   platform::TheScreen().ClearViewPort();
-  session::RunShell(session, platform::FileShow{std::string(base::Trimmed(reportPath))});
+  session::RunShell(host, platform::FileShow{std::string(base::Trimmed(reportPath))});
   outcome.report = reportPath;
   return outcome;
 }
@@ -119,14 +118,14 @@ int MainProgram(std::string_view commandTail) {
 
   int status = 0;
   platform::DosFileSystem files;
-  session::HostSession session(files);
+  session::HostSession host(files);
   std::string report;  // the report's DOS name, once a run has written it
   try {
-    const RunOutcome outcome = RunAnalyser(session, options);
+    const RunOutcome outcome = RunAnalyser(host, options);
     report = outcome.report;
     for (const std::string& warning : outcome.warnings)
       messages.Write(prefix + "warning: " + warning);
-    if (session.HadDeferredFailure()) status = 2;
+    if (host.HadDeferredFailure()) status = 2;
   } catch (const base::ProgramEnd& end) {
     status = end.status();
     if (!end.line().empty() && !platform::ScreenShowsOnStandardError()) messages.Write(end.line());

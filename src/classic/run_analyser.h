@@ -24,7 +24,7 @@ struct RunOutcome {
 // opened, the logs archived, the day files scanned into the node table, the report written,
 // the trace closed and the report shown. Throws RunError when a step fails and ProgramEnd when
 // a start-up check ends the program.
-RunOutcome RunAnalyser(session::HostSession& session, const RunOptions& options);
+RunOutcome RunAnalyser(session::HostSession& host, const RunOptions& options);
 
 // RunAnalyser with the program's one catch: a failure is shown on standard error (and on the
 // screen) and gives exit status 1; a ProgramEnd gives its own status (3 for the start-up stops);

@@ -11,7 +11,7 @@
 
 namespace tresk::classic {
 
-analysis::NodeTableRows ScanDayFiles(session::HostSession& session, std::string_view dataDir,
+analysis::NodeTableRows ScanDayFiles(session::HostSession& host, std::string_view dataDir,
                                      DayWindow window, std::string_view today,
                                      ScanProgress& progress) {
   analysis::NodeTableRows table(base::DayNumber(today, "MM-DD-YYYY"));
@@ -19,16 +19,16 @@ analysis::NodeTableRows ScanDayFiles(session::HostSession& session, std::string_
   for (int32_t day = window.firstDay; day <= window.lastDay; ++day) {
     progress.DayReached(day, window);
     const std::string name = analysis::DayFileName(dataDir, yy, static_cast<int16_t>(day));
-    if (!session::FileExists(session, name)) continue;
-    ScanDayFile(session, name, table);
+    if (!session::FileExists(host, name)) continue;
+    ScanDayFile(host, name, table);
   }
   return table;
 }
 
-void ScanDayFile(session::HostSession& session, std::string_view path,
+void ScanDayFile(session::HostSession& host, std::string_view path,
                  analysis::NodeTableRows& table) {
   platform::DosFile file = session::TracedOpen(
-      session, path,
+      host, path,
       platform::OpenWay{.mode = platform::OpenMode::Input, .access = platform::Access::Read},
       kDayFileNumber);
   try {

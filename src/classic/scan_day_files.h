@@ -16,12 +16,11 @@ namespace tresk::classic {
 // For each day of the window tells progress and scans the day file of today's year (today:
 // "MM-DD-YYYY") in the data directory if there is one; gives the table of their calls, counted
 // to today.
-analysis::NodeTableRows ScanDayFiles(session::HostSession& session, std::string_view dataDir,
+analysis::NodeTableRows ScanDayFiles(session::HostSession& host, std::string_view dataDir,
                                      DayWindow window, std::string_view today,
                                      ScanProgress& progress);
 
 // Reads one day file on file number 2 and folds each call record into table.
-void ScanDayFile(session::HostSession& session, std::string_view path,
-                 analysis::NodeTableRows& table);
+void ScanDayFile(session::HostSession& host, std::string_view path, analysis::NodeTableRows& table);
 
 }  // namespace tresk::classic

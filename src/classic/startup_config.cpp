@@ -27,14 +27,14 @@ namespace {
 }
 }  // namespace
 
-StartupResult LoadStartupConfig(session::HostSession& session, const RunOptions& options) {
+StartupResult LoadStartupConfig(session::HostSession& host, const RunOptions& options) {
   if (!options.networkIdGiven) {
     FatalStop(kNetworkIdMissing,
               {"Usage: tresk NETWORKID=n [DAYS=n]", "Try 'tresk --help' for more information."});
   }
   // Where the run stands, before the host's paths give its directories DOS names.
-  const std::string startedIn = session.files().CurrentDirectoryText();
-  if (!session::FileExists(session, "syspaths.cfg")) {
+  const std::string startedIn = host.files().CurrentDirectoryText();
+  if (!session::FileExists(host, "syspaths.cfg")) {
     FatalStop(kNotInMainDirectory,
               {session::ProgramShortName + ": " + startedIn +
                    " holds no syspaths.cfg (an empty one counts as none).",
@@ -43,7 +43,7 @@ StartupResult LoadStartupConfig(session::HostSession& session, const RunOptions&
   }
 
   platform::DosFile paths = session::TracedOpen(
-      session, "syspaths.cfg",
+      host, "syspaths.cfg",
       platform::OpenWay{.mode = platform::OpenMode::Random,
                         .access = platform::Access::Read,
                         .recordLength = static_cast<int32_t>(hostcfg::kSystemPathsLength)},
@@ -52,19 +52,19 @@ StartupResult LoadStartupConfig(session::HostSession& session, const RunOptions&
   paths.Close();
   if (const std::optional<std::string> fault = hostcfg::PathRecordFault(record)) {
     throw base::RunError("Not a path record", "syspaths.cfg",
-                         session.files().ResolvePath("syspaths.cfg").string() + ": " + *fault +
-                             "\n" + std::string(hostcfg::kPathRecordLayout));
+                         host.files().ResolvePath("syspaths.cfg").string() + ": " + *fault + "\n" +
+                             std::string(hostcfg::kPathRecordLayout));
   }
   StartupResult startup;
   startup.paths = hostcfg::SystemPathsOf(record);
   // The run was started in mainDir, so the current directory tells where its drive lies.
-  session.files().MapDriveOfMainDir(base::TrimPath(startup.paths.mainDir));
+  host.files().MapDriveOfMainDir(base::TrimPath(startup.paths.mainDir));
   // Two trees may name one data directory: the scratch list and the day files there are kept
   // from another run as the tree is. A data directory that cannot be found is left to the steps
   // that use it, which stop as they did.
   std::filesystem::path dataDir;
   try {
-    dataDir = session.files().ResolvePath(base::DirSpec(startup.paths.dataDir));
+    dataDir = host.files().ResolvePath(base::DirSpec(startup.paths.dataDir));
   } catch (const base::RunError&) {
   }
   if (!dataDir.empty()) {
@@ -72,7 +72,7 @@ StartupResult LoadStartupConfig(session::HostSession& session, const RunOptions&
         platform::TreeLock::TakeFurther(dataDir, std::filesystem::current_path(), kOtherRunWait);
   }
 
-  startup.networks = LoadNetworkList(session, startup.paths);
+  startup.networks = LoadNetworkList(host, startup.paths);
   return startup;
 }
 

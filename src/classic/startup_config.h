@@ -39,6 +39,6 @@ struct StartupResult {
 // program with kStartupStopStatus (ProgramEnd, which carries the line and what to do about it). A
 // syspaths.cfg that cannot be the host's path record stops the run with "Not a path record"
 // (RunError).
-StartupResult LoadStartupConfig(session::HostSession& session, const RunOptions& options);
+StartupResult LoadStartupConfig(session::HostSession& host, const RunOptions& options);
 
 }  // namespace tresk::classic

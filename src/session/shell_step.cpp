@@ -14,48 +14,47 @@ namespace {
 
 constexpr int kScrollTop = 10;
 
-void WarnCopyFailed(HostSession& session, const platform::FailedCopy& failed) {
+void WarnCopyFailed(HostSession& host, const platform::FailedCopy& failed) {
   const std::string name = ProgramShortName.empty() ? std::string("tresk") : ProgramShortName;
   platform::WriteErrorLine(name + ": copy " + failed.source + " to " + failed.destination +
                            " failed: " + failed.reason);
   try {
     platform::WriteErrorLine(name + ": " + failed.destination + " is " +
-                             session.files().ResolvePath(failed.destination).string() +
+                             host.files().ResolvePath(failed.destination).string() +
                              "; the day file there stays as it was");
   } catch (const base::RunError&) {
     // A name that leads nowhere: its failure above says so.
   }
-  session.NoteDeferredFailure();
+  host.NoteDeferredFailure();
 }
 
-platform::ShellOutcome RunShellStep(HostSession& session,
-                                    const platform::ShellOperation& operation) {
+platform::ShellOutcome RunShellStep(HostSession& host, const platform::ShellOperation& operation) {
   platform::Screen& screen = platform::TheScreen();
   const int row = screen.CursorRow();
   if (row > kScrollTop) screen.Locate(row - 1, 1);
-  platform::ShellOutcome outcome = session.RunOperation(operation);
-  if (outcome.failedCopy) WarnCopyFailed(session, *outcome.failedCopy);
+  platform::ShellOutcome outcome = host.RunOperation(operation);
+  if (outcome.failedCopy) WarnCopyFailed(host, *outcome.failedCopy);
   screen.Locate(row, 1);
   return outcome;
 }
 
 }  // namespace
 
-void RunShell(HostSession& session, const platform::ShellOperation& operation) {
-  RunShellStep(session, operation);
+void RunShell(HostSession& host, const platform::ShellOperation& operation) {
+  RunShellStep(host, operation);
 }
 
-void ChangeDir(HostSession& session, std::string_view path) {
+void ChangeDir(HostSession& host, std::string_view path) {
   const std::string p = base::TrimPath(path);
   // A change that cannot be made stops the run: the files after it would be looked for, and
   // created, wherever the run happens to be.
   if (p.size() >= 2 && p[1] == ':' &&
-      RunShellStep(session, platform::DriveChange{p[0]}).changeRefused) {
-    throw session.files().DirectoryNotFound(p);
+      RunShellStep(host, platform::DriveChange{p[0]}).changeRefused) {
+    throw host.files().DirectoryNotFound(p);
   }
-  if (RunShellStep(session, platform::DirectoryChange{std::string(base::Trimmed(base::DirSpec(p)))})
+  if (RunShellStep(host, platform::DirectoryChange{std::string(base::Trimmed(base::DirSpec(p)))})
           .changeRefused) {
-    throw session.files().DirectoryNotFound(p);
+    throw host.files().DirectoryNotFound(p);
   }
 }
 

@@ -11,12 +11,12 @@ namespace tresk::session {
 
 // Runs one operation through the session. A failed copy is warned about on standard error and
 // noted as a deferred failure of the session.
-void RunShell(HostSession& session, const platform::ShellOperation& operation);
+void RunShell(HostSession& host, const platform::ShellOperation& operation);
 
 // Makes the drive of a DOS path current (when it names one), then the path itself, as two
 // shell steps. Trailing blanks and one trailing backslash are dropped; a bare drive means its
 // root; an empty path shows the current directory. A drive or directory that cannot be made
 // current is "Path not found" naming the path: nothing after it may be created elsewhere.
-void ChangeDir(HostSession& session, std::string_view path);
+void ChangeDir(HostSession& host, std::string_view path);
 
 }  // namespace tresk::session

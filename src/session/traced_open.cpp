@@ -54,7 +54,7 @@ std::string_view AccessWord(Access access) {
   return "";
 }
 
-void WriteTraceBlock(HostSession& session, std::string_view fileName, const OpenWay& way,
+void WriteTraceBlock(HostSession& host, std::string_view fileName, const OpenWay& way,
                      int16_t fileNumber) {
   std::string block;
   block.append("File=").append(fileName).append("\r\n");
@@ -63,7 +63,7 @@ void WriteTraceBlock(HostSession& session, std::string_view fileName, const Open
   block.append("    Number=").append(base::IntText(fileNumber)).append("\r\n");
   block.append("    Length=").append(base::LongText(way.recordLength)).append("\r\n");
   // One unbuffered write: the block is in the file even if the request then stops the run.
-  platform::DosFile& trace = session.trace().file;
+  platform::DosFile& trace = host.trace().file;
   if (!trace.IsOpen())
     throw base::RunError("Bad file name or number", "#" + base::IntText(kTraceFileNumber));
   trace.Write(block);
@@ -110,28 +110,28 @@ platform::DosFile OpenInPlace(platform::DosFileSystem& files, const std::string&
 }
 
 // A name that holds no file to read: warned about, counted as missing.
-bool PassOver(HostSession& session, std::string_view fileName, std::string_view what) {
+bool PassOver(HostSession& host, std::string_view fileName, std::string_view what) {
   platform::WriteErrorLine(ProgramShortName + ": " + std::string(fileName) + " is " +
                            std::string(what) + ", not a file; passed over");
-  session.NoteDeferredFailure();
+  host.NoteDeferredFailure();
   return false;
 }
 
 }  // namespace
 
-platform::DosFile TracedOpen(HostSession& session, std::string_view fileName, OpenWay way,
+platform::DosFile TracedOpen(HostSession& host, std::string_view fileName, OpenWay way,
                              int16_t fileNumber) {
-  WriteTraceBlock(session, fileName, way, fileNumber);
+  WriteTraceBlock(host, fileName, way, fileNumber);
   const bool binary = way.mode == OpenMode::Binary || way.mode == OpenMode::Random;
   if (binary && way.access == Access::ReadWrite) way.fallBack = true;
-  return session.files().Open(fileName, way, fileNumber);
+  return host.files().Open(fileName, way, fileNumber);
 }
 
-bool FileExists(HostSession& session, std::string_view fileName) {
-  platform::DosFileSystem& files = session.files();
+bool FileExists(HostSession& host, std::string_view fileName) {
+  platform::DosFileSystem& files = host.files();
   const int16_t number = files.FreeNumber();
   const OpenWay way{OpenMode::Binary, Access::Read, false, 0};
-  WriteTraceBlock(session, fileName, way, number);
+  WriteTraceBlock(host, fileName, way, number);
   // Looked for before opening, so a missing file is never created. A FIFO or a device is never
   // opened (it could wait for a writer); nothing is deleted, so an empty file stays.
   switch (files.KindOf(fileName)) {
@@ -141,11 +141,11 @@ bool FileExists(HostSession& session, std::string_view fileName) {
     case platform::FileKind::Directory:
       break;
     case platform::FileKind::Fifo:
-      return PassOver(session, fileName, "a FIFO");
+      return PassOver(host, fileName, "a FIFO");
     case platform::FileKind::Device:
-      return PassOver(session, fileName, "a device");
+      return PassOver(host, fileName, "a device");
     case platform::FileKind::Socket:
-      return PassOver(session, fileName, "a socket");
+      return PassOver(host, fileName, "a socket");
   }
   platform::DosFile file = files.Open(fileName, way, number);
   const int64_t length = file.Length();
@@ -153,9 +153,9 @@ bool FileExists(HostSession& session, std::string_view fileName) {
   return length > 0;
 }
 
-std::string StartTrace(HostSession& session) {
-  platform::DosFileSystem& files = session.files();
-  OpenTraceState& trace = session.trace();
+std::string StartTrace(HostSession& host) {
+  platform::DosFileSystem& files = host.files();
+  OpenTraceState& trace = host.trace();
   std::string name = TraceNameNow();
   platform::DosFile file;
   if (!IsTaken(files, name)) file = OpenInPlace(files, name);
@@ -183,13 +183,13 @@ std::string StartTrace(HostSession& session) {
   return name;
 }
 
-void EndTrace(HostSession& session, std::string_view traceName, std::string_view mainDir) {
-  OpenTraceState& trace = session.trace();
+void EndTrace(HostSession& host, std::string_view traceName, std::string_view mainDir) {
+  OpenTraceState& trace = host.trace();
   trace.file.Close();
-  if (!base::TrimPath(mainDir).empty()) ChangeDir(session, mainDir);
+  if (!base::TrimPath(mainDir).empty()) ChangeDir(host, mainDir);
   if (traceName.empty() || traceName != trace.name) {
     // Not the trace this program created: delete it by its name, as asked.
-    session.files().Delete(traceName);
+    host.files().Delete(traceName);
     return;
   }
   // Deleted where it was created, so a run started outside the main directory still ends
