@@ -9,7 +9,7 @@
 
 #include "analysis/call_record.h"
 #include "analysis/logged_calls.h"
-#include "base/showable_utf8.h"
+#include "base/utf8.h"
 #include "fuzz_support.h"
 #include "report_command/shown_text.h"
 

@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 
+#include "base/utf8.h"
+
 namespace tresk::base {
 
 namespace {
@@ -73,22 +75,6 @@ constexpr char AsciiBoxOf(unsigned char byte) {
   }
 }
 
-// What a UTF-8 sequence's first byte says: the sequence's length, the bits of the code it
-// holds, and the least code of that length (less is an overlong form); length 0 for a byte that
-// cannot start one.
-struct SequenceStart {
-  std::size_t length = 0;
-  char32_t bits = 0;
-  char32_t least = 0;
-};
-
-SequenceStart SequenceStartOf(unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return {2, char32_t{lead} & 0x1F, 0x80};
-  if (lead >= 0xE0 && lead <= 0xEF) return {3, char32_t{lead} & 0x0F, 0x800};
-  if (lead >= 0xF0 && lead <= 0xF4) return {4, char32_t{lead} & 0x07, 0x10000};
-  return {};
-}
-
 // Lower case, without the "-" and "_" that spellings of one name differ by.
 std::string Folded(std::string_view name) {
   std::string folded;
@@ -135,27 +121,15 @@ bool WrittenAsUtf16(Charset charset, OutputDevice device) {
 std::u16string Utf16Of(std::string_view utf8) {
   std::u16string out;
   out.reserve(utf8.size());
-  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(utf8[at]); };
-  for (std::size_t at = 0; at < utf8.size();) {
-    const unsigned char lead = byte(at);
-    if (lead < 0x80) {
-      out += static_cast<char16_t>(lead);
-      ++at;
-      continue;
-    }
-    const SequenceStart start = SequenceStartOf(lead);
-    char32_t code = start.bits;
-    std::size_t taken = 1;
-    while (taken < start.length && at + taken < utf8.size() && (byte(at + taken) & 0xC0) == 0x80) {
-      code = (code << 6) | (byte(at + taken) & 0x3F);
-      ++taken;
-    }
-    if (start.length == 0 || taken < start.length || code < start.least || code > 0x10FFFF ||
-        (code >= 0xD800 && code <= 0xDFFF)) {
+  while (!utf8.empty()) {
+    const std::size_t length = Utf8Length(utf8);
+    if (length == 0) {
       out += u'\uFFFD';
-      ++at;
+      utf8.remove_prefix(1);
       continue;
     }
+    char32_t code = Utf8CodeOf(utf8.substr(0, length));
+    utf8.remove_prefix(length);
     if (code >= 0x10000) {
       code -= 0x10000;
       out += static_cast<char16_t>(0xD800 + (code >> 10));
@@ -163,7 +137,6 @@ std::u16string Utf16Of(std::string_view utf8) {
     } else {
       out += static_cast<char16_t>(code);
     }
-    at += start.length;
   }
   return out;
 }
@@ -172,24 +145,14 @@ std::string Cp437OfName(std::string_view name) {
   std::string out;
   out.reserve(name.size());
   bool beyondAscii = false;
-  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(name[at]); };
-  for (std::size_t at = 0; at < name.size();) {
-    const unsigned char lead = byte(at);
-    if (lead < 0x80) {
-      out += static_cast<char>(lead);
-      ++at;
+  for (std::string_view rest = name; !rest.empty();) {
+    const std::size_t length = Utf8Length(rest);
+    if (length == 0) return std::string(name);  // not UTF-8: the host's own bytes
+    const char32_t code = Utf8CodeOf(rest.substr(0, length));
+    rest.remove_prefix(length);
+    if (code < 0x80) {
+      out += static_cast<char>(code);
       continue;
-    }
-    const SequenceStart start = SequenceStartOf(lead);
-    char32_t code = start.bits;
-    std::size_t taken = 1;
-    while (taken < start.length && at + taken < name.size() && (byte(at + taken) & 0xC0) == 0x80) {
-      code = (code << 6) | (byte(at + taken) & 0x3F);
-      ++taken;
-    }
-    if (start.length == 0 || taken < start.length || code < start.least || code > 0x10FFFF ||
-        (code >= 0xD800 && code <= 0xDFFF)) {
-      return std::string(name);  // not UTF-8: the host's own bytes
     }
     beyondAscii = true;
     char shown = '?';
@@ -200,7 +163,6 @@ std::string Cp437OfName(std::string_view name) {
       }
     }
     out += shown;
-    at += start.length;
   }
   return beyondAscii ? out : std::string(name);
 }

@@ -1,6 +1,6 @@
 #include "report_command/html_escape.h"
 
-#include "base/showable_utf8.h"
+#include "base/utf8.h"
 
 namespace tresk::report_command {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/showable_utf8.h"
+#include "base/utf8.h"
 
 namespace tresk::report_command {
 

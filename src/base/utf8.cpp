@@ -1,4 +1,4 @@
-#include "base/showable_utf8.h"
+#include "base/utf8.h"
 
 #include <cstdint>
 
@@ -25,6 +25,15 @@ std::size_t Utf8Length(std::string_view text) {
     return 4;
   }
   return 0;
+}
+
+char32_t Utf8CodeOf(std::string_view character) {
+  const auto lead = static_cast<uint8_t>(character[0]);
+  if (character.size() == 1) return lead;
+  // The lead byte holds 5, 4 or 3 bits of the code, the continuation bytes 6 each.
+  char32_t code = lead & (0x7Fu >> character.size());
+  for (const char c : character.substr(1)) code = (code << 6) | (static_cast<uint8_t>(c) & 0x3Fu);
+  return code;
 }
 
 std::string ShowableUtf8(std::string_view text, KeptControls kept) {
