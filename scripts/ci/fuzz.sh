@@ -16,12 +16,17 @@ cmake --build --preset fuzz
 # Longest input worth trying per target: day files need room for several calls; names, dates,
 # numbers and records are short.
 declare -A max_len=(
-  [day_file]=8192 [report_format]=512 [number_value]=256 [day_number]=128
+  [day_file]=8192 [call_lines]=8192 [report_format]=512 [number_value]=256 [day_number]=128
   [system_paths]=512 [net_list]=1024 [resolve_path]=512 [shell_operations]=1024 [html_page]=4096
 )
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(day_file report_format number_value day_number system_paths
-  net_list resolve_path shell_operations html_page)
+# Every target there is, so that a new one is run without being listed here.
+if [ ${#targets[@]} -eq 0 ]; then
+  for source in fuzz/*_fuzz.cpp; do
+    name=${source#fuzz/}
+    targets+=("${name%_fuzz.cpp}")
+  done
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tresk-fuzz-run.XXXXXX")
 trap 'rm -rf "$work"' EXIT
