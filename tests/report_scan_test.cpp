@@ -317,6 +317,34 @@ TEST_F(ReportScanTest, DaysWithoutAFileHoldNoCallAndDaysOfTheLogsOnlyAreApart) {
   EXPECT_NE(page.find("<dt>Days only in the logs</dt>"), std::string::npos);
 }
 
+TEST_F(ReportScanTest, TheNodesViewAloneGivesWhatTheFullFoldGivesIt) {
+  // Days without a file and days of the logs only, failed calls, and nodes met in any order,
+  // read by the folding thread alone and by readers beside it.
+  CallShape failed;
+  failed.receiveOk = false;
+  CallShape bigPacket;
+  bigPacket.packet = "4096";
+  Write("netlog26.350",
+        Call(D("2026-12-16"), 12) + Call(D("2026-12-16"), 300, failed) + Call(D("2026-12-17"), 12));
+  Write("netlog26.352", Call(D("2026-12-18"), 7, bigPacket) + Call(D("2026-12-18"), 300));
+  Write("NETLOG.1", Call(D("2026-12-19"), 45, failed));
+  Write("NETWORK.LOG", Call(D("2026-12-21"), 45) + Call(D("2026-12-21"), 7));
+  FoldOptions nodesOnly;
+  nodesOnly.nodesOnly = true;
+  const Period period{D("2026-12-15"), D("2026-12-22")};
+  for (unsigned readers : {0u, 2u}) {
+    const ReportResults full = Report(D("2026-12-22"), period, {}, MachineScanPlan(readers));
+    const ReportResults nodes =
+        Report(D("2026-12-22"), period, nodesOnly, MachineScanPlan(readers));
+    EXPECT_TRUE(nodes.failures.empty());
+    EXPECT_TRUE(nodes.hours.empty());
+    for (const char* format : {"text", "csv", "json"}) {
+      EXPECT_EQ(FindFormat(format)->write(full, {}, {}), FindFormat(format)->write(nodes, {}, {}))
+          << format << ", " << readers << " readers";
+    }
+  }
+}
+
 TEST_F(ReportScanTest, FailuresByKindHoursAndRecordsWithoutADateOrNode) {
   const Date day = D("2026-12-20");
   CallShape noSend;

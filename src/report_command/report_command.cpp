@@ -173,6 +173,7 @@ int RunReportCommand(const std::vector<std::string>& arguments) {
     fold.nodes = options.request.nodes;
     fold.daysByNode = FindFormat(options.format)->daysByNode ||
                       (options.request.view == "days" && !options.request.nodes.empty());
+    fold.nodesOnly = options.request.view == "nodes" && !fold.daysByNode;
     const ReportResults results =
         ReadsCallLines(options)
             ? ScanHostCalls(host, sources, CallScanOptionsOf(options, fold), [](CallRow&&) {})

@@ -1,6 +1,7 @@
 #include "report_command/report_scan.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -54,11 +55,20 @@ class CallsRead : public analysis::ChunkRecords {
   std::size_t size() const override { return calls_.size(); }
   void Fold() override { FoldInto(*folding_); }
   void FoldInto(ViewFold& fold) const {
-    // What the calls a few ahead touch is fetched while this one is folded.
+    // What the calls a few ahead touch is fetched while this one is folded; each call's node
+    // is looked up once, when it is fetched.
     constexpr std::size_t kAhead = 8;
-    for (std::size_t i = 0; i < calls_.size(); ++i) {
-      if (i + kAhead < calls_.size()) fold.Prefetch(calls_[i + kAhead]);
-      fold.Fold(calls_[i]);
+    std::array<std::size_t, kAhead> places{};
+    const std::size_t count = calls_.size();
+    auto fetch = [&](std::size_t i) {
+      places[i % kAhead] = fold.PlaceOf(calls_[i].node);
+      fold.Prefetch(calls_[i], places[i % kAhead]);
+    };
+    for (std::size_t i = 0; i < std::min(kAhead, count); ++i) fetch(i);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t place = places[i % kAhead];
+      if (i + kAhead < count) fetch(i + kAhead);
+      fold.Fold(calls_[i], place);
     }
     fold.AddCounts(counts_);
   }

@@ -36,17 +36,19 @@ ViewFold::ViewFold(FoldOptions options)
   std::sort(options_.nodes.begin(), options_.nodes.end());
 }
 
-ViewFold::NodeFold& ViewFold::NodeOf(int64_t node) {
+std::size_t ViewFold::PlaceOf(int64_t node) {
   uint32_t& slot = index_.Slot(static_cast<double>(node));
   if (slot == 0) {
     NodeFold fold;
     fold.row.node = node;
-    fold.failures.node = node;
-    fold.hours.node = node;
     nodes_.push_back(fold);
+    if (!options_.nodesOnly) {
+      failures_.emplace_back().node = node;
+      hours_.emplace_back().node = node;
+    }
     slot = static_cast<uint32_t>(nodes_.size());
   }
-  return nodes_[slot - 1];
+  return slot - 1;
 }
 
 std::optional<CallItem> ViewFold::ReadRecord(std::string_view record,
@@ -97,23 +99,24 @@ void ViewFold::AddCounts(const RecordCounts& counts) {
   withoutNode_ += counts.withoutNode;
 }
 
-void ViewFold::Fold(const CallItem& call) {
-  NodeFold& fold = NodeOf(call.node);
-  FoldIntoNode(fold, call);
-  FoldIntoFailures(fold.failures, call);
-  FoldIntoHours(fold.hours, call);
+void ViewFold::Fold(const CallItem& call, std::size_t place) {
+  FoldIntoNode(nodes_[place], call);
+  if (!options_.nodesOnly) {
+    FoldIntoFailures(failures_[place], call);
+    FoldIntoHours(hours_[place], call);
+  }
   FoldIntoDays(call);
 }
 
-void ViewFold::Prefetch(const CallItem& call) const {
-  const uint32_t slot = index_.Find(static_cast<double>(call.node));
-  if (slot == 0) return;
-  const NodeFold& fold = nodes_[slot - 1];
-  __builtin_prefetch(&fold.row);
-  __builtin_prefetch(reinterpret_cast<const char*>(&fold.row) + sizeof(fold.row) - 1);
-  __builtin_prefetch(&fold.failures);
-  if (call.hour >= 0) __builtin_prefetch(&fold.hours.calls[static_cast<unsigned char>(call.hour)]);
-  __builtin_prefetch(&fold.packetDate);
+void ViewFold::Prefetch(const CallItem& call, std::size_t place) const {
+  const NodeFold& fold = nodes_[place];
+  __builtin_prefetch(&fold);
+  __builtin_prefetch(reinterpret_cast<const char*>(&fold) + sizeof(fold) - 1);
+  if (options_.nodesOnly) return;
+  __builtin_prefetch(&failures_[place]);
+  if (call.hour >= 0) {
+    __builtin_prefetch(&hours_[place].calls[static_cast<unsigned char>(call.hour)]);
+  }
 }
 
 void ViewFold::FoldIntoNode(NodeFold& fold, const CallItem& call) {
@@ -155,8 +158,12 @@ void ViewFold::FoldIntoDays(const CallItem& call) {
   const auto offset = static_cast<std::size_t>((std::chrono::sys_days{call.date} - from_).count());
   if (offset >= days_.size()) days_.resize(offset + 1);
   DayFold& day = days_[offset];
-  analysis::AddCall(day.figures, call);
   if (!readingLog_) day.readFromDayFile = true;
+  if (options_.nodesOnly) {
+    day.figures.calls += 1;
+    return;
+  }
+  analysis::AddCall(day.figures, call);
   if (options_.daysByNode) analysis::AddCall(day.byNode[call.node], call);
 }
 
@@ -166,17 +173,18 @@ ReportResults ViewFold::Finish(ReportHeader header) const {
   header.recordsWithoutNode += withoutNode_;
   results.header = std::move(header);
 
-  std::vector<const NodeFold*> order;
-  order.reserve(nodes_.size());
-  for (const NodeFold& fold : nodes_) order.push_back(&fold);
+  std::vector<std::size_t> order(nodes_.size());
+  for (std::size_t place = 0; place < order.size(); ++place) order[place] = place;
   std::sort(order.begin(), order.end(),
-            [](const NodeFold* a, const NodeFold* b) { return a->row.node < b->row.node; });
+            [&](std::size_t a, std::size_t b) { return nodes_[a].row.node < nodes_[b].row.node; });
   NodeRow& totals = results.totals;
-  for (const NodeFold* fold : order) {
-    const NodeRow& row = fold->row;
+  for (const std::size_t place : order) {
+    const NodeRow& row = nodes_[place].row;
     results.nodes.push_back(row);
-    results.hours.push_back(fold->hours);
-    if (fold->failures.failures > 0) results.failures.push_back(fold->failures);
+    if (!options_.nodesOnly) {
+      results.hours.push_back(hours_[place]);
+      if (failures_[place].failures > 0) results.failures.push_back(failures_[place]);
+    }
     if (totals.calls == 0 || row.firstCall < totals.firstCall) totals.firstCall = row.firstCall;
     if (totals.calls == 0 || row.lastCall > totals.lastCall) totals.lastCall = row.lastCall;
     analysis::AddTotals(totals, row);

@@ -2,6 +2,7 @@
 // The one pass of the report mode: every call record read is folded into the rows of every
 // view at once, by the same per-call facts the classic table is built from.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -21,6 +22,9 @@ struct FoldOptions {
   std::vector<int64_t> nodes;
   // Whether the days keep their figures per node (DayRow::byNode).
   bool daysByNode = false;
+  // Only the nodes' rows and the header are wanted (the nodes view): the failures and hours
+  // are left empty, and the days count their calls only (which days had one, for the header).
+  bool nodesOnly = false;
 };
 
 // What the views take from one call of the period (as analysis::FoldedCall, and more).
@@ -60,10 +64,14 @@ class ViewFold {
   // period (and of the nodes asked for), and counts it when it goes to the header.
   std::optional<CallItem> ReadRecord(std::string_view record, const analysis::RecordKeys& keys,
                                      std::string_view dropped, RecordCounts& counts) const;
-  void Fold(const CallItem& call);
-  // Starts loading what folding this call touches into the cache, for a call folded a few
-  // calls later: folding is bound by fetching the node's rows, not by adding.
-  void Prefetch(const CallItem& call) const;
+  void Fold(const CallItem& call) { Fold(call, PlaceOf(call.node)); }
+  // Fold in two steps, so that the node is looked up once: the place of the node's rows (made
+  // when the node is new), then the call folded there.
+  std::size_t PlaceOf(int64_t node);
+  void Fold(const CallItem& call, std::size_t place);
+  // Starts loading what folding this call at its place touches into the cache, for a call
+  // folded a few calls later: folding is bound by fetching the node's rows, not by adding.
+  void Prefetch(const CallItem& call, std::size_t place) const;
   // Whether the calls folded from now on come from a current log (true) or a day file.
   void ReadingLog(bool log) { readingLog_ = log; }
   void AddCounts(const RecordCounts& counts);
@@ -75,8 +83,6 @@ class ViewFold {
  private:
   struct NodeFold {
     NodeRow row;
-    FailureRow failures;
-    HourRow hours;
     Date packetDate{};  // of the call whose packet figure row.maxPacket holds
   };
   struct DayFold {
@@ -85,7 +91,6 @@ class ViewFold {
     bool readFromDayFile = false;
   };
 
-  NodeFold& NodeOf(int64_t node);
   // One call into each view's rows; Fold calls each in turn, so a new view is one more of
   // these.
   static void FoldIntoNode(NodeFold& fold, const CallItem& call);
@@ -98,8 +103,11 @@ class ViewFold {
   int64_t undated_ = 0;
   int64_t withoutNode_ = 0;
   bool readingLog_ = false;
+  // By the node's place; failures_ and hours_ are empty when only the nodes are wanted.
   std::vector<NodeFold> nodes_;
-  analysis::NodeIndex index_;  // 1 + the node's place in nodes_
+  std::vector<FailureRow> failures_;
+  std::vector<HourRow> hours_;
+  analysis::NodeIndex index_;  // 1 + the node's place
   std::vector<DayFold> days_;  // by days after the period's start
 };
 
