@@ -507,6 +507,33 @@ TEST_F(ReportScanTest, CallsReadInParallelComeInFileOrderAsOneReaderGivesThem) {
   }
   EXPECT_EQ(alone.size(), 160u);
   EXPECT_EQ(rowsOf(sources), alone);
+
+  // What is folded beside the rows, over the period and the one before: the same whether the
+  // readers or the folding thread alone read the files.
+  options.withPrevious = true;
+  options.latestFailedCalls = 10;
+  options.fold.period = {D("2026-12-19"), today};
+  auto resultsOf = [&](unsigned readers) {
+    options.readers = readers;
+    std::string text;
+    const ReportResults results =
+        ScanHostCalls(main().string(), sources, options, [&](CallRow&& row) {
+          text += std::to_string(row.line) + (row.failed ? " failed\n" : "\n");
+        });
+    for (const char* view : {"nodes", "failures", "health"}) {
+      ViewRequest request;
+      request.view = view;
+      request.comparePrevious = true;
+      text += WriteJson(results, request, {});
+    }
+    for (const CallRow& row : results.latestFailedCalls) {
+      text += std::string(row.file) + ":" + std::to_string(row.line) + "\n" + row.logLines;
+    }
+    return text;
+  };
+  const std::string oneReader = resultsOf(0);
+  EXPECT_NE(oneReader.find("\"last_lines\": [\n"), std::string::npos) << oneReader;
+  EXPECT_EQ(resultsOf(3), oneReader);
 }
 
 TEST_F(ReportScanTest, AHostThatCannotBeReadIsAnError) {

@@ -5,7 +5,6 @@
 #include <exception>
 #include <map>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "analysis/call_facts.h"
@@ -94,31 +93,66 @@ void AddToGroups(NodeGroups& groups, std::string_view lastLine, Date date) {
   }
 }
 
-void NoteLastCompleted(std::unordered_map<int64_t, Date>& last, const CallItem& item) {
-  if (!item.transferred) return;
-  const auto at = last.find(item.node);
-  if (at == last.end()) {
-    last.emplace(item.node, item.date);
-  } else if (item.date > at->second) {
-    at->second = item.date;
-  }
-}
-
-// A call as a reader kept it: what LoggedCall only views, owned until the call is folded.
-struct KeptCall {
-  std::string record;
-  analysis::RecordKeys keys;
-  std::string dropped;
-  uint64_t startLine = 0;
-  std::string lines;
-  uint64_t linesCut = 0;
+// One call as the folding thread takes it, read from its record on the thread that read the
+// file: of the period, with its row (and a failed call's last line, for its group), or of the
+// period before.
+struct ReadCall {
+  CallItem item;
+  bool previous = false;
+  CallRow row;
+  std::string lastLine;
 };
 
-// What a reader made of one file: its calls in file order, and the error that stopped the
-// reading after them; not read when the file is left to the folding thread.
+// What the folds read from a call; they are only read (ViewFold::ReadRecord), so any thread
+// may read calls while the folding thread folds others.
+class CallReading {
+ public:
+  CallReading(const ViewFold& current, const ViewFold* previous, bool keepLines)
+      : current_(current), previous_(previous), keepLines_(keepLines) {}
+
+  // Nothing when the call is of neither period; the header's records counted in counts as the
+  // period's reading finds them (the previous period only adds its calls).
+  std::optional<ReadCall> Read(const analysis::LoggedCall& call, std::string_view file,
+                               RecordCounts& counts) const {
+    std::optional<ReadCall> read;
+    std::optional<CallItem> item =
+        current_.ReadRecord(call.record, *call.keys, call.dropped, counts);
+    if (!item) {
+      if (!previous_) return read;
+      RecordCounts ignored;
+      item = previous_->ReadRecord(call.record, *call.keys, call.dropped, ignored);
+      if (!item) return read;
+      read.emplace();
+      read->item = *item;
+      read->previous = true;
+      return read;
+    }
+    read.emplace();
+    read->item = *item;
+    read->row = RowOf(*item, call, file);
+    if (read->row.failed) {
+      read->lastLine.assign(analysis::LastRecordLine(call.record).substr(0, kMostLastLineBytes));
+      if (keepLines_) {
+        read->row.logLines.assign(call.lines);
+        read->row.logLinesCut = call.linesCut;
+      }
+    }
+    return read;
+  }
+  bool keepLines() const { return keepLines_; }
+
+ private:
+  const ViewFold& current_;
+  const ViewFold* previous_;
+  bool keepLines_;
+};
+
+// What a reader made of one file: its calls in file order, the header's counts, and the error
+// that stopped the reading after them; not read when the file is left to the folding thread.
 struct FileCalls {
   bool read = false;
-  std::vector<KeptCall> calls;
+  std::vector<ReadCall> calls;
+  RecordCounts counts;
   std::exception_ptr error;
 };
 
@@ -130,19 +164,21 @@ void ReadLoggedCalls(const SourceFile& file, analysis::LoggedCallReader& reader)
 }
 
 // Bound: the pool's window of readers + 1 files, each at most largestWholeFile, has its calls
-// (records and kept lines) held; larger files are read by the folding thread as they are folded.
-FileCalls ReadFileCalls(const SourceFile& file, bool keepLines, uint64_t largestWholeFile) {
+// (the rows, and the failed calls' last and kept lines) held; larger files are read by the
+// folding thread as they are folded.
+FileCalls ReadFileCalls(const SourceFile& file, const CallReading& reading,
+                        uint64_t largestWholeFile) {
   FileCalls read;
   if (platform::RegularFileSize(file.path).value_or(0) > largestWholeFile) return read;
   read.read = true;
   try {
     analysis::LoggedCallReader reader(
         [&](const analysis::LoggedCall& call) {
-          read.calls.push_back(KeptCall{std::string(call.record), *call.keys,
-                                        std::string(call.dropped), call.startLine,
-                                        std::string(call.lines), call.linesCut});
+          if (std::optional<ReadCall> one = reading.Read(call, file.dosName, read.counts)) {
+            read.calls.push_back(std::move(*one));
+          }
         },
-        keepLines);
+        reading.keepLines());
     ReadLoggedCalls(file, reader);
   } catch (...) {
     // The calls read before the error are folded before it is thrown, as one reader would.
@@ -185,39 +221,17 @@ ReportResults ScanHostCalls(const std::string& host, const HostSources& sources,
   previousOptions.daysByNode = false;
   if (options.withPrevious) previous.emplace(previousOptions);
 
-  std::unordered_map<int64_t, Date> lastCompleted;
   std::map<int64_t, NodeGroups> groups;
   std::deque<CallRow> latestFailed;
   int64_t failedLeftOut = 0;
-  std::string_view fileName;
-
-  auto onLogged = [&](const analysis::LoggedCall& call) {
-    RecordCounts counts;
-    std::optional<CallItem> item =
-        current.ReadRecord(call.record, *call.keys, call.dropped, counts);
-    // The header counts what the period's reading finds; the previous period only adds
-    // its calls.
-    current.AddCounts(counts);
-    if (!item) {
-      if (!previous) return;
-      RecordCounts ignored;
-      item = previous->ReadRecord(call.record, *call.keys, call.dropped, ignored);
-      if (!item) return;
-      previous->Fold(*item);
-      NoteLastCompleted(lastCompleted, *item);
+  auto fold = [&](ReadCall&& call) {
+    if (call.previous) {
+      previous->Fold(call.item);
       return;
     }
-    current.Fold(*item);
-    NoteLastCompleted(lastCompleted, *item);
-    CallRow row = RowOf(*item, call, fileName);
-    if (row.failed) {
-      AddToGroups(groups[row.node],
-                  analysis::LastRecordLine(call.record).substr(0, kMostLastLineBytes), row.date);
-    }
-    if (row.failed && options.keepLines) {
-      row.logLines.assign(call.lines);
-      row.logLinesCut = call.linesCut;
-    }
+    current.Fold(call.item);
+    CallRow& row = call.row;
+    if (row.failed) AddToGroups(groups[row.node], call.lastLine, row.date);
     if (row.failed && options.latestFailedCalls > 0) {
       if (latestFailed.size() == options.latestFailedCalls) {
         latestFailed.pop_front();
@@ -227,33 +241,42 @@ ReportResults ScanHostCalls(const std::string& host, const HostSources& sources,
     }
     onCall(std::move(row));
   };
-  analysis::LoggedCallReader reader(onLogged, options.keepLines);
+  const CallReading reading(current, previous ? &*previous : nullptr, options.keepLines);
+  // A file the folding thread reads itself is folded as it is read.
+  std::string_view fileName;
+  RecordCounts counts;
+  analysis::LoggedCallReader reader(
+      [&](const analysis::LoggedCall& call) {
+        if (std::optional<ReadCall> one = reading.Read(call, fileName, counts)) {
+          fold(std::move(*one));
+        }
+      },
+      options.keepLines);
 
   {
     // Small files are read by the readers, a few ahead of the one being folded, in file order.
-    const unsigned threads = sources.files.size() > 1 ? ReadingThreads() : 0;
+    const unsigned threads = sources.files.size() > 1 ? options.readers : 0;
     const uint64_t largestWholeFile = ScanPlan{}.largestWholeFile;
     base::OrderedPool<FileCalls> shared(
         sources.files.size(), threads, threads + 1, [&](std::size_t i) {
-          return threads > 0 ? ReadFileCalls(sources.files[i], options.keepLines, largestWholeFile)
+          return threads > 0 ? ReadFileCalls(sources.files[i], reading, largestWholeFile)
                              : FileCalls{};
         });
     for (std::size_t i = 0; i < sources.files.size(); ++i) {
       const SourceFile& file = sources.files[i];
       FileCalls read = shared.Take(i);
-      fileName = file.dosName;
       current.ReadingLog(file.isLog);
       if (previous) previous->ReadingLog(file.isLog);
       if (!read.read) {
+        fileName = file.dosName;
         ReadLoggedCalls(file, reader);
         continue;
       }
-      for (const KeptCall& kept : read.calls) {
-        onLogged(analysis::LoggedCall{kept.record, &kept.keys, kept.dropped, kept.startLine,
-                                      kept.lines, kept.linesCut});
-      }
+      for (ReadCall& call : read.calls) fold(std::move(call));
+      current.AddCounts(read.counts);
       if (read.error) std::rethrow_exception(read.error);
     }
+    current.AddCounts(counts);
   }
 
   ReportResults results = current.Finish(HeaderBeforeScan(host, sources, options.fold.period));
@@ -278,7 +301,8 @@ ReportResults ScanHostCalls(const std::string& host, const HostSources& sources,
     results.previous =
         PreviousResults{previousOptions.period, std::move(before.nodes), before.totals};
   }
-  results.lastCompletedCall.insert(lastCompleted.begin(), lastCompleted.end());
+  current.AddLastCompletedCalls(results.lastCompletedCall);
+  if (previous) previous->AddLastCompletedCalls(results.lastCompletedCall);
   return results;
 }
 

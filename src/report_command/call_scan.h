@@ -10,6 +10,7 @@
 #include <string>
 
 #include "report_command/host_sources.h"
+#include "report_command/report_scan.h"
 #include "report_command/view_fold.h"
 #include "report_command/view_results.h"
 
@@ -20,6 +21,8 @@ struct CallScanOptions {
   bool withPrevious = false;          // also the period of the same length just before it
   bool keepLines = false;             // the failed calls' own lines
   std::size_t latestFailedCalls = 0;  // kept in the results (with their lines)
+  // Threads that read whole files beside the one that folds (none: it reads every file).
+  unsigned readers = ReadingThreads();
 };
 
 // Takes each call of the period (of the nodes asked for), in file order.

@@ -103,6 +103,9 @@ ReportResults WriteCallsView(const std::string& host, const HostSources& sources
   FoldOptions fold;
   fold.period = options.period;
   fold.nodes = request.nodes;
+  // What follows the calls needs the nodes' rows at most (the database's nodes table, --check),
+  // unless the database holds another view's table.
+  fold.nodesOnly = request.view == "calls" || request.view == "nodes";
   CallScanOptions scan;
   scan.fold = fold;
   scan.withPrevious = ReadsPreviousPeriod(options);

@@ -129,6 +129,9 @@ void ViewFold::FoldIntoNode(NodeFold& fold, const CallItem& call) {
     row.maxPacket = analysis::RoundedInt64(call.maxPacket);
     fold.packetDate = call.date;
   }
+  if (call.transferred && (!fold.lastCompleted || call.date > *fold.lastCompleted)) {
+    fold.lastCompleted = call.date;
+  }
 }
 
 void ViewFold::FoldIntoFailures(FailureRow& failures, const CallItem& call) {
@@ -165,6 +168,14 @@ void ViewFold::FoldIntoDays(const CallItem& call) {
   }
   analysis::AddCall(day.figures, call);
   if (options_.daysByNode) analysis::AddCall(day.byNode[call.node], call);
+}
+
+void ViewFold::AddLastCompletedCalls(std::map<int64_t, Date>& into) const {
+  for (const NodeFold& fold : nodes_) {
+    if (!fold.lastCompleted) continue;
+    const auto [at, added] = into.emplace(fold.row.node, *fold.lastCompleted);
+    if (!added && *fold.lastCompleted > at->second) at->second = *fold.lastCompleted;
+  }
 }
 
 ReportResults ViewFold::Finish(ReportHeader header) const {

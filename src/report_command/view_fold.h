@@ -79,11 +79,15 @@ class ViewFold {
   // The rows, in ascending node (and date) order; the header's undated and node-less counts are
   // added to what header holds.
   ReportResults Finish(ReportHeader header) const;
+  // Each node's last completed call (both "OK"s) folded here, into what `into` holds (the later
+  // date of the two).
+  void AddLastCompletedCalls(std::map<int64_t, Date>& into) const;
 
  private:
   struct NodeFold {
     NodeRow row;
     Date packetDate{};  // of the call whose packet figure row.maxPacket holds
+    std::optional<Date> lastCompleted;
   };
   struct DayFold {
     DayFigures figures;
