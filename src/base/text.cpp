@@ -106,6 +106,23 @@ class NumberCursor {
   std::size_t end_ = 0;
 };
 
+void TakeSign(NumberCursor& cursor, std::string& into) {
+  if (cursor.Peek() == '+' || cursor.Peek() == '-') {
+    into += cursor.Peek();
+    cursor.Advance();
+  }
+}
+
+// True when there was a digit to take.
+bool TakeDigits(NumberCursor& cursor, std::string& into) {
+  const std::size_t before = into.size();
+  while (IsDigit(cursor.Peek())) {
+    into += cursor.Peek();
+    cursor.Advance();
+  }
+  return into.size() > before;
+}
+
 double RadixValue(NumberCursor& cursor, int radix) {
   double value = 0.0;
   for (;;) {
@@ -142,24 +159,12 @@ NumberPrefix ReadNumberPrefix(std::string_view text) {
 
   // Collect the significant characters and let strtod give the correctly rounded double.
   std::string number;
-  if (cursor.Peek() == '+' || cursor.Peek() == '-') {
-    number += cursor.Peek();
-    cursor.Advance();
-  }
-  bool digits = false;
-  while (IsDigit(cursor.Peek())) {
-    number += cursor.Peek();
-    digits = true;
-    cursor.Advance();
-  }
+  TakeSign(cursor, number);
+  bool digits = TakeDigits(cursor, number);
   if (cursor.Peek() == '.') {
     number += '.';
     cursor.Advance();
-    while (IsDigit(cursor.Peek())) {
-      number += cursor.Peek();
-      digits = true;
-      cursor.Advance();
-    }
+    digits = TakeDigits(cursor, number) || digits;
   }
   if (!digits) return {};
   std::size_t length = cursor.End();
@@ -167,17 +172,8 @@ NumberPrefix ReadNumberPrefix(std::string_view text) {
   if (e == 'E' || e == 'D') {
     std::string exponent = "e";
     cursor.Advance();
-    if (cursor.Peek() == '+' || cursor.Peek() == '-') {
-      exponent += cursor.Peek();
-      cursor.Advance();
-    }
-    bool exponentDigits = false;
-    while (IsDigit(cursor.Peek())) {
-      exponent += cursor.Peek();
-      exponentDigits = true;
-      cursor.Advance();
-    }
-    if (exponentDigits) {
+    TakeSign(cursor, exponent);
+    if (TakeDigits(cursor, exponent)) {
       number += exponent;
       length = cursor.End();
     }
