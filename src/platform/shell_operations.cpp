@@ -315,6 +315,18 @@ void TypeLine(const Output& output, std::string_view line) {
   output.Line(expanded);
 }
 
+// How a copy or a join ends, on the screen and in its outcome.
+ShellOutcome CopyEnded(const Output& output, const std::optional<CopyFailure>& failure,
+                       const std::string& source, const std::string& destination) {
+  if (failure) {
+    output.Line(failure->screenText);
+    output.Line("        0 file(s) copied");
+    return ShellOutcome{FailedCopy{source, destination, failure->reason}};
+  }
+  output.Line("        1 file(s) copied");
+  return {};
+}
+
 }  // namespace
 
 ShellOutcome Perform(DosFileSystem& files, const DriveChange& change) {
@@ -371,13 +383,7 @@ ShellOutcome Perform(DosFileSystem& files, const FileCopy& copy) {
     failure = CopyResolved(copy.sourceName, copy.from, copy.to);
     files.NoteNamesChanged(copy.to.has_parent_path() ? copy.to.parent_path() : ".");
   }
-  if (failure) {
-    output.Line(failure->screenText);
-    output.Line("        0 file(s) copied");
-    return ShellOutcome{FailedCopy{copy.sourceName, copy.destinationName, failure->reason}};
-  }
-  output.Line("        1 file(s) copied");
-  return {};
+  return CopyEnded(output, failure, copy.sourceName, copy.destinationName);
 }
 
 FileJoin JoinBetween(DosFileSystem& files, const std::vector<std::string>& sources,
@@ -405,13 +411,7 @@ ShellOutcome Perform(DosFileSystem& files, const FileJoin& join) {
   }
   std::string sources;
   for (const std::string& name : join.sourceNames) sources += (sources.empty() ? "" : "+") + name;
-  if (failure) {
-    output.Line(failure->screenText);
-    output.Line("        0 file(s) copied");
-    return ShellOutcome{FailedCopy{sources, join.destinationName, failure->reason}};
-  }
-  output.Line("        1 file(s) copied");
-  return {};
+  return CopyEnded(output, failure, sources, join.destinationName);
 }
 
 ShellOutcome Perform(DosFileSystem& files, const FileShow& show) {
