@@ -41,21 +41,18 @@ void DosFileSystem::Delete(std::string_view dosName) {
   const std::string subject(dosName);
   if (dosName.empty()) throw base::RunError("Bad file name", subject);
   const fs::path path = paths.Resolve(dosName).Path();
-  sys::Status info;
-  if (sys::LinkStatusOf(path, info) != 0) {
-    if (errno == ENOENT) FailMissing(paths, path, subject);
-    throw base::RunError(OpenErrorText(errno), subject,
+  // The file could not be looked at, or not removed.
+  const auto fail = [&](int error) {
+    if (error == ENOENT) FailMissing(paths, path, subject);
+    throw base::RunError(OpenErrorText(error), subject,
                          FileAccessDetail(FileAccess::Deleting, subject,
-                                          paths.DosDirectoryOf(subject), path, errno));
-  }
+                                          paths.DosDirectoryOf(subject), path, error));
+  };
+  sys::Status info;
+  if (sys::LinkStatusOf(path, info) != 0) fail(errno);
   if (info.kind == sys::Kind::Directory) throw base::RunError("Path/File access error", subject);
   if (state_->table.HeldOpen(info)) throw base::RunError("File already open", subject);
-  if (sys::RemoveFile(path) != 0) {
-    if (errno == ENOENT) FailMissing(paths, path, subject);
-    throw base::RunError(OpenErrorText(errno), subject,
-                         FileAccessDetail(FileAccess::Deleting, subject,
-                                          paths.DosDirectoryOf(subject), path, errno));
-  }
+  if (sys::RemoveFile(path) != 0) fail(errno);
   paths.listings().Forget(path.parent_path());
 }
 
