@@ -166,8 +166,12 @@ bool DosPaths::ChangeDirectory(std::string_view dosPath) {
   } catch (const base::RunError&) {
     return false;
   }
-  if (!r.complete || !IsDirectory(r.Path())) return false;
-  directories_[r.drive] = std::move(r.parts);
+  return TakeAsCurrentDirectory(std::move(r));
+}
+
+bool DosPaths::TakeAsCurrentDirectory(ResolvedDosName resolved) {
+  if (!resolved.complete || !IsDirectory(resolved.Path())) return false;
+  directories_[resolved.drive] = std::move(resolved.parts);
   return true;
 }
 
@@ -182,9 +186,7 @@ bool DosPaths::ChangeToNativeDirectory(const fs::path& directory) {
     } catch (const base::RunError&) {
       return false;
     }
-    if (!r.complete || !IsDirectory(r.Path())) return false;
-    directories_[r.drive] = std::move(r.parts);
-    return true;
+    return TakeAsCurrentDirectory(std::move(r));
   }
   std::error_code error;
   const fs::path full = fs::absolute(directory, error);

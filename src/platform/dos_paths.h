@@ -69,6 +69,9 @@ class DosPaths {
   // Resolves the components below the drive's root (fromRoot) or its current directory.
   ResolvedDosName ResolveComponents(char drive, bool fromRoot, std::vector<std::string> components,
                                     const std::string& subject);
+  // Makes the resolved name the current directory of its drive when all of it was found and it
+  // is a directory; false, with nothing changed, otherwise.
+  bool TakeAsCurrentDirectory(ResolvedDosName resolved);
   // The entry of dir whose name is component, exactly or else ignoring case; nothing when none.
   // A directory that cannot be listed is a failure about subject.
   std::optional<std::string> FindEntry(const std::filesystem::path& dir,
