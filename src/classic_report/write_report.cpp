@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "analysis/call_rates.h"
 #include "classic_report/report_lines.h"
 
 namespace tresk::classic_report {
@@ -11,32 +12,17 @@ namespace {
 // Node numbers above 0 and below this are printed.
 constexpr int kNoNodeYet = 10000;
 
-// numerator / divisor, nothing for a zero divisor.
-std::optional<double> Quotient(double numerator, double divisor) {
-  if (divisor == 0.0) return std::nullopt;
-  return numerator / divisor;
-}
-
 }  // namespace
 
 NodeFigures ComputeNodeFigures(const analysis::NodeStats& row) {
   const double days = static_cast<double>(row.daysCovered);
-  const double calls = static_cast<double>(row.calls);
-  const double connectSeconds = static_cast<double>(row.connectSeconds);
   NodeFigures figures;
-  figures.kbSentPerDay = Quotient(row.kbSent, days);
-  figures.kbReceivedPerDay = Quotient(row.kbReceived, days);
-  figures.callsPerDay = Quotient(calls, days);
-  // Each quotient is a double of its own before it is scaled.
-  if (auto share = Quotient(static_cast<double>(row.failures), calls)) {
-    figures.failureRate = 100.0 * *share;
-  }
-  if (auto rate = Quotient(row.kbSent + row.kbReceived, connectSeconds)) {
-    figures.netCps = *rate * 1024.0;
-  }
-  if (auto share = Quotient(static_cast<double>(row.outboundSeconds), connectSeconds)) {
-    figures.costShare = 100.0 * *share;
-  }
+  figures.kbSentPerDay = analysis::Quotient(row.kbSent, days);
+  figures.kbReceivedPerDay = analysis::Quotient(row.kbReceived, days);
+  figures.callsPerDay = analysis::Quotient(static_cast<double>(row.calls), days);
+  figures.failureRate = analysis::FailureRate(row);
+  figures.netCps = analysis::NetCps(row);
+  figures.costShare = analysis::ShareOfCost(row);
   return figures;
 }
 

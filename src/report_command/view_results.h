@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analysis/call_fold.h"
+#include "analysis/call_rates.h"
 
 namespace tresk::report_command {
 
@@ -52,10 +53,10 @@ struct NodeRow : analysis::CallTotals {
   std::optional<int64_t> maxPacket;
 };
 
-// Derived figures; empty where the divisor is 0.
-std::optional<double> FailureRate(const NodeRow& row);  // percent of calls
-std::optional<double> ShareOfCost(const NodeRow& row);  // percent of connect time
-std::optional<double> NetCps(const NodeRow& row);       // bytes per connect second
+// Derived figures, the classic table's own; empty where the divisor is 0.
+using analysis::FailureRate;
+using analysis::NetCps;
+using analysis::ShareOfCost;
 
 // Failed calls of one node whose last line (without the dropped columns) reads the same once
 // every run of digits is masked: "Connect Time 12 seconds" and "Connect Time 40 seconds" are
