@@ -137,14 +137,17 @@ bool HostSources::HasDayFile(Date date) const {
 HostSources FindHostSources(platform::DosFileSystem& files, std::string_view hostDir, Date today,
                             const Period& period) {
   const std::string host(hostDir);
+  const std::string whatToDo =
+      "name the host's main directory, the one that holds syspaths.cfg, with --host DIR, or "
+      "start tresk report there";
   if (!files.ChangeToNativeDirectory(std::filesystem::path(host))) {
-    throw base::RunError(platform::DirectoryFailure(host), base::Cp437OfName(host));
+    throw base::RunError(platform::DirectoryFailure(host), base::Cp437OfName(host), whatToDo);
   }
   const std::filesystem::path pathsFile = files.ResolvePath("syspaths.cfg");
   const std::optional<uint64_t> pathsSize = platform::RegularFileSize(pathsFile);
   if (!pathsSize || *pathsSize == 0) {
     throw base::RunError("no syspaths.cfg: not the main directory of an ODAX host",
-                         base::Cp437OfName(host));
+                         base::Cp437OfName(host), whatToDo);
   }
   const hostcfg::SystemPathRecord paths = hostcfg::SystemPathsOf(
       platform::ReadFileStart(pathsFile, hostcfg::kSystemPathsLength, "syspaths.cfg"));

@@ -206,6 +206,14 @@ status=0
 (cd "$WORK" && faketime "$today" "$TRESK" report >"$WORK/none.out" 2>"$WORK/none.err") || status=$?
 check "no host here: status 1 (was $status)" [ "$status" -eq 1 ]
 check "no host here: says so" grep -q 'syspaths.cfg' "$WORK/none.err"
+check "no host here: says what to do" grep -qxF \
+  "tresk report: name the host's main directory, the one that holds syspaths.cfg, with --host DIR, or start tresk report there" \
+  "$WORK/none.err"
+report --host "$WORK/no-such-host"
+check "--host of no directory: status 1 (was $status)" [ "$status" -eq 1 ]
+check "--host of no directory: names it" \
+  grep -qxF "tresk report: Path not found: $WORK/no-such-host" "$main/../err.txt"
+check "--host of no directory: says what to do" grep -q -- '--host DIR' "$main/../err.txt"
 
 # Hostile entries: a FIFO where a log would be (never opened: it would block), a directory
 # with a day file's name, a name of control characters for the host; an unreadable day file is
