@@ -57,13 +57,15 @@ Views and their columns (for --sort):
             keeps the failed calls, --lines shows their log lines below them
   health    node attention calls failures failure_rate previous_calls
             previous_failure_rate rate_change last_call last_completed
-            days_since_completed reasons: each node against the period of the
-            same length before; it needs attention when it called before but
-            completed no call (both OKs) in the last --silent-days N days (3),
-            when its failure rate is --max-failure-rate P percent or more (50)
-            over at least --min-calls N calls (3), or when that rate rose by 25
-            points or more on the period before. Those nodes come first; the
-            days with neither a day file nor a call are listed below.
+            days_since_completed no_completed_call high_failure_rate
+            failure_rate_up (the rules that found it; in the text and JSON
+            also in words): each node against the period of the same length
+            before; it needs attention when it called before but completed no
+            call (both OKs) in the last --silent-days N days (3), when its
+            failure rate is --max-failure-rate P percent or more (50) over at
+            least --min-calls N calls (3), or when that rate rose by 25 points
+            or more on the period before. Those nodes come first; the days with
+            neither a day file nor a call are listed below.
   --format sqlite --output FILE writes a database: the table calls (the calls
   view's columns and log_lines, one row per call), the view's rows in a table
   named after the view, and period (the header); indexed by date and node.
@@ -124,8 +126,9 @@ ParsedCommandLine UsageError(const std::string& message) {
 ParsedCommandLine ParseReportCommandLine(const std::vector<std::string>& arguments, Date today) {
   CLI::App app{
       "Read-only analysis of an ODAX host's network logs: any period, by the date of\n"
-      "each call; per node, failures by kind, per day, per hour of the day; as text,\n"
-      "CSV, TSV, JSON or an HTML page.",
+      "each call; per node, failures by kind, per day, per hour of the day, every\n"
+      "call, the links' health; as text, CSV, TSV, JSON, an HTML page or a SQLite\n"
+      "database.",
       "tresk report"};
   app.footer(kFooter);
   app.get_formatter()->column_width(26);
