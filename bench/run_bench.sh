@@ -85,7 +85,7 @@ if [[ -z "$TRESK" ]]; then
   fi
   build_log=$(mktemp)
   if ! { cmake -S "$SOURCE_DIR" -B "$BUILD_DIR" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release &&
-    cmake --build "$BUILD_DIR" --target tresk; } >"$build_log" 2>&1; then
+    cmake --build "$BUILD_DIR" --target tresk tresk_scan_path; } >"$build_log" 2>&1; then
     tail -30 "$build_log" >&2
     echo "run_bench.sh: the Release build failed" >&2
     rm -f "$build_log"
@@ -194,12 +194,13 @@ say() { echo "$*" | tee -a "$SUMMARY"; }
 commit=$(git -C "$SOURCE_DIR" rev-parse --short HEAD 2>/dev/null || echo "not a git checkout")
 say "== $(nproc) cores, $(date -u '+%Y-%m-%d %H:%M UTC'), $(grep -m1 'model name' /proc/cpuinfo 2>/dev/null | cut -d: -f2- | sed 's/^ *//'), commit $commit, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "== $TRESK; $(grep --version | head -1); work dir $WORK"
-# The scan has one vector path, built for every processor of its kind; none is chosen at run time.
-case "$(uname -m)" in
-  x86_64) scan_path="16-byte vectors on SSE2 (every x86-64 processor); no path chosen at run time" ;;
-  aarch64) scan_path="16-byte vectors on NEON" ;;
-  *) scan_path="16-byte vectors of the compiler's vector extensions" ;;
-esac
+# The form of the line scan the program chooses at run time on this processor, as a tool built
+# beside it says (a binary given with --tresk has none beside it unless built so).
+if [[ -x "$(dirname "$TRESK")/tresk_scan_path" ]]; then
+  scan_path=$("$(dirname "$TRESK")/tresk_scan_path")
+else
+  scan_path="not known (no tresk_scan_path beside $TRESK)"
+fi
 say "== scan path: $scan_path"
 
 # --- 1. full run against grep, rg and cat, on all cores ------------------------------------

@@ -8,6 +8,10 @@
 #include "analysis/keyword_set.h"
 #include "analysis/node_table.h"
 #include "base/text.h"
+#include "platform/line_map.h"
+#include "platform/line_reader.h"
+#include "platform/system.h"
+#include "test_support.h"
 
 namespace tresk {
 namespace {
@@ -234,6 +238,100 @@ TEST(CallRecordTest, KeyedAssemblyFindsWhatASearchOfTheRecordFinds) {
   keyed.Finish();
   EXPECT_EQ(keyedRecords, Assemble(lines));
   EXPECT_EQ(keyedRecords.size(), 4u);
+}
+
+// Lines read from a file, through the reader's map of the keywords' openings on every form of it
+// (blocks small and large, so lines are also carried over from block to block and scanned on
+// their own): the records and keyword positions of lines given one by one. Keywords and their
+// near misses in any case, anywhere in lines of any length, also cut off at a line's end.
+TEST(CallRecordTest, EveryScanPathAssemblesWhatTheLinesGiveOneByOne) {
+  const std::string_view pieces[] = {"*01-07-1993 ",
+                                     "@",
+                                     "Connect Time ",
+                                     "CONNECT",
+                                     "conn",
+                                     "answering",
+                                     "Answerin",
+                                     "SEND OK",
+                                     "Send O",
+                                     "sending ",
+                                     "Sendin",
+                                     "receive ok",
+                                     "Received ",
+                                     "RECEIV",
+                                     "Max Packet: ",
+                                     "max packet",
+                                     "Remote",
+                                     "remot",
+                                     "PENDING",
+                                     "network transfer",
+                                     "Network  Transfer",
+                                     "12",
+                                     " 9 ",
+                                     "sec",
+                                     "rec",
+                                     "con",
+                                     "net",
+                                     "  ",
+                                     "x",
+                                     "-----------------------------------"};
+  std::vector<std::string> lines;
+  uint32_t seed = 1993;
+  auto next = [&](uint32_t below) {
+    seed = seed * 1103515245 + 12345;
+    return (seed >> 16) % below;
+  };
+  for (int i = 0; i < 3000; ++i) {
+    std::string line = "12:34";
+    if (next(6) == 0) line += "*01-07-1993 ";
+    for (uint32_t parts = next(9); parts > 0; --parts) line += pieces[next(std::size(pieces))];
+    lines.push_back(line.substr(0, line.size() - next(3)));
+  }
+  lines.push_back(L("*01-07-1993 Remote @7 " + std::string(200, 'y') + " Send OK Receive OK"));
+  lines.push_back(L(std::string(130, 'z') + "Received 5 Sending 6"));
+
+  using Keyed = std::vector<std::pair<std::string, analysis::RecordKeys>>;
+  auto keyedAssembler = [](Keyed& into) {
+    return analysis::CallRecordAssembler(analysis::CallRecordAssembler::KeyedReceiver(
+        [&into](std::string_view record, const analysis::RecordKeys& keys) {
+          into.emplace_back(record, keys);
+        }));
+  };
+  Keyed expected;
+  {
+    analysis::CallRecordAssembler assembler = keyedAssembler(expected);
+    for (const std::string& line : lines) assembler.AddLine(line);
+    assembler.Finish();
+  }
+  ASSERT_GT(expected.size(), 100u);
+  std::string file;
+  for (const std::string& line : lines) file += line + "\r\n";
+  testing::TempDir dir;
+  testing::WriteFile(dir / "f", file);
+  const platform::ScanPath chosen = platform::CurrentScanPath();
+  for (const platform::ScanPath path : platform::kScanPaths) {
+    if (!platform::UseScanPath(path)) continue;
+    for (const std::size_t block : {std::size_t{100}, std::size_t{4096}, std::size_t{1} << 20}) {
+      const int fd = platform::sys::Open(dir / "f", platform::sys::kReadOnly);
+      platform::LineReader reader(fd, block);
+      Keyed got;
+      analysis::CallRecordAssembler assembler = keyedAssembler(got);
+      std::string_view line;
+      while (reader.Next(line)) assembler.AddReaderLine(line, reader);
+      assembler.Finish();
+      platform::sys::Close(fd);
+      ASSERT_EQ(got.size(), expected.size()) << platform::ScanPathName(path) << ", block " << block;
+      for (std::size_t r = 0; r < got.size(); ++r) {
+        ASSERT_EQ(got[r].first, expected[r].first) << platform::ScanPathName(path);
+        for (std::size_t k = 0; k < analysis::RecordKeys::kCount; ++k) {
+          ASSERT_EQ(got[r].second.position[k], expected[r].second.position[k])
+              << platform::ScanPathName(path) << ", block " << block << ": "
+              << analysis::RecordKeys::kWords[k] << " in " << got[r].first;
+        }
+      }
+    }
+  }
+  platform::UseScanPath(chosen);
 }
 
 // The chunked scan cuts a file where OpensCallRecord says a record begins; the assembler must

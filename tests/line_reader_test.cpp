@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/line_map.h"
 #include "platform/system.h"
 #include "test_support.h"
 
@@ -121,6 +122,72 @@ TEST(LineReader, EveryLineLengthAndPlaceAgreesWithAByteSplit) {
       EXPECT_EQ(Lines(bytes, block), expected) << "block " << block << ", mark at " << mark;
     }
   }
+}
+
+// Every form of the map, with openings watched from the first line or from a later one: the same
+// lines as a byte split, and in each line given from the block every place where an opening
+// stands marked, and no place where its first two characters do not.
+TEST(LineReader, EveryScanPathMapsTheLinesAndTheOpenings) {
+  static constexpr std::string_view kKeys[] = {"Send", "reCeive", "Net", "a:b"};
+  static constexpr Openings kOpenings = MakeOpenings(kKeys);
+  std::string text;
+  uint32_t seed = 26;
+  const std::string_view pieces[] = {"SEN", "sEnd", "rec", "NeT", "A:B", "a:",  "ne",  "x",
+                                     "se",  "\r\n", "\n",  "\r",  "  ",  "A;b", "ReC", "nEt"};
+  while (text.size() < 20000) {
+    seed = seed * 1103515245 + 12345;
+    text += pieces[(seed >> 16) % std::size(pieces)];
+  }
+  const auto opensAt = [&](const char* at, std::size_t length) {
+    for (std::string_view key : kKeys) {
+      bool all = true;
+      for (std::size_t i = 0; i < length; ++i) {
+        all = all && (static_cast<unsigned char>(at[i]) | 0x20) ==
+                         (static_cast<unsigned char>(key[i]) | 0x20);
+      }
+      if (all) return true;
+    }
+    return false;
+  };
+  const ScanPath chosen = CurrentScanPath();
+  for (const ScanPath path : kScanPaths) {
+    if (!UseScanPath(path)) continue;
+    for (const std::size_t block : {std::size_t{1}, std::size_t{63}, std::size_t{64},
+                                    std::size_t{65}, std::size_t{200}, std::size_t{4096}}) {
+      for (const std::size_t watchFrom : {std::size_t{0}, std::size_t{7}}) {
+        // With an end-of-text mark that cuts the text in a block, or without.
+        std::string bytes = text;
+        if (watchFrom == 0) bytes[text.size() * 3 / 4] = '\x1a';
+        testing::TempDir dir;
+        testing::WriteFile(dir / "f", bytes);
+        const int fd = sys::Open(dir / "f", sys::kReadOnly);
+        LineReader reader(fd, block);
+        L lines;
+        std::string_view line;
+        std::size_t mapped = 0;
+        while (reader.Next(line)) {
+          lines.emplace_back(line);
+          if (lines.size() > watchFrom) reader.Watch(kOpenings);
+          if (!reader.Mapped(line)) continue;
+          ++mapped;
+          for (std::size_t i = 0; i < line.size(); ++i) {
+            const bool marked = (reader.OpeningsFrom(line.data() + i) & 1) != 0;
+            const char* at = line.data() + i;
+            ASSERT_TRUE(marked || !opensAt(at, 3))
+                << ScanPathName(path) << ", block " << block << ": " << line << " at " << i;
+            ASSERT_TRUE(!marked || opensAt(at, 2))
+                << ScanPathName(path) << ", block " << block << ": " << line << " at " << i;
+          }
+        }
+        sys::Close(fd);
+        EXPECT_EQ(lines, SplitLines(bytes)) << ScanPathName(path) << ", block " << block;
+        if (path == ScanPath::kLines || block == 4096) {
+          EXPECT_EQ(mapped > 0, path != ScanPath::kLines) << ScanPathName(path);
+        }
+      }
+    }
+  }
+  UseScanPath(chosen);
 }
 
 }  // namespace

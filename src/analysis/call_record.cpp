@@ -245,6 +245,42 @@ inline void KeysAt(char first, std::size_t j, const WordFinder& words, LineFinds
   (KeyAt<K>(first, j, words, finds), ...);
 }
 
+// The keywords' openings as the line reader maps them: those of kShortLineKeys, in that order.
+constexpr auto kOpeningKeys = [] {
+  std::array<std::string_view, kShortLineKeys.size()> keys{};
+  std::size_t next = 0;
+  for (std::string_view key : kFilterKeywords) keys[next++] = key;
+  for (std::size_t k = 1; k < RecordKeys::kCount; ++k) {
+    if (FilterKeywordOpening(RecordKeys::kWords[k]) == kFilterKeywords.size()) {
+      keys[next++] = RecordKeys::kWords[k];
+    }
+  }
+  return keys;
+}();
+static_assert(kOpeningKeys.size() <= platform::Openings::kMax);
+constexpr platform::Openings kOpenings = platform::MakeOpenings(kOpeningKeys);
+
+// A line in the reader's block: the keys are compared where the map marks an opening, and a
+// line without a mark is passed over. Reads up to 16 bytes past the end of text, which the
+// reader's padding holds.
+void ScanMappedLine(std::string_view text, const platform::LineReader& reader, uint32_t words,
+                    LineFinds& finds) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  uint32_t wanted = words;
+  const WordFinder finder{bytes, n, wanted, finds};
+  constexpr auto kKeys = std::make_index_sequence<kShortLineKeys.size()>();
+  for (std::size_t i = 0; i < n; i += 64) {
+    uint64_t bits = reader.OpeningsFrom(text.data() + i);
+    if (n - i < 64) bits &= (uint64_t{1} << (n - i)) - 1;
+    for (; bits != 0; bits &= bits - 1) {
+      const std::size_t j = i + static_cast<std::size_t>(std::countr_zero(bits));
+      KeysAt(static_cast<char>(bytes[j] | 0x20), j, finder, finds, kKeys);
+    }
+    if (finds.retained && wanted == 0) return;
+  }
+}
+
 // Reads up to 32 bytes past the end of text: in place when they are readable, else on a copy.
 void ScanShortLine(std::string_view text, bool readableAfter, uint32_t words, LineFinds& finds) {
   const std::size_t n = text.size();
@@ -325,21 +361,43 @@ void RecordBuffer::Reserve(std::size_t needed) {
 }
 
 void CallRecordAssembler::AddLine(std::string_view line) {
-  Add(line, false);
+  Add(line, false, nullptr);
 }
 
 void CallRecordAssembler::AddReaderLine(std::string_view line) {
   static_assert(platform::LineReader::kReadableAfterLine >= 32);
-  Add(line, true);
+  Add(line, true, nullptr);
 }
 
-void CallRecordAssembler::Add(std::string_view line, bool readableAfter) {
+void CallRecordAssembler::AddReaderLine(std::string_view line, platform::LineReader& reader) {
+#if TRESK_VECTOR_SCAN
+  if (reader.watched() != &kOpenings) reader.Watch(kOpenings);
+  Add(line, true, reader.Mapped(line) ? &reader : nullptr);
+#else
+  (void)reader;
+  Add(line, true, nullptr);
+#endif
+}
+
+void CallRecordAssembler::Add(std::string_view line, bool readableAfter,
+                              const platform::LineReader* mapped) {
   std::string_view text = RecordText(line);
   const bool starts = MarksCallStart(text);
   // The record keywords this line may give: all of them when it would start a new record.
   const uint32_t words = starts ? kAllWords : missing_;
   LineFinds finds;
-  if (!text.empty()) ScanLine(text, readableAfter, words, finds);
+  if (!text.empty()) {
+#if TRESK_VECTOR_SCAN
+    if (mapped != nullptr) {
+      ScanMappedLine(text, *mapped, words, finds);
+    } else {
+      ScanLine(text, readableAfter, words, finds);
+    }
+#else
+    (void)mapped;
+    ScanLine(text, readableAfter, words, finds);
+#endif
+  }
   const bool retained = finds.retained;
   const uint32_t seen = finds.seen;
   const auto& at = finds.at;

@@ -92,6 +92,9 @@ class CallRecordAssembler {
   void AddLine(std::string_view line);
   // The same for a line as LineReader gives it, whose padding lets it be searched in place.
   void AddReaderLine(std::string_view line);
+  // The same for the line reader's last line, whose map of the keywords' openings is read
+  // where the reader has one: only the places it marks are compared.
+  void AddReaderLine(std::string_view line, platform::LineReader& reader);
   // The end of the file: the last record is handed over if it holds "@", whether or not it
   // begins with "*". The assembler is then empty and may take the lines of another file.
   void Finish();
@@ -104,7 +107,7 @@ class CallRecordAssembler {
   const RecordBuffer& buffer() const { return record_; }
 
  private:
-  void Add(std::string_view line, bool readableAfter);
+  void Add(std::string_view line, bool readableAfter, const platform::LineReader* mapped);
   void HandOver();
   void Restart();
 

@@ -77,7 +77,7 @@ ChunkResult ReadChunk(const ChunkedScan& scan, uint64_t begin, uint64_t end,
         // Whether the line opens a record matters only around the chunk's ends.
         const bool opens = (seeking || start >= end) && OpensCallRecord(line);
         if (start >= end && opens) {
-          assembler.AddReaderLine(line);
+          assembler.AddReaderLine(line, reader);
           result.resume = start;
           return result;
         }
@@ -86,7 +86,7 @@ ChunkResult ReadChunk(const ChunkedScan& scan, uint64_t begin, uint64_t end,
           seeking = false;
           result.ownsRecords = true;
         }
-        assembler.AddReaderLine(line);
+        assembler.AddReaderLine(line, reader);
         if (assembler.record().size() > plan.maxRecord || records.size() > plan.maxCalls) {
           result.gaveUp = true;
           return result;

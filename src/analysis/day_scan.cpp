@@ -30,7 +30,7 @@ void FoldDayFileLines(platform::LineReader& reader, std::string_view dosName,
         AddCallRecord(table, record, keys);
       }));
   platform::ForEachLineOf(reader, dosName,
-                          [&](std::string_view line) { assembler.AddReaderLine(line); });
+                          [&](std::string_view line) { assembler.AddReaderLine(line, reader); });
   assembler.Finish();
 }
 

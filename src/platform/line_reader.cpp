@@ -67,26 +67,52 @@ LineReader::LineReader(int fd, std::size_t blockSize)
 
 void LineReader::MapBlock() {
   const std::size_t words = (end_ + 63) / 64;
-  for (std::size_t word = 0; word < words; ++word) {
+  std::size_t word = 0;  // the first word the loop below maps
+  if (watched_ != nullptr) {
+    // One pass maps the block; only the word of an end-of-text mark is looked at again.
+    const bool marked =
+        MapLineWords(block_.get(), words, *watched_, endsMap_.data(), openingsMap_.data());
+    word = words;
+    if (marked) {
+      for (word = 0; word < words; ++word) {
+        uint64_t ends;
+        uint64_t marks;
+        MarksAt(block_.get() + 64 * word, ends, marks);
+        if (marks != 0) break;
+      }
+    }
+  }
+  for (; word < words; ++word) {
     uint64_t ends;
     uint64_t marks;
     MarksAt(block_.get() + 64 * word, ends, marks);
+    endsMap_[word] = ends;
     if (marks != 0) {
       // Nothing after an end-of-text mark is text.
       end_ = std::min(end_, 64 * word + static_cast<std::size_t>(std::countr_zero(marks)));
       exhausted_ = true;
       sawEndOfText_ = true;
-    }
-    const std::size_t start = 64 * word;
-    const std::size_t valid = end_ > start ? end_ - start : 0;
-    if (valid < 64) ends &= (uint64_t{1} << valid) - 1;
-    endsMap_[word] = ends;
-    if (marks != 0) {
-      std::fill(endsMap_.begin() + static_cast<std::ptrdiff_t>(word) + 1, endsMap_.end(), 0);
-      return;
+      break;
     }
   }
-  std::fill(endsMap_.begin() + static_cast<std::ptrdiff_t>(words), endsMap_.end(), 0);
+  // No line end or opening past the text.
+  const std::size_t used = (end_ + 63) / 64;
+  if (end_ % 64 != 0) {
+    const uint64_t valid = (uint64_t{1} << (end_ % 64)) - 1;
+    endsMap_[used - 1] &= valid;
+    if (watched_ != nullptr) openingsMap_[used - 1] &= valid;
+  }
+  std::fill(endsMap_.begin() + static_cast<std::ptrdiff_t>(used), endsMap_.end(), 0);
+  if (watched_ != nullptr) {
+    std::fill(openingsMap_.begin() + static_cast<std::ptrdiff_t>(used), openingsMap_.end(), 0);
+  }
+}
+
+void LineReader::Watch(const Openings& openings) {
+  if (watched_ == &openings || CurrentScanPath() == ScanPath::kLines) return;
+  watched_ = &openings;
+  openingsMap_.assign(endsMap_.size(), 0);
+  if (end_ > 0) MapBlock();
 }
 
 bool LineReader::Fill() {

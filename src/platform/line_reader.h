@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/run_error.h"
+#include "platform/line_map.h"
 #include "platform/owned_descriptor.h"
 
 namespace tresk::platform {
@@ -53,11 +54,32 @@ class LineReader {
     return NextAnyLine(line);
   }
 
+  // Maps where the openings may stand in the block held and in every block read from now on,
+  // for OpeningsFrom (the same openings as long as the reader lives). Nothing on the scan path
+  // that scans each line on its own.
+  void Watch(const Openings& openings);
+  const Openings* watched() const { return watched_; }
+  // Whether the openings of the line (as Next last gave it) are mapped: it lies in the block,
+  // not carried over from an earlier one.
+  bool Mapped(std::string_view line) const {
+    const auto at = reinterpret_cast<uintptr_t>(line.data());
+    const auto block = reinterpret_cast<uintptr_t>(block_.get());
+    return watched_ != nullptr && at >= block && at - block < end_;
+  }
+  // Bit i: an opening may stand at at[i], for the 64 bytes from `at`, a place in a Mapped line;
+  // no bit for a place at or past the end of the block's text.
+  uint64_t OpeningsFrom(const char* at) const {
+    const auto offset = static_cast<std::size_t>(at - block_.get());
+    const std::size_t word = offset / 64;
+    const unsigned shift = offset % 64;
+    return (openingsMap_[word] >> shift) | ((openingsMap_[word + 1] << 1) << (63 - shift));
+  }
+
  private:
   // The block holds this many bytes more than are read into it, so a line in it always has
-  // kReadableAfterLine readable bytes after it.
-  static constexpr std::size_t kPadding = 64;
-  static_assert(kPadding >= kReadableAfterLine);
+  // kReadableAfterLine readable bytes after it, and the map may read two bytes past a word.
+  static constexpr std::size_t kPadding = 128;
+  static_assert(kPadding >= kReadableAfterLine && kPadding >= 66);
 
   bool NextAnyLine(std::string_view& line);
   bool Fill();      // false when the file has nothing more
@@ -79,6 +101,9 @@ class LineReader {
   // Bit i % 64 of word i / 64: block_[i] is a CR or an LF, for i below end_; every other bit is
   // 0. Two words more than the block needs, so a line's 64 bytes are read from any begin_.
   std::vector<uint64_t> endsMap_;
+  // The same for the places where a watched opening may stand; empty while none is watched.
+  std::vector<uint64_t> openingsMap_;
+  const Openings* watched_ = nullptr;
   uint64_t blockOffset_ = 0;  // offset in the file of block_[0]
   uint64_t readOffset_ = 0;   // offset in the file of the next byte to read
   std::size_t maxLine_ = static_cast<std::size_t>(-1);

@@ -25,7 +25,7 @@ void ReadRecords(platform::LineReader& lines, const std::string& dosName,
         onRecord(record, keys, assembler->droppedColumns());
       }));
   assembler = &assembly;
-  const auto onLine = [&](std::string_view line) { assembly.AddReaderLine(line); };
+  const auto onLine = [&](std::string_view line) { assembly.AddReaderLine(line, lines); };
   if (before) {
     platform::ForEachLineBefore(lines, dosName, *before, onLine);
   } else {
