@@ -56,6 +56,11 @@ int Failed(const std::string& message, std::string_view detail = {}) {
   return 1;
 }
 
+// Standard output that failed (a full disk, >/dev/full), with the system's reason.
+int OutputFailed(const std::string& reason) {
+  return Failed("cannot write to standard output (" + reason + ")");
+}
+
 // --check: the health view found a node that needs attention (cron mails on a non-zero status).
 constexpr int kAttentionStatus = 4;
 
@@ -168,7 +173,7 @@ int RunReportCommand(const std::vector<std::string>& arguments) {
       ByteOutput out(options.output);
       const ReportResults results = WriteCallsView(host, sources, options, style, out);
       out.Commit();
-      if (platform::StandardOutputFailure()) return Failed("cannot write to standard output");
+      if (const auto failure = platform::StandardOutputFailure()) return OutputFailed(*failure);
       return NeedsAttention(options, results) ? kAttentionStatus : 0;
     }
     FoldOptions fold;
@@ -194,7 +199,7 @@ int RunReportCommand(const std::vector<std::string>& arguments) {
   }
   // Through the platform's writer, so that a console that takes Unicode gets the boxes as such.
   platform::WriteStandardOutput(output);
-  if (platform::StandardOutputFailure()) return Failed("cannot write to standard output");
+  if (const auto failure = platform::StandardOutputFailure()) return OutputFailed(*failure);
   return done;
 }
 

@@ -133,6 +133,12 @@ check "--output into a missing directory: names it" \
   grep -qxF "tresk report: Path not found: $WORK/missing/dir" "$main/../err.txt"
 check "--output into a missing directory: says what to do" \
   grep -q "^tresk report: .*$WORK/missing/dir/out.csv.*make the directory first" "$main/../err.txt"
+status=0
+(cd "$main" && LC_ALL=C.UTF-8 faketime "$today" "$TRESK" report --format csv) >/dev/full \
+  2>"$WORK/full.err" </dev/null || status=$?
+check "standard output full: status 1 (was $status)" [ "$status" -eq 1 ]
+check "standard output full: says so with the reason" \
+  grep -qxF "tresk report: cannot write to standard output (No space left on device)" "$WORK/full.err"
 report --output ''
 check "--output '': a usage error (status $status)" [ "$status" -eq 2 ]
 check "--output '': says the name is empty" grep -qF -- "--output: the file name is empty" "$main/../err.txt"
