@@ -482,6 +482,10 @@ TEST_F(ReportScanTest, CallsReadInParallelComeInFileOrderAsOneReaderGivesThem) {
       shape.sendOk = (i + back) % 3 != 0;
       file += Call(day, 10 + (i * 7 + back) % 13, shape);
     }
+    // The day file of 19 December holds a late call of the day before it among its own.
+    if (back == 3) {
+      file += Call(Date{std::chrono::sys_days{day} - std::chrono::days{1}}, 30) + Call(day, 31);
+    }
     Write(DayFileNameOf(day), file);
   }
   const Period period{D("2026-12-15"), today};
@@ -493,7 +497,7 @@ TEST_F(ReportScanTest, CallsReadInParallelComeInFileOrderAsOneReaderGivesThem) {
   ASSERT_EQ(sources.files.size(), 8u);
   auto rowsOf = [&](const HostSources& host) {
     std::vector<std::string> rows;
-    ScanHostCalls(main().string(), host, options, [&](CallRow&& row) {
+    ScanHostCalls(main().string(), host, options, [&](CallRow&& row, std::string_view) {
       rows.push_back(std::string(row.file) + ":" + std::to_string(row.line) + " @" +
                      std::to_string(row.node) + (row.failed ? " failed\n" : "\n") + row.logLines);
     });
@@ -505,19 +509,30 @@ TEST_F(ReportScanTest, CallsReadInParallelComeInFileOrderAsOneReaderGivesThem) {
     one.files = {file};
     for (std::string& row : rowsOf(one)) alone.push_back(std::move(row));
   }
-  EXPECT_EQ(alone.size(), 160u);
+  EXPECT_EQ(alone.size(), 162u);
   EXPECT_EQ(rowsOf(sources), alone);
 
-  // What is folded beside the rows, over the period and the one before: the same whether the
-  // readers or the folding thread alone read the files.
+  // What is folded beside the rows, over the period and the one before, and each row's bytes
+  // among those of the calls before the period: the same whether the readers or the folding
+  // thread alone read the files.
+  struct FileAndLine : CallRowBytes {
+    std::string FileField(std::string_view file) const override {
+      return "<" + std::string(file) + ">";
+    }
+    void Append(const CallRow& row, std::string_view field, std::string& into) const override {
+      into += std::string(field) + std::to_string(row.line) + "\n";
+    }
+  } fileAndLine;
+  options.rowBytes = &fileAndLine;
   options.withPrevious = true;
   options.latestFailedCalls = 10;
   options.fold.period = {D("2026-12-19"), today};
   auto resultsOf = [&](unsigned readers) {
     options.readers = readers;
     std::string text;
-    const ReportResults results =
-        ScanHostCalls(main().string(), sources, options, [&](CallRow&& row) {
+    const ReportResults results = ScanHostCalls(
+        main().string(), sources, options, [&](CallRow&& row, std::string_view bytes) {
+          EXPECT_EQ(bytes, "<" + std::string(row.file) + ">" + std::to_string(row.line) + "\n");
           text += std::to_string(row.line) + (row.failed ? " failed\n" : "\n");
         });
     for (const char* view : {"nodes", "failures", "health"}) {

@@ -65,6 +65,18 @@ void VisitCallCells(const CallRow& row, std::string_view shownFile, Visit&& visi
   visit(static_cast<int64_t>(row.line));
 }
 
+// A writer of the calls view whose bytes for a row depend on that row alone (and on its file's
+// name as the rows show it), so they can be made on the threads that read the files. Both are
+// called from any thread at once.
+class CallRowBytes {
+ public:
+  virtual ~CallRowBytes() = default;
+  // The file's name as each of its rows shows it.
+  virtual std::string FileField(std::string_view file) const = 0;
+  // The row's bytes, with fileField from FileField, appended to `into`.
+  virtual void Append(const CallRow& row, std::string_view fileField, std::string& into) const = 0;
+};
+
 // "HH:MM", or empty for a call-start line without a time.
 std::string TimeText(int16_t minute);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/call_facts.h"
+#include "analysis/chunked_scan.h"
 #include "analysis/logged_calls.h"
 #include "analysis/node_table.h"
 #include "base/ordered_pool.h"
@@ -101,19 +102,35 @@ struct ReadCall {
   bool previous = false;
   CallRow row;
   std::string lastLine;
+  std::size_t bytesEnd = 0;  // where the row's bytes end among its file's (FileCalls::bytes)
 };
 
 // What the folds read from a call; they are only read (ViewFold::ReadRecord), so any thread
 // may read calls while the folding thread folds others.
 class CallReading {
  public:
-  CallReading(const ViewFold& current, const ViewFold* previous, bool keepLines)
-      : current_(current), previous_(previous), keepLines_(keepLines) {}
+  CallReading(const ViewFold& current, const ViewFold* previous, bool keepLines,
+              const CallRowBytes* rowBytes)
+      : current_(current),
+        previous_(previous),
+        keepLines_(keepLines),
+        rowBytes_(rowBytes),
+        groupsFailures_(current.FoldsFailures()) {}
+
+  // One file's calls are read with the file named as this gives it.
+  struct File {
+    std::string_view name;
+    std::string field;  // as rowBytes shows it in each row
+  };
+  File FileOf(std::string_view name) const {
+    return File{name, rowBytes_ ? rowBytes_->FileField(name) : std::string()};
+  }
 
   // Nothing when the call is of neither period; the header's records counted in counts as the
-  // period's reading finds them (the previous period only adds its calls).
-  std::optional<ReadCall> Read(const analysis::LoggedCall& call, std::string_view file,
-                               RecordCounts& counts) const {
+  // period's reading finds them (the previous period only adds its calls). A row's bytes are
+  // appended to `bytes`.
+  std::optional<ReadCall> Read(const analysis::LoggedCall& call, const File& file,
+                               RecordCounts& counts, std::string& bytes) const {
     std::optional<ReadCall> read;
     std::optional<CallItem> item =
         current_.ReadRecord(call.record, *call.keys, call.dropped, counts);
@@ -125,18 +142,23 @@ class CallReading {
       read.emplace();
       read->item = *item;
       read->previous = true;
+      read->bytesEnd = bytes.size();
       return read;
     }
     read.emplace();
     read->item = *item;
-    read->row = RowOf(*item, call, file);
+    read->row = RowOf(*item, call, file.name);
     if (read->row.failed) {
-      read->lastLine.assign(analysis::LastRecordLine(call.record).substr(0, kMostLastLineBytes));
+      if (groupsFailures_) {
+        read->lastLine.assign(analysis::LastRecordLine(call.record).substr(0, kMostLastLineBytes));
+      }
       if (keepLines_) {
         read->row.logLines.assign(call.lines);
         read->row.logLinesCut = call.linesCut;
       }
     }
+    if (rowBytes_) rowBytes_->Append(read->row, file.field, bytes);
+    read->bytesEnd = bytes.size();
     return read;
   }
   bool keepLines() const { return keepLines_; }
@@ -145,6 +167,9 @@ class CallReading {
   const ViewFold& current_;
   const ViewFold* previous_;
   bool keepLines_;
+  const CallRowBytes* rowBytes_;
+  // The failed calls' last lines are grouped beside the failures' rows, when there are any.
+  bool groupsFailures_;
 };
 
 // What a reader made of one file: its calls in file order, the header's counts, and the error
@@ -152,6 +177,7 @@ class CallReading {
 struct FileCalls {
   bool read = false;
   std::vector<ReadCall> calls;
+  std::string bytes;  // the rows' bytes, one after the other
   RecordCounts counts;
   std::exception_ptr error;
 };
@@ -172,9 +198,10 @@ FileCalls ReadFileCalls(const SourceFile& file, const CallReading& reading,
   if (platform::RegularFileSize(file.path).value_or(0) > largestWholeFile) return read;
   read.read = true;
   try {
+    const CallReading::File named = reading.FileOf(file.dosName);
     analysis::LoggedCallReader reader(
         [&](const analysis::LoggedCall& call) {
-          if (std::optional<ReadCall> one = reading.Read(call, file.dosName, read.counts)) {
+          if (std::optional<ReadCall> one = reading.Read(call, named, read.counts, read.bytes)) {
             read.calls.push_back(std::move(*one));
           }
         },
@@ -188,6 +215,11 @@ FileCalls ReadFileCalls(const SourceFile& file, const CallReading& reading,
 }
 
 }  // namespace
+
+unsigned CallReadingThreads() {
+  constexpr unsigned kMostReaders = 8;
+  return std::min(analysis::MachineChunkPlan().workers, kMostReaders);
+}
 
 std::string MaskedNumbers(std::string_view line) {
   std::string masked;
@@ -224,14 +256,16 @@ ReportResults ScanHostCalls(const std::string& host, const HostSources& sources,
   std::map<int64_t, NodeGroups> groups;
   std::deque<CallRow> latestFailed;
   int64_t failedLeftOut = 0;
-  auto fold = [&](ReadCall&& call) {
+  auto fold = [&](ReadCall&& call, std::string_view bytes) {
     if (call.previous) {
       previous->Fold(call.item);
       return;
     }
     current.Fold(call.item);
     CallRow& row = call.row;
-    if (row.failed) AddToGroups(groups[row.node], call.lastLine, row.date);
+    if (row.failed && current.FoldsFailures()) {
+      AddToGroups(groups[row.node], call.lastLine, row.date);
+    }
     if (row.failed && options.latestFailedCalls > 0) {
       if (latestFailed.size() == options.latestFailedCalls) {
         latestFailed.pop_front();
@@ -239,16 +273,19 @@ ReportResults ScanHostCalls(const std::string& host, const HostSources& sources,
       }
       latestFailed.push_back(row);
     }
-    onCall(std::move(row));
+    onCall(std::move(row), bytes);
   };
-  const CallReading reading(current, previous ? &*previous : nullptr, options.keepLines);
+  const CallReading reading(current, previous ? &*previous : nullptr, options.keepLines,
+                            options.rowBytes);
   // A file the folding thread reads itself is folded as it is read.
-  std::string_view fileName;
+  CallReading::File file;
   RecordCounts counts;
+  std::string bytes;
   analysis::LoggedCallReader reader(
       [&](const analysis::LoggedCall& call) {
-        if (std::optional<ReadCall> one = reading.Read(call, fileName, counts)) {
-          fold(std::move(*one));
+        bytes.clear();
+        if (std::optional<ReadCall> one = reading.Read(call, file, counts, bytes)) {
+          fold(std::move(*one), bytes);
         }
       },
       options.keepLines);
@@ -263,16 +300,21 @@ ReportResults ScanHostCalls(const std::string& host, const HostSources& sources,
                              : FileCalls{};
         });
     for (std::size_t i = 0; i < sources.files.size(); ++i) {
-      const SourceFile& file = sources.files[i];
+      const SourceFile& source = sources.files[i];
       FileCalls read = shared.Take(i);
-      current.ReadingLog(file.isLog);
-      if (previous) previous->ReadingLog(file.isLog);
+      current.ReadingLog(source.isLog);
+      if (previous) previous->ReadingLog(source.isLog);
       if (!read.read) {
-        fileName = file.dosName;
-        ReadLoggedCalls(file, reader);
+        file = reading.FileOf(source.dosName);
+        ReadLoggedCalls(source, reader);
         continue;
       }
-      for (ReadCall& call : read.calls) fold(std::move(call));
+      std::size_t from = 0;
+      for (ReadCall& call : read.calls) {
+        const std::size_t end = call.bytesEnd;
+        fold(std::move(call), std::string_view(read.bytes).substr(from, end - from));
+        from = end;
+      }
       current.AddCounts(read.counts);
       if (read.error) std::rethrow_exception(read.error);
     }

@@ -9,12 +9,16 @@
 #include <functional>
 #include <string>
 
+#include "report_command/call_rows.h"
 #include "report_command/host_sources.h"
-#include "report_command/report_scan.h"
 #include "report_command/view_fold.h"
 #include "report_command/view_results.h"
 
 namespace tresk::report_command {
+
+// How many threads read files beside the one that folds in the calls' scan: as the nodes' scan
+// has, up to eight, as each reader makes every call's row (and its bytes) there.
+unsigned CallReadingThreads();
 
 struct CallScanOptions {
   FoldOptions fold;                   // the period and the nodes asked for
@@ -22,11 +26,14 @@ struct CallScanOptions {
   bool keepLines = false;             // the failed calls' own lines
   std::size_t latestFailedCalls = 0;  // kept in the results (with their lines)
   // Threads that read whole files beside the one that folds (none: it reads every file).
-  unsigned readers = ReadingThreads();
+  unsigned readers = CallReadingThreads();
+  // Each call's row also made into bytes, by the thread that reads it.
+  const CallRowBytes* rowBytes = nullptr;
 };
 
-// Takes each call of the period (of the nodes asked for), in file order.
-using CallReceiver = std::function<void(CallRow&& row)>;
+// Takes each call of the period (of the nodes asked for), in file order, with its bytes from
+// rowBytes (empty without).
+using CallReceiver = std::function<void(CallRow&& row, std::string_view bytes)>;
 
 // The header's part that is known before the files are read: the host, the period and the
 // files to be read.

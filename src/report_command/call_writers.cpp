@@ -129,40 +129,51 @@ class TextCallWriter : public CallWriter {
   std::vector<std::size_t> widths_ = {10, 5, 5, 9, 9, 9, 7, 7, 6, 9, 10, 4, 7};
 };
 
-class DelimitedCallWriter : public CallWriter {
+class DelimitedCallWriter : public CallWriter, public CallRowBytes {
  public:
   DelimitedCallWriter(ByteOutput& out, bool csv) : out_(out), csv_(csv) {}
 
   void Begin(const ReportHeader&) override { Line(CallColumnNames()); }
 
-  // Written field by field into one line, as this is the view's many-row path.
   void Row(const CallRow& row) override {
     if (row.file.data() != file_.data()) {
       file_ = row.file;
-      const std::string shown = ShownText(row.file);
-      shownFile_ = csv_ ? CsvField(shown) : TsvField(shown);
+      shownFile_ = FileField(row.file);
     }
     line_.clear();
-    bool first = true;
-    VisitCallCells(row, shownFile_, [&](const auto& value) {
-      if (!first) line_ += csv_ ? ',' : '\t';
-      first = false;
-      using Value = std::decay_t<decltype(value)>;
-      if constexpr (std::is_same_v<Value, std::string_view>) {
-        line_ += value;  // nothing in them needs quoting but the file, quoted above
-      } else if constexpr (std::is_same_v<Value, bool>) {
-        line_ += value ? "true" : "false";
-      } else if constexpr (std::is_same_v<Value, int64_t> || std::is_same_v<Value, double>) {
-        char text[64];
-        const auto result = std::to_chars(text, text + sizeof text, value);
-        line_.append(text, result.ptr);
-      }
-    });
-    line_ += csv_ ? "\r\n" : "\n";
+    Append(row, shownFile_, line_);
     out_.Write(line_);
   }
 
   void End(const ReportResults&) override {}
+
+  const CallRowBytes* rowBytes() const override { return this; }
+  void RowBytes(std::string_view bytes) override { out_.Write(bytes); }
+
+  std::string FileField(std::string_view file) const override {
+    const std::string shown = ShownText(file);
+    return csv_ ? CsvField(shown) : TsvField(shown);
+  }
+
+  // Written field by field into one line, as this is the view's many-row path.
+  void Append(const CallRow& row, std::string_view fileField, std::string& into) const override {
+    bool first = true;
+    VisitCallCells(row, fileField, [&](const auto& value) {
+      if (!first) into += csv_ ? ',' : '\t';
+      first = false;
+      using Value = std::decay_t<decltype(value)>;
+      if constexpr (std::is_same_v<Value, std::string_view>) {
+        into += value;  // nothing in them needs quoting but the file, quoted by FileField
+      } else if constexpr (std::is_same_v<Value, bool>) {
+        into += value ? "true" : "false";
+      } else if constexpr (std::is_same_v<Value, int64_t> || std::is_same_v<Value, double>) {
+        char text[64];
+        const auto result = std::to_chars(text, text + sizeof text, value);
+        into.append(text, result.ptr);
+      }
+    });
+    into += csv_ ? "\r\n" : "\n";
+  }
 
  private:
   void Line(const std::vector<std::string>& fields) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "report_command/byte_output.h"
+#include "report_command/call_rows.h"
 #include "report_command/text_style.h"
 #include "report_command/view_results.h"
 
@@ -19,6 +20,10 @@ class CallWriter {
   virtual void Begin(const ReportHeader& header) = 0;
   virtual void Row(const CallRow& row) = 0;
   virtual void End(const ReportResults& results) = 0;
+  // A writer whose rows can be made beside it (CSV, TSV) gives what makes them, and then
+  // takes each row's bytes in order through RowBytes in place of Row.
+  virtual const CallRowBytes* rowBytes() const { return nullptr; }
+  virtual void RowBytes(std::string_view) {}
 };
 
 // For text, csv, tsv and json; logLines puts a failed call's lines below its row in text.

@@ -130,11 +130,20 @@ ReportResults WriteCallsView(const std::string& host, const HostSources& sources
   order.reverse = request.reverse;
   order.top = request.top;
   CallOrder ordered(order, [&](const CallRow& row) { writer->Row(row); });
+  // Rows written as read are made by the threads that read them, where the writer can.
+  if (!order.sortColumn && !order.reverse) scan.rowBytes = writer->rowBytes();
+  int64_t written = 0;
 
   writer->Begin(HeaderBeforeScan(host, sources, options.period));
-  ReportResults results = ScanHostCalls(host, sources, scan, [&](CallRow&& row) {
-    if (!request.failedOnly || row.failed) ordered.Add(std::move(row));
-  });
+  ReportResults results =
+      ScanHostCalls(host, sources, scan, [&](CallRow&& row, std::string_view bytes) {
+        if (request.failedOnly && !row.failed) return;
+        if (!scan.rowBytes) {
+          ordered.Add(std::move(row));
+        } else if (!order.top || written++ < *order.top) {
+          writer->RowBytes(bytes);
+        }
+      });
   ordered.Finish();
   writer->End(results);
   return results;
@@ -183,9 +192,9 @@ int RunReportCommand(const std::vector<std::string>& arguments) {
                       (options.request.view == "days" && !options.request.nodes.empty());
     fold.nodesOnly = options.request.view == "nodes" && !fold.daysByNode;
     const ReportResults results =
-        ReadsCallLines(options)
-            ? ScanHostCalls(host, sources, CallScanOptionsOf(options, fold), [](CallRow&&) {})
-            : ScanHost(host, sources, fold);
+        ReadsCallLines(options) ? ScanHostCalls(host, sources, CallScanOptionsOf(options, fold),
+                                                [](CallRow&&, std::string_view) {})
+                                : ScanHost(host, sources, fold);
     output = FindFormat(options.format)->write(results, options.request, style);
     if (NeedsAttention(options, results)) done = kAttentionStatus;
     if (options.output) {

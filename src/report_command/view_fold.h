@@ -75,6 +75,8 @@ class ViewFold {
   // Whether the calls folded from now on come from a current log (true) or a day file.
   void ReadingLog(bool log) { readingLog_ = log; }
   void AddCounts(const RecordCounts& counts);
+  // Whether the results have the failures' rows (not only the nodes').
+  bool FoldsFailures() const { return !options_.nodesOnly; }
 
   // The rows, in ascending node (and date) order; the header's undated and node-less counts are
   // added to what header holds.
