@@ -162,14 +162,15 @@ constexpr auto kWordPatterns = [] {
 
 constexpr bool FitsShortLineScan() {
   for (std::string_view key : kLineKeywords) {
-    if (key.size() < 2 || key.size() > 16) return false;
-    for (std::size_t i = 0; i < 2; ++i) {
+    if (key.size() < 3 || key.size() > 16) return false;
+    for (std::size_t i = 0; i < 3; ++i) {
       if (!IsLetter(static_cast<unsigned char>(key[i]))) return false;
     }
   }
   return true;
 }
-// Two letters open every keyword, and two pattern words hold any of them.
+// Three letters open every keyword (the map marks them, and the first and third tell the keys
+// apart), and two pattern words hold any of them.
 static_assert(FitsShortLineScan());
 
 constexpr std::size_t kShortestKey = [] {
@@ -260,26 +261,104 @@ constexpr auto kOpeningKeys = [] {
 static_assert(kOpeningKeys.size() <= platform::Openings::kMax);
 constexpr platform::Openings kOpenings = platform::MakeOpenings(kOpeningKeys);
 
-// A line in the reader's block: the keys are compared where the map marks an opening, and a
-// line without a mark is passed over. Reads up to 16 bytes past the end of text, which the
-// reader's padding holds.
-void ScanMappedLine(std::string_view text, const platform::LineReader& reader, uint32_t words,
-                    LineFinds& finds) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t n = text.size();
-  uint32_t wanted = words;
-  const WordFinder finder{bytes, n, wanted, finds};
-  constexpr auto kKeys = std::make_index_sequence<kShortLineKeys.size()>();
-  for (std::size_t i = 0; i < n; i += 64) {
-    uint64_t bits = reader.OpeningsFrom(text.data() + i);
-    if (n - i < 64) bits &= (uint64_t{1} << (n - i)) - 1;
-    for (; bits != 0; bits &= bits - 1) {
-      const std::size_t j = i + static_cast<std::size_t>(std::countr_zero(bits));
-      KeysAt(static_cast<char>(bytes[j] | 0x20), j, finder, finds, kKeys);
-    }
-    if (finds.retained && wanted == 0) return;
-  }
+// Where the map marks an opening, the keys compared there: bit k for key k of kShortLineKeys, by
+// the low five bits of its first and third characters (bit 5 set), which tell all the keys
+// apart ("Remote" and "Receive" share their first two).
+constexpr std::size_t KeyIndex(unsigned char first, unsigned char third) {
+  return (first & 31u) | (third & 31u) << 5;
 }
+constexpr auto kKeysByOpening = [] {
+  std::array<uint8_t, 1024> keys{};
+  for (std::size_t k = 0; k < kShortLineKeys.size(); ++k) {
+    const auto first = static_cast<unsigned char>(kShortLineKeys[k].opening[0]);
+    const auto third = static_cast<unsigned char>(kShortLineKeys[k].pattern.lower[0] >> 16);
+    keys[KeyIndex(first, third)] |= static_cast<uint8_t>(1u << k);
+  }
+  return keys;
+}();
+static_assert(kShortLineKeys.size() <= 8);
+
+// The scan of a line in the reader's block: the keys are compared where the map marks an
+// opening, and a line without a mark is passed over. Reads up to 16 bytes past the end of the
+// text, which the reader's padding holds.
+struct MappedLineScan {
+  MappedLineScan(const char* line, std::size_t length, uint32_t words)
+      : text(reinterpret_cast<const unsigned char*>(line)), n(length), wanted(words) {}
+
+  const unsigned char* text;
+  std::size_t n;
+  uint32_t wanted;  // the record keywords still sought
+  bool retained = false;
+  uint32_t seen = 0;
+  std::array<std::size_t, kRecordWordCount> at;  // where seen; nothing else is read
+
+  template <std::size_t Word>
+  [[gnu::always_inline]] void TryWord(std::size_t j) {
+    constexpr uint32_t kBit = uint32_t{1} << Word;
+    if ((wanted & kBit) == 0 || !Matches(text, j, n, kWordPatterns[Word])) return;
+    at[Word] = j;
+    seen |= kBit;
+    wanted &= ~kBit;
+  }
+  template <std::size_t... Word>
+  [[gnu::always_inline]] void TryWords(uint32_t words, std::size_t j,
+                                       std::index_sequence<Word...>) {
+    ((((words >> Word) & 1) != 0 ? TryWord<Word>(j) : void()), ...);
+  }
+  template <std::size_t K>
+  [[gnu::always_inline]] void Key(std::size_t j) {
+    if constexpr (K < kShortLineKeys.size()) {
+      constexpr ShortLineKey kKey = kShortLineKeys[K];
+      constexpr auto kWords = std::make_index_sequence<kRecordWordCount>();
+      if constexpr (kKey.filter) {
+        if (!Matches(text, j, n, kKey.pattern)) return;
+        retained = true;
+        TryWords(kKey.words, j, kWords);
+      } else {
+        TryWords(kKey.word, j, kWords);
+      }
+    }
+  }
+  [[gnu::always_inline]] void At(std::size_t j) {
+    for (uint32_t keys = kKeysByOpening[KeyIndex(text[j], text[j + 2])]; keys != 0;
+         keys &= keys - 1) {
+      switch (std::countr_zero(keys)) {
+        case 0:
+          Key<0>(j);
+          break;
+        case 1:
+          Key<1>(j);
+          break;
+        case 2:
+          Key<2>(j);
+          break;
+        case 3:
+          Key<3>(j);
+          break;
+        case 4:
+          Key<4>(j);
+          break;
+        case 5:
+          Key<5>(j);
+          break;
+        case 6:
+          Key<6>(j);
+          break;
+        default:
+          Key<7>(j);
+          break;
+      }
+    }
+  }
+  [[gnu::always_inline]] void Run(const platform::LineReader& reader) {
+    for (std::size_t i = 0;; i += 64) {
+      uint64_t bits = reader.OpeningsFrom(reinterpret_cast<const char*>(text) + i);
+      if (n - i < 64) bits &= (uint64_t{1} << (n - i)) - 1;
+      for (; bits != 0; bits &= bits - 1) At(i + static_cast<std::size_t>(std::countr_zero(bits)));
+      if (n - i <= 64 || (retained && wanted == 0)) return;
+    }
+  }
+};
 
 // Reads up to 32 bytes past the end of text: in place when they are readable, else on a copy.
 void ScanShortLine(std::string_view text, bool readableAfter, uint32_t words, LineFinds& finds) {
@@ -360,64 +439,22 @@ void RecordBuffer::Reserve(std::size_t needed) {
   ++growths_;
 }
 
-void CallRecordAssembler::AddLine(std::string_view line) {
-  Add(line, false, nullptr);
-}
-
-void CallRecordAssembler::AddReaderLine(std::string_view line) {
-  static_assert(platform::LineReader::kReadableAfterLine >= 32);
-  Add(line, true, nullptr);
-}
-
-void CallRecordAssembler::AddReaderLine(std::string_view line, platform::LineReader& reader) {
-#if TRESK_VECTOR_SCAN
-  if (reader.watched() != &kOpenings) reader.Watch(kOpenings);
-  Add(line, true, reader.Mapped(line) ? &reader : nullptr);
-#else
-  (void)reader;
-  Add(line, true, nullptr);
-#endif
-}
-
-void CallRecordAssembler::Add(std::string_view line, bool readableAfter,
-                              const platform::LineReader* mapped) {
-  std::string_view text = RecordText(line);
-  const bool starts = MarksCallStart(text);
-  // The record keywords this line may give: all of them when it would start a new record.
-  const uint32_t words = starts ? kAllWords : missing_;
-  LineFinds finds;
-  if (!text.empty()) {
-#if TRESK_VECTOR_SCAN
-    if (mapped != nullptr) {
-      ScanMappedLine(text, *mapped, words, finds);
-    } else {
-      ScanLine(text, readableAfter, words, finds);
-    }
-#else
-    (void)mapped;
-    ScanLine(text, readableAfter, words, finds);
-#endif
+void CallRecordAssembler::StartRecord(std::string_view line) {
+  if (!record_.empty() && record_.view().front() == '*' && keys_.position[RecordKeys::kAt] > 0) {
+    HandOver();
   }
-  const bool retained = finds.retained;
-  const uint32_t seen = finds.seen;
-  const auto& at = finds.at;
-  if (!retained) text = {};
+  Restart();
+  static_assert(sizeof(dropped_) == kDroppedColumns);
+  std::memcpy(dropped_, line.data(), kDroppedColumns);
+  droppedLength_ = kDroppedColumns;
+}
 
-  // OpensCallRecord(line), from the filter test of this scan.
-  if (retained && starts) {
-    if (!record_.empty() && record_.view().front() == '*' && keys_.position[RecordKeys::kAt] > 0)
-      HandOver();
-    Restart();
-    static_assert(sizeof(dropped_) == kDroppedColumns);
-    std::memcpy(dropped_, line.data(), kDroppedColumns);
-    droppedLength_ = kDroppedColumns;
-  }
-
-  // An emptied line still adds its line break once the record has begun.
+[[gnu::always_inline]] inline void CallRecordAssembler::Append(
+    std::string_view text, bool readableAfter, uint32_t seen,
+    const std::array<std::size_t, kRecordWordCount>& at) {
   const bool lineBreak = !record_.empty();
   const std::size_t base = record_.size() + (lineBreak ? 2 : 0) + 1;  // positions count from 1
   record_.AppendLine(lineBreak, text, readableAfter);
-  if (text.empty()) return;
   for (uint32_t found = seen & missing_; found != 0; found &= found - 1) {
     const auto k = static_cast<std::size_t>(std::countr_zero(found));
     keys_.position[k + 1] = base + at[k];
@@ -429,6 +466,72 @@ void CallRecordAssembler::Add(std::string_view line, bool readableAfter,
           base + static_cast<std::size_t>(static_cast<const char*>(sign) - text.data());
     }
   }
+}
+
+#if TRESK_VECTOR_SCAN
+
+[[gnu::always_inline]] inline void CallRecordAssembler::AddMapped(
+    std::string_view line, const platform::LineReader& reader) {
+  if (line.size() > kDroppedColumns) {
+    const char* text = line.data() + kDroppedColumns;
+    const std::size_t n = line.size() - kDroppedColumns;
+    const bool starts = text[0] == '*';
+    MappedLineScan scan(text, n, starts ? kAllWords : missing_);
+    scan.Run(reader);
+    if (scan.retained) {
+      if (starts) StartRecord(line);
+      Append(std::string_view(text, n), true, scan.seen, scan.at);
+      return;
+    }
+  }
+  // An emptied line still adds its line break once the record has begun.
+  if (!record_.empty()) record_.AppendLine(true, {}, true);
+}
+
+#endif
+
+void CallRecordAssembler::AddLine(std::string_view line) {
+  Add(line, false);
+}
+
+void CallRecordAssembler::AddReaderLine(std::string_view line) {
+  static_assert(platform::LineReader::kReadableAfterLine >= 32);
+  Add(line, true);
+}
+
+void CallRecordAssembler::AddReaderLine(std::string_view line, platform::LineReader& reader) {
+#if TRESK_VECTOR_SCAN
+  // The reader is asked once; it maps the openings unless the scan of each line is in use.
+  if (&reader != watching_) [[unlikely]] {
+    reader.Watch(kOpenings);
+    watching_ = &reader;
+  }
+  if (reader.Mapped(line)) [[likely]] {
+    AddMapped(line, reader);
+    return;
+  }
+  Add(line, true);
+#else
+  (void)reader;
+  Add(line, true);
+#endif
+}
+
+void CallRecordAssembler::Add(std::string_view line, bool readableAfter) {
+  const std::string_view text = RecordText(line);
+  const bool starts = MarksCallStart(text);
+  // The record keywords this line may give: all of them when it would start a new record.
+  const uint32_t words = starts ? kAllWords : missing_;
+  LineFinds finds;
+  if (!text.empty()) ScanLine(text, readableAfter, words, finds);
+  if (!finds.retained) {
+    // An emptied line still adds its line break once the record has begun.
+    if (!record_.empty()) record_.AppendLine(true, {}, readableAfter);
+    return;
+  }
+  // OpensCallRecord(line), from the filter test of this scan.
+  if (starts) StartRecord(line);
+  Append(text, readableAfter, finds.seen, finds.at);
 }
 
 void CallRecordAssembler::HandOver() {

@@ -4,6 +4,7 @@
 // a retained line beginning with "*" starts a new call. Each finished record that holds "@" goes
 // to the receiver, in file order.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -107,7 +108,14 @@ class CallRecordAssembler {
   const RecordBuffer& buffer() const { return record_; }
 
  private:
-  void Add(std::string_view line, bool readableAfter, const platform::LineReader* mapped);
+  void Add(std::string_view line, bool readableAfter);
+  void AddMapped(std::string_view line, const platform::LineReader& reader);
+  // A retained line that opens a call: the record before it is handed over if it is one.
+  void StartRecord(std::string_view line);
+  // A retained line's text joined on, with the record keywords it holds (bit k of seen: key k + 1,
+  // at offset at[k] of the text).
+  void Append(std::string_view text, bool readableAfter, uint32_t seen,
+              const std::array<std::size_t, kRecordWordCount>& at);
   void HandOver();
   void Restart();
 
@@ -119,6 +127,9 @@ class CallRecordAssembler {
   RecordKeys keys_;
   // Bit k: keys_ has no position yet for record keyword k + 1.
   uint32_t missing_ = (uint32_t{1} << (RecordKeys::kCount - 1)) - 1;
+  // The reader last asked to map the keywords' openings (a line that is not Mapped is scanned on
+  // its own, whatever the reader).
+  const platform::LineReader* watching_ = nullptr;
   char dropped_[kDroppedColumns] = {};
   uint8_t droppedLength_ = 0;
 };

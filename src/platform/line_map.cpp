@@ -201,16 +201,18 @@ MapFunction MapFunctionOf(ScanPath path) {
   }
 }
 
-ScanPath WidestScanPath() {
-  ScanPath widest = ScanPath::kLines;
-  for (ScanPath path : kScanPaths) {
-    if (ScanPathAvailable(path)) widest = path;
+// The widest map the processor has; without one of the wide forms, the scan of each line on its
+// own, which costs less than the 16-byte map (seven pairs of compares at every place, against
+// the eight keywords' openings tested only in the record text of each line).
+ScanPath PreferredScanPath() {
+  for (ScanPath path : {ScanPath::kAvx512, ScanPath::kAvx2}) {
+    if (ScanPathAvailable(path)) return path;
   }
-  return widest;
+  return ScanPath::kLines;
 }
 
 std::atomic<ScanPath>& ChosenPath() {
-  static std::atomic<ScanPath> chosen{WidestScanPath()};
+  static std::atomic<ScanPath> chosen{PreferredScanPath()};
   return chosen;
 }
 
@@ -226,11 +228,13 @@ std::string_view ScanPathName(ScanPath path) {
 #endif
     case ScanPath::kVector16:
 #if defined(__x86_64__)
-      return "one pass over each block, 16-byte vectors on SSE2 (every x86-64 processor)";
+      return "one pass over each block, 16-byte vectors on SSE2 (every x86-64 processor; tested, "
+             "not chosen)";
 #elif defined(__aarch64__)
-      return "one pass over each block, 16-byte vectors on NEON";
+      return "one pass over each block, 16-byte vectors on NEON (tested, not chosen)";
 #else
-      return "one pass over each block, 16-byte vectors of the compiler's vector extensions";
+      return "one pass over each block, 16-byte vectors of the compiler's vector extensions "
+             "(tested, not chosen)";
 #endif
     case ScanPath::kAvx2:
       return "one pass over each block, 32-byte AVX2 vectors (chosen at run time)";

@@ -5,7 +5,7 @@
 // and passes over a line without one untouched: no scan of each line of its own.
 //
 // The pass has several forms, one chosen when the program starts from what the processor
-// offers (the widest it has), each giving the same line ends and at least every opening.
+// offers, each giving the same line ends and at least every opening.
 
 #include <array>
 #include <cstddef>
@@ -46,9 +46,10 @@ constexpr Openings MakeOpenings(std::span<const std::string_view> keys) {
   return openings;
 }
 
-// The forms of the pass, in the order of preference. Lines: no map of openings at all, each
-// line scanned on its own (the form before the map, kept as the reference of the others in a
-// vector build).
+// The forms of the pass. Lines: no map of openings at all, each line scanned on its own with
+// 16-byte vectors (or a byte at a time in a build without them); chosen where neither wide form
+// is to be had. Vector16: the map with 16-byte vectors, which runs on every processor and is
+// tested on each, but costs more than the scan of each line.
 enum class ScanPath { kLines, kVector16, kAvx2, kAvx512 };
 inline constexpr std::array<ScanPath, 4> kScanPaths = {ScanPath::kLines, ScanPath::kVector16,
                                                        ScanPath::kAvx2, ScanPath::kAvx512};
@@ -57,7 +58,7 @@ inline constexpr std::array<ScanPath, 4> kScanPaths = {ScanPath::kLines, ScanPat
 std::string_view ScanPathName(ScanPath path);
 // Whether this build and this processor have the form.
 bool ScanPathAvailable(ScanPath path);
-// The form in use: the widest available, unless another was asked for.
+// The form in use: the widest map available (else Lines), unless another was asked for.
 ScanPath CurrentScanPath();
 // Uses path from now on (for the tests, which run every form); false when it is not available.
 // Only while no line is being read.
