@@ -113,7 +113,12 @@ CallFacts ReadCallFacts(std::string_view record, const RecordKeys& keys) {
   // The node number rounded half to even. One beyond 16 bits keeps its full value as its key,
   // in a row of its own whose node field stays 0.
   const double nodeValue = numberAfter(RecordKeys::kAt);
-  if (const auto within16 = base::RoundedWithin(nodeValue, -32768, 32767)) {
+  // Nearly always a whole number within 16 bits already, which needs no rounding (a call of the
+  // library's rounding for each record cost 2% of a scan).
+  const bool within = nodeValue >= -32768.0 && nodeValue <= 32767.0;
+  if (within && static_cast<double>(static_cast<int32_t>(nodeValue)) == nodeValue) {
+    facts.nodeKey = static_cast<double>(static_cast<int32_t>(nodeValue));  // never -0
+  } else if (const auto within16 = base::RoundedWithin(nodeValue, -32768, 32767)) {
     facts.nodeKey = static_cast<double>(*within16);  // never -0
   } else if (std::isnan(nodeValue)) {
     facts.nodeKey = std::numeric_limits<double>::quiet_NaN();

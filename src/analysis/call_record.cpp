@@ -470,8 +470,7 @@ void CallRecordAssembler::StartRecord(std::string_view line) {
 
 #if TRESK_VECTOR_SCAN
 
-[[gnu::always_inline]] inline void CallRecordAssembler::AddMapped(
-    std::string_view line, const platform::LineReader& reader) {
+void CallRecordAssembler::AddMapped(std::string_view line, const platform::LineReader& reader) {
   if (line.size() > kDroppedColumns) {
     const char* text = line.data() + kDroppedColumns;
     const std::size_t n = line.size() - kDroppedColumns;
@@ -488,6 +487,13 @@ void CallRecordAssembler::StartRecord(std::string_view line) {
   if (!record_.empty()) record_.AppendLine(true, {}, true);
 }
 
+#else
+
+// No map in this build: the reader never maps a line.
+void CallRecordAssembler::AddMapped(std::string_view line, const platform::LineReader&) {
+  Add(line, true);
+}
+
 #endif
 
 void CallRecordAssembler::AddLine(std::string_view line) {
@@ -499,22 +505,11 @@ void CallRecordAssembler::AddReaderLine(std::string_view line) {
   Add(line, true);
 }
 
-void CallRecordAssembler::AddReaderLine(std::string_view line, platform::LineReader& reader) {
+void CallRecordAssembler::Watch(platform::LineReader& reader) {
 #if TRESK_VECTOR_SCAN
-  // The reader is asked once; it maps the openings unless the scan of each line is in use.
-  if (&reader != watching_) [[unlikely]] {
-    reader.Watch(kOpenings);
-    watching_ = &reader;
-  }
-  if (reader.Mapped(line)) [[likely]] {
-    AddMapped(line, reader);
-    return;
-  }
-  Add(line, true);
-#else
-  (void)reader;
-  Add(line, true);
+  reader.Watch(kOpenings);
 #endif
+  watching_ = &reader;
 }
 
 void CallRecordAssembler::Add(std::string_view line, bool readableAfter) {

@@ -94,8 +94,17 @@ class CallRecordAssembler {
   // The same for a line as LineReader gives it, whose padding lets it be searched in place.
   void AddReaderLine(std::string_view line);
   // The same for the line reader's last line, whose map of the keywords' openings is read
-  // where the reader has one: only the places it marks are compared.
-  void AddReaderLine(std::string_view line, platform::LineReader& reader);
+  // where the reader has one: only the places it marks are compared. In line, so a line the
+  // reader has not mapped costs no more than by AddReaderLine(line).
+  void AddReaderLine(std::string_view line, platform::LineReader& reader) {
+    if (&reader != watching_) [[unlikely]]
+      Watch(reader);
+    if (reader.Mapped(line)) {
+      AddMapped(line, reader);
+    } else {
+      Add(line, true);
+    }
+  }
   // The end of the file: the last record is handed over if it holds "@", whether or not it
   // begins with "*". The assembler is then empty and may take the lines of another file.
   void Finish();
@@ -109,6 +118,8 @@ class CallRecordAssembler {
 
  private:
   void Add(std::string_view line, bool readableAfter);
+  // Asks the reader once to map the openings (it does unless the scan of each line is in use).
+  void Watch(platform::LineReader& reader);
   void AddMapped(std::string_view line, const platform::LineReader& reader);
   // A retained line that opens a call: the record before it is handed over if it is one.
   void StartRecord(std::string_view line);
