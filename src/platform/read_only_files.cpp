@@ -168,7 +168,7 @@ FileReplacement::FileReplacement(const std::filesystem::path& path) : path_(path
     throw base::RunError("not a regular file (a link, a device or a directory), so not replaced",
                          name_);
   }
-  const std::filesystem::path directory = path.has_parent_path() ? path.parent_path() : ".";
+  const std::filesystem::path directory = DirectoryOf(path);
   sys::Status folder;
   if (sys::StatusOf(directory, folder) != 0 || folder.kind != sys::Kind::Directory) {
     throw base::RunError("Path not found", sys::PathShown(directory),

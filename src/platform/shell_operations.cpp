@@ -104,7 +104,7 @@ bool MayFollowLinksIn(const fs::path& directory) {
 // followed. `permissions` keeps only what the source grants as well.
 std::optional<CopyFailure> OpenSource(std::string_view source, const fs::path& from,
                                       OwnedDescriptor& in, int64_t& size, unsigned& permissions) {
-  const fs::path directory = from.has_parent_path() ? from.parent_path() : ".";
+  const fs::path directory = DirectoryOf(from);
   const bool followLinks = MayFollowLinksIn(directory);
   in = OwnedDescriptor(sys::Open(from, followLinks ? sys::kReadOnly : sys::kNoFollow));
   if (!in.IsOpen()) {
@@ -147,7 +147,7 @@ std::optional<CopyFailure> Replace(const fs::path& to, int64_t expected, unsigne
   OwnedDescriptor out(CreateTemporaryBeside(to, temporary));
   if (!out.IsOpen()) {
     const int error = errno;
-    const fs::path directory = to.has_parent_path() ? to.parent_path() : ".";
+    const fs::path directory = DirectoryOf(to);
     return CopyFailure{
         WriteFailureText(error),
         "cannot create a file in " + sys::PathShown(directory) + ": " + Reason(error)};
@@ -381,7 +381,7 @@ ShellOutcome Perform(DosFileSystem& files, const FileCopy& copy) {
     failure = CopyFailure{copy.unresolved->failure, copy.unresolved->reason};
   } else {
     failure = CopyResolved(copy.sourceName, copy.from, copy.to);
-    files.NoteNamesChanged(copy.to.has_parent_path() ? copy.to.parent_path() : ".");
+    files.NoteNamesChanged(DirectoryOf(copy.to));
   }
   return CopyEnded(output, failure, copy.sourceName, copy.destinationName);
 }
@@ -407,7 +407,7 @@ ShellOutcome Perform(DosFileSystem& files, const FileJoin& join) {
     failure = CopyFailure{join.unresolved->failure, join.unresolved->reason};
   } else {
     failure = JoinResolved(join);
-    files.NoteNamesChanged(join.to.has_parent_path() ? join.to.parent_path() : ".");
+    files.NoteNamesChanged(DirectoryOf(join.to));
   }
   std::string sources;
   for (const std::string& name : join.sourceNames) sources += (sources.empty() ? "" : "+") + name;

@@ -61,9 +61,13 @@ void RemoveStaleTemporaries(const fs::path& directory, std::string_view replaced
   }
 }
 
+fs::path DirectoryOf(const fs::path& file) {
+  return file.has_parent_path() ? file.parent_path() : fs::path(".");
+}
+
 OwnedDescriptor CreateTemporaryBeside(const fs::path& target, fs::path& temporary) {
   static unsigned counter = 0;
-  const fs::path directory = target.has_parent_path() ? target.parent_path() : ".";
+  const fs::path directory = DirectoryOf(target);
   RemoveStaleTemporaries(directory, sys::HostName(target.filename()));
   for (int attempt = 0; attempt < 1000; ++attempt) {
     std::string name = ".";

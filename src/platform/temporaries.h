@@ -10,6 +10,9 @@
 
 namespace tresk::platform {
 
+// The directory that a file's name places it in: its parent, or "." for a bare name.
+std::filesystem::path DirectoryOf(const std::filesystem::path& file);
+
 // Creates a file afresh beside target, under a name no other file has
 // (".<target's name>.<process>-<n>.tmp"), open for writing; none open, with errno set, when
 // none can be made. First removes the directory's stale temporaries, those of target's own name
