@@ -315,6 +315,18 @@ void TypeLine(const Output& output, std::string_view line) {
   output.Line(expanded);
 }
 
+// A copy or a join onto `to`: the failure of a name that could not be resolved, or of the copy
+// itself, after which the destination's directory is listed afresh.
+template <typename Copy>
+std::optional<CopyFailure> Copied(DosFileSystem& files,
+                                  const std::optional<FileCopy::Unresolved>& unresolved,
+                                  const fs::path& to, Copy copy) {
+  if (unresolved) return CopyFailure{unresolved->failure, unresolved->reason};
+  std::optional<CopyFailure> failure = copy();
+  files.NoteNamesChanged(DirectoryOf(to));
+  return failure;
+}
+
 // How a copy or a join ends, on the screen and in its outcome.
 ShellOutcome CopyEnded(const Output& output, const std::optional<CopyFailure>& failure,
                        const std::string& source, const std::string& destination) {
@@ -375,15 +387,10 @@ FileCopy CopyBetween(DosFileSystem& files, std::string_view source, std::string_
 }
 
 ShellOutcome Perform(DosFileSystem& files, const FileCopy& copy) {
-  const Output output(copy.shown);
-  std::optional<CopyFailure> failure;
-  if (copy.unresolved) {
-    failure = CopyFailure{copy.unresolved->failure, copy.unresolved->reason};
-  } else {
-    failure = CopyResolved(copy.sourceName, copy.from, copy.to);
-    files.NoteNamesChanged(DirectoryOf(copy.to));
-  }
-  return CopyEnded(output, failure, copy.sourceName, copy.destinationName);
+  const std::optional<CopyFailure> failure = Copied(files, copy.unresolved, copy.to, [&] {
+    return CopyResolved(copy.sourceName, copy.from, copy.to);
+  });
+  return CopyEnded(Output(copy.shown), failure, copy.sourceName, copy.destinationName);
 }
 
 FileJoin JoinBetween(DosFileSystem& files, const std::vector<std::string>& sources,
@@ -401,17 +408,11 @@ FileJoin JoinBetween(DosFileSystem& files, const std::vector<std::string>& sourc
 }
 
 ShellOutcome Perform(DosFileSystem& files, const FileJoin& join) {
-  const Output output(join.shown);
-  std::optional<CopyFailure> failure;
-  if (join.unresolved) {
-    failure = CopyFailure{join.unresolved->failure, join.unresolved->reason};
-  } else {
-    failure = JoinResolved(join);
-    files.NoteNamesChanged(DirectoryOf(join.to));
-  }
+  const std::optional<CopyFailure> failure =
+      Copied(files, join.unresolved, join.to, [&] { return JoinResolved(join); });
   std::string sources;
   for (const std::string& name : join.sourceNames) sources += (sources.empty() ? "" : "+") + name;
-  return CopyEnded(output, failure, sources, join.destinationName);
+  return CopyEnded(Output(join.shown), failure, sources, join.destinationName);
 }
 
 ShellOutcome Perform(DosFileSystem& files, const FileShow& show) {
