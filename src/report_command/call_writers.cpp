@@ -148,7 +148,7 @@ class DelimitedCallWriter : public CallWriter, public CallRowBytes {
   void End(const ReportResults&) override {}
 
   const CallRowBytes* rowBytes() const override { return this; }
-  void RowBytes(std::string_view bytes) override { out_.Write(bytes); }
+  void RowBytes(const CallRow&, std::string_view bytes) override { out_.Write(bytes); }
 
   std::string FileField(std::string_view file) const override {
     const std::string shown = ShownText(file);

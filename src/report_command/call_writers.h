@@ -20,10 +20,11 @@ class CallWriter {
   virtual void Begin(const ReportHeader& header) = 0;
   virtual void Row(const CallRow& row) = 0;
   virtual void End(const ReportResults& results) = 0;
-  // A writer whose rows can be made beside it (CSV, TSV) gives what makes them, and then
-  // takes each row's bytes in order through RowBytes in place of Row.
+  // A writer whose rows can be made beside it, in part or whole (CSV, TSV, the database's
+  // lines of a failed call), gives what makes them, and then takes each row with its bytes in
+  // order through RowBytes in place of Row.
   virtual const CallRowBytes* rowBytes() const { return nullptr; }
-  virtual void RowBytes(std::string_view) {}
+  virtual void RowBytes(const CallRow&, std::string_view) {}
 };
 
 // For text, csv, tsv and json; logLines puts a failed call's lines below its row in text.

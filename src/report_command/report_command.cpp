@@ -141,7 +141,7 @@ ReportResults WriteCallsView(const std::string& host, const HostSources& sources
         if (!scan.rowBytes) {
           ordered.Add(std::move(row));
         } else if (!order.top || written++ < *order.top) {
-          writer->RowBytes(bytes);
+          writer->RowBytes(row, bytes);
         }
       });
   ordered.Finish();

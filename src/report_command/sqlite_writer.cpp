@@ -53,15 +53,19 @@ class Statement {
   void Bind(int at, std::string_view text) {
     sqlite3_bind_text(statement_, at, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
   }
+  // Text that stays as it is until the statement has run: not copied.
+  void BindKept(int at, std::string_view text) {
+    sqlite3_bind_text(statement_, at, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+  }
   void Bind(int at, const std::string& text) { Bind(at, std::string_view(text)); }
   template <typename Variant>
   void BindCell(int at, const Variant& cell) {
     std::visit([&](const auto& value) { Bind(at, value); }, cell);
   }
+  // Every parameter is bound anew before each run.
   void Run() {
     if (sqlite3_step(statement_) != SQLITE_DONE) Fail();
     sqlite3_reset(statement_);
-    sqlite3_clear_bindings(statement_);
   }
 
  private:
@@ -73,10 +77,24 @@ class Statement {
   sqlite3_stmt* statement_ = nullptr;
 };
 
+// A failed call's lines as the database holds them: each shown harmless, ended by "\n"; nothing
+// for a call that did not fail.
+class LogLinesText : public CallRowBytes {
+ public:
+  std::string FileField(std::string_view) const override { return {}; }
+  void Append(const CallRow& row, std::string_view, std::string& into) const override {
+    if (!row.failed) return;
+    for (const std::string& line : LogLinesOf(row)) (into += line) += '\n';
+  }
+};
+
 class SqliteCallWriter : public CallWriter {
  public:
   SqliteCallWriter(ByteOutput& out, const ViewRequest& request)
       : request_(request), name_(out.name()) {
+    // The library's count of the memory it holds takes a lock at each allocation; this
+    // process reads none of it. It is set before the library starts, or not at all.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     if (sqlite3_open_v2(out.temporary().string().c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
@@ -84,9 +102,10 @@ class SqliteCallWriter : public CallWriter {
       sqlite3_close(db_);
       throw base::RunError(message, name_, "while making the database");
     }
-    // One transaction, its journal in memory: the file is a temporary until it is renamed.
+    // One transaction without a journal: the file is a temporary until it is renamed, and
+    // one that is not finished is removed, never read.
     Execute(
-        "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; "
+        "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; "
         "PRAGMA locking_mode = EXCLUSIVE; PRAGMA cache_size = -16384; BEGIN");
     std::string columns;
     for (const CallColumn& column : CallColumns()) {
@@ -106,6 +125,13 @@ class SqliteCallWriter : public CallWriter {
   void Begin(const ReportHeader&) override {}
 
   void Row(const CallRow& row) override {
+    std::string lines;
+    logLines_.Append(row, {}, lines);
+    RowBytes(row, lines);
+  }
+
+  const CallRowBytes* rowBytes() const override { return &logLines_; }
+  void RowBytes(const CallRow& row, std::string_view lines) override {
     if (row.file.data() != file_.data()) {
       file_ = row.file;
       shownFile_ = ShownText(row.file);
@@ -114,9 +140,7 @@ class SqliteCallWriter : public CallWriter {
     int at = 0;
     VisitCallCells(row, shownFile_, [&](const auto& value) { insertCall_->Bind(++at, value); });
     if (row.failed) {
-      std::string lines;
-      for (const std::string& line : LogLinesOf(row)) lines += line + "\n";
-      insertCall_->Bind(static_cast<int>(count + 1), lines);
+      insertCall_->BindKept(static_cast<int>(count + 1), lines);
     } else {
       insertCall_->Bind(static_cast<int>(count + 1), std::monostate{});
     }
@@ -201,6 +225,7 @@ class SqliteCallWriter : public CallWriter {
   std::string name_;
   std::string_view file_;  // the rows' file, and its name as shown
   std::string shownFile_;
+  LogLinesText logLines_;
   sqlite3* db_ = nullptr;
   std::unique_ptr<Statement> insertCall_;
 };
