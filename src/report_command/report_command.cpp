@@ -111,6 +111,8 @@ ReportResults WriteCallsView(const std::string& host, const HostSources& sources
   // What follows the calls needs the nodes' rows at most (the database's nodes table, --check),
   // unless the database holds another view's table.
   fold.nodesOnly = request.view == "calls" || request.view == "nodes";
+  // The database's days table of chosen nodes has a row per node and day.
+  fold.daysByNode = request.view == "days" && !request.nodes.empty();
   CallScanOptions scan;
   scan.fold = fold;
   scan.withPrevious = ReadsPreviousPeriod(options);

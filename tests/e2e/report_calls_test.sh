@@ -133,6 +133,14 @@ indexes = {r[0] for r in db.execute("SELECT name FROM sqlite_master WHERE type =
 assert {"calls_date", "calls_node", "failures_node"} <= indexes, indexes
 PY
 check "sqlite: no temporary left beside it" bash -c "[ \$(ls -A '$WORK' | grep -c tmp) -eq 0 ]"
+report --view days --node 45 --format sqlite --output "$WORK/days.db"
+check "sqlite --view days --node: the chosen node's figures of each day" \
+  python3 - "$WORK/days.db" <<'PY'
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+rows = db.execute("SELECT date, node, calls, failures FROM days WHERE calls > 0").fetchall()
+assert rows == [("2026-12-20", 45, 2, 2), ("2026-12-21", 45, 1, 1)], rows
+PY
 report --view calls --format sqlite
 check "sqlite without --output: usage error" [ "$status" -eq 2 ]
 
