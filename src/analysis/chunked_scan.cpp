@@ -121,17 +121,120 @@ void FoldRest(ChunkedScan& scan, uint64_t offset) {
 }
 
 // Where the chunks of a file of `length` bytes begin: whole chunks while there is much left,
-// then a share of what is left for each worker twice over, no smaller than the smallest chunk.
-std::vector<uint64_t> ChunkStarts(uint64_t length, const ChunkPlan& plan) {
+// then, in the last file the workers read, a share of what is left for each worker twice over,
+// no smaller than the smallest chunk (before a later file the workers go on with that one).
+std::vector<uint64_t> ChunkStarts(uint64_t length, const ChunkPlan& plan, bool last) {
   std::vector<uint64_t> starts;
   const uint64_t shares = 2 * std::max<uint64_t>(plan.workers, 1);
   for (uint64_t at = 0; at < length;) {
     starts.push_back(at);
-    const uint64_t share = std::max(plan.smallestChunk, (length - at) / shares);
+    const uint64_t share =
+        last ? std::max(plan.smallestChunk, (length - at) / shares) : ~uint64_t{0};
     at += std::max<uint64_t>(1, std::min(plan.chunkSize, share));
   }
   return starts;
 }
+
+// Files shared out in chunks among one set of workers: the chunks of every file in one row, so
+// a worker done with the end of one file goes on with the next while the caller still folds
+// the first. The caller folds the files one after the other (Fold), each chunk in file order.
+class ChunkedFiles {
+ public:
+  ChunkedFiles(std::vector<ChunkedScan*> scans, const ChunkPlan& plan)
+      : scans_(std::move(scans)), plan_(plan) {
+    for (std::size_t file = 0; file < scans_.size(); ++file) {
+      firstItemOf_.push_back(items_.size());
+      const uint64_t length = scans_[file]->length();
+      const std::vector<uint64_t> starts = ChunkStarts(length, plan_, file + 1 == scans_.size());
+      for (std::size_t chunk = 0; chunk < starts.size(); ++chunk) {
+        const uint64_t end = chunk + 1 == starts.size() ? kEndOfFile : starts[chunk + 1];
+        items_.push_back(Item{file, starts[chunk], end});
+      }
+    }
+    firstItemOf_.push_back(items_.size());
+    Start();
+  }
+
+  // Folds file `file` in file order and gives true; gives false, having read nothing of it,
+  // when there are no threads to be had. Files before it not yet folded are passed over.
+  bool Fold(std::size_t file) {
+    PassOver(firstItemOf_[file]);
+    if (!pool_) Start();  // a file before was left to one reader, and the workers went
+    const std::size_t end = firstItemOf_[file + 1];
+    if (pool_->threads() == 0) {
+      next_ = end;  // the caller would do the work item by item: one reader is cheaper
+      return false;
+    }
+    ChunkedScan& scan = *scans_[file];
+    uint64_t resume = 0;  // where the records not yet folded in begin
+    for (std::size_t item = firstItemOf_[file]; item < end; ++item) {
+      ChunkResult result = Take(item);
+      if (result.gaveUp) {
+        // One reader takes over from the first record not folded in, once the workers (and
+        // their descriptors and memory) are gone; the later files get workers anew.
+        pool_.reset();
+        next_ = end;
+        if (resume != kEndOfFile) FoldRest(scan, resume);
+        return true;
+      }
+      result.records->Fold();
+      if (result.endOfText) break;  // nothing after the mark is text
+      if (item == firstItemOf_[file] || result.ownsRecords) resume = result.resume;
+    }
+    PassOver(end);
+    return true;
+  }
+
+  // Passes over the file and those before it not yet folded.
+  void PassOverFile(std::size_t file) { PassOver(firstItemOf_[file + 1]); }
+
+ private:
+  // Takes the items before `item` not taken yet, their results and failures dropped: of a
+  // file the caller does not fold, or the rest of one after its end of text.
+  void PassOver(std::size_t item) {
+    if (!pool_) {
+      next_ = std::max(next_, item);
+      return;
+    }
+    while (next_ < item) {
+      try {
+        Take(next_);
+      } catch (...) {
+        // What a file not folded held is not the run's concern.
+      }
+    }
+  }
+
+  struct Item {
+    std::size_t file;
+    uint64_t begin;
+    uint64_t end;
+  };
+
+  // Workers for the items from next_ on.
+  void Start() {
+    const std::size_t first = next_;
+    poolFirst_ = first;
+    pool_.emplace(items_.size() - first, plan_.workers, static_cast<std::size_t>(plan_.workers) + 1,
+                  [this, first](std::size_t index) {
+                    const Item& item = items_[first + index];
+                    return ReadChunk(*scans_[item.file], item.begin, item.end, plan_);
+                  });
+  }
+
+  ChunkResult Take(std::size_t item) {
+    next_ = item + 1;
+    return pool_->Take(item - poolFirst_);
+  }
+
+  const std::vector<ChunkedScan*> scans_;
+  const ChunkPlan plan_;
+  std::vector<Item> items_;               // every file's chunks, file after file
+  std::vector<std::size_t> firstItemOf_;  // by file, and the number of items after the last
+  std::optional<base::OrderedPool<ChunkResult>> pool_;
+  std::size_t poolFirst_ = 0;  // the item of the pool's first
+  std::size_t next_ = 0;       // the next item to take
+};
 
 // The calls of a chunk as the node table takes them.
 class DayChunkFacts : public ChunkRecords {
@@ -181,7 +284,72 @@ class DayFileScan : public ChunkedScan {
   const uint64_t length_;
 };
 
+// A day file of the window read ahead by its planned path, before the run opens it; the run's
+// open file, once there, is what one reader takes over from.
+class PlannedDayFileScan : public ChunkedScan {
+ public:
+  PlannedDayFileScan(PlannedDayFile file, NodeTableRows& table)
+      : file_(std::move(file)), table_(table) {}
+  const PlannedDayFile& planned() const { return file_; }
+  void Opened(platform::DosFile& file) { open_ = &file; }
+
+  const std::string& dosName() const override { return file_.dosName; }
+  uint64_t length() const override { return file_.length; }
+  platform::TextFileLines LinesFrom(uint64_t offset, std::size_t blockSize) const override {
+    return platform::TextFileLines(file_.path, offset, blockSize);
+  }
+  platform::LineReader& OwnLines() override { return open_->TextInput(); }
+  std::unique_ptr<ChunkRecords> NewChunk() const override {
+    return std::make_unique<DayChunkFacts>(table_);
+  }
+  void FoldRest(platform::LineReader& lines) override {
+    FoldDayFileLines(lines, file_.dosName, table_);
+  }
+
+ private:
+  const PlannedDayFile file_;
+  NodeTableRows& table_;
+  platform::DosFile* open_ = nullptr;
+};
+
 }  // namespace
+
+struct DayWindowScan::Files {
+  Files(std::vector<PlannedDayFile> planned, NodeTableRows& into, const ChunkPlan& chunkPlan)
+      : table(into), plan(chunkPlan) {
+    for (PlannedDayFile& file : planned) {
+      scans.push_back(std::make_unique<PlannedDayFileScan>(std::move(file), table));
+    }
+    std::vector<ChunkedScan*> shared;
+    for (const auto& scan : scans) shared.push_back(scan.get());
+    chunks.emplace(std::move(shared), plan);
+  }
+  NodeTableRows& table;
+  const ChunkPlan plan;
+  std::vector<std::unique_ptr<PlannedDayFileScan>> scans;
+  std::optional<ChunkedFiles> chunks;
+};
+
+DayWindowScan::DayWindowScan(std::vector<PlannedDayFile> files, NodeTableRows& table,
+                             const ChunkPlan& plan)
+    : files_(std::make_unique<Files>(std::move(files), table, plan)) {}
+
+DayWindowScan::~DayWindowScan() = default;
+
+void DayWindowScan::Fold(std::size_t index, platform::DosFile& file) {
+  PlannedDayFileScan& scan = *files_->scans.at(index);
+  const bool asPlanned = file.path() == scan.planned().path &&
+                         static_cast<uint64_t>(file.Length()) == scan.planned().length;
+  if (asPlanned) {
+    scan.Opened(file);
+    if (files_->chunks->Fold(index)) return;
+  } else {
+    // Not the file read ahead: what was read of that is dropped, and this one read afresh.
+    files_->chunks->PassOverFile(index);
+    if (ScanDayFileInChunks(file, files_->table, files_->plan)) return;
+  }
+  FoldDayFileLines(file.TextInput(), file.name(), files_->table);
+}
 
 ChunkPlan MachineChunkPlan() {
   return ChunkPlanFor(platform::UsableCores());
@@ -194,33 +362,14 @@ ChunkPlan ChunkPlanFor(unsigned cores) {
   return plan;
 }
 
+bool SharedInChunks(uint64_t length, const ChunkPlan& plan) {
+  return plan.workers > 0 && plan.chunkSize > 0 && length >= 2 * plan.chunkSize;
+}
+
 bool ScanInChunks(ChunkedScan& scan, const ChunkPlan& plan) {
-  const uint64_t length = scan.length();
-  if (plan.workers == 0 || plan.chunkSize == 0 || length < 2 * plan.chunkSize) return false;
-  const std::vector<uint64_t> starts = ChunkStarts(length, plan);
-  std::optional<base::OrderedPool<ChunkResult>> workers;
-  workers.emplace(starts.size(), plan.workers, static_cast<std::size_t>(plan.workers) + 1,
-                  [&](std::size_t index) {
-                    const uint64_t end =
-                        index + 1 == starts.size() ? kEndOfFile : starts[index + 1];
-                    return ReadChunk(scan, starts[index], end, plan);
-                  });
-  if (workers->threads() == 0) return false;  // no threads to be had: one reader reads it all
-  uint64_t resume = 0;                        // where the records not yet folded in begin
-  for (std::size_t index = 0; index < starts.size(); ++index) {
-    ChunkResult result = workers->Take(index);
-    if (result.gaveUp) {
-      // One reader takes over from the first record not folded in, once the workers (and
-      // their descriptors and memory) are gone.
-      workers.reset();
-      if (resume != kEndOfFile) FoldRest(scan, resume);
-      return true;
-    }
-    result.records->Fold();
-    if (result.endOfText) break;  // nothing after the mark is text
-    if (index == 0 || result.ownsRecords) resume = result.resume;
-  }
-  return true;
+  if (!SharedInChunks(scan.length(), plan)) return false;
+  ChunkedFiles files({&scan}, plan);
+  return files.Fold(0);
 }
 
 bool ScanDayFileInChunks(platform::DosFile& file, NodeTableRows& table, const ChunkPlan& plan) {

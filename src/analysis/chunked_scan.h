@@ -15,9 +15,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analysis/call_keywords.h"
 #include "analysis/node_table.h"
@@ -84,8 +86,42 @@ class ChunkedScan {
 // take the file over from the first record not yet folded, so the result is the same. A failure
 // to read the file is a RunError naming it.
 bool ScanInChunks(ChunkedScan& scan, const ChunkPlan& plan);
+// Whether ScanInChunks shares out a file of this length.
+bool SharedInChunks(uint64_t length, const ChunkPlan& plan);
 
 // ScanInChunks of an open day file into table, as FoldDayFileLines would.
 bool ScanDayFileInChunks(platform::DosFile& file, NodeTableRows& table, const ChunkPlan& plan);
+
+// A day file to be shared out, as found before the run opens it: its name as its errors name
+// it, where it lies and its length.
+struct PlannedDayFile {
+  std::string dosName;
+  std::filesystem::path path;
+  uint64_t length = 0;
+};
+
+// The large day files of a window read by one set of workers, chunk after chunk and file after
+// file, so that no worker waits at the end of one file while there is another to read. The
+// workers start at once and read ahead through descriptors of their own, which are not the
+// run's open files; the caller opens each file itself, in its order, and folds it with Fold.
+// Memory is that of ScanInChunks over the whole window: workers + 1 chunks at most, whichever
+// files they are of.
+class DayWindowScan {
+ public:
+  DayWindowScan(std::vector<PlannedDayFile> files, NodeTableRows& table, const ChunkPlan& plan);
+  ~DayWindowScan();
+  DayWindowScan(const DayWindowScan&) = delete;
+  DayWindowScan& operator=(const DayWindowScan&) = delete;
+
+  // Folds planned file `index`, which the caller has opened as `file`, into the table as
+  // FoldDayFile would. The planned files before it that were not folded are passed over. When
+  // the open file is not the one planned (another path or length), what was read ahead is
+  // dropped and the open file read.
+  void Fold(std::size_t index, platform::DosFile& file);
+
+ private:
+  struct Files;
+  std::unique_ptr<Files> files_;
+};
 
 }  // namespace tresk::analysis

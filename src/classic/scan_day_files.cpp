@@ -1,8 +1,16 @@
 #include "classic/scan_day_files.h"
 
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <new>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <vector>
 
+#include "analysis/chunked_scan.h"
 #include "analysis/day_scan.h"
 #include "base/dates.h"
 #include "base/run_error.h"
@@ -11,33 +19,80 @@
 
 namespace tresk::classic {
 
+namespace {
+
+// The day file of that name if it is there and large enough to be shared out, found without
+// opening anything and without the trace: where the workers read it ahead.
+std::optional<analysis::PlannedDayFile> PlanDayFile(platform::DosFileSystem& files,
+                                                    const std::string& name,
+                                                    const analysis::ChunkPlan& plan) {
+  try {
+    if (files.KindOf(name) != platform::FileKind::File) return std::nullopt;
+    analysis::PlannedDayFile file{name, files.ResolvePath(name), 0};
+    std::error_code error;
+    const std::uintmax_t length = std::filesystem::file_size(file.path, error);
+    if (error || !analysis::SharedInChunks(length, plan)) return std::nullopt;
+    file.length = length;
+    return file;
+  } catch (const base::RunError&) {
+    return std::nullopt;  // the traced open meets it, and says what it is
+  }
+}
+
+void OpenAndFold(session::HostSession& host, std::string_view path,
+                 const std::function<void(platform::DosFile&)>& fold) {
+  platform::DosFile file = session::TracedOpen(
+      host, path,
+      platform::OpenWay{.mode = platform::OpenMode::Input, .access = platform::Access::Read},
+      kDayFileNumber);
+  try {
+    fold(file);
+  } catch (const std::bad_alloc&) {
+    // A line or a call record too long for the memory there is.
+    throw base::RunError("Out of memory", std::string(path));
+  }
+  file.Close();
+}
+
+}  // namespace
+
 analysis::NodeTableRows ScanDayFiles(session::HostSession& host, std::string_view dataDir,
                                      DayWindow window, std::string_view today,
                                      ScanProgress& progress) {
   analysis::NodeTableRows table(base::DayNumber(today, "MM-DD-YYYY"));
   const std::string_view yy = today.substr(today.size() >= 2 ? today.size() - 2 : 0);
+  auto nameOf = [&](int32_t day) {
+    return analysis::DayFileName(dataDir, yy, static_cast<int16_t>(day));
+  };
+  // The large files are planned before the first is opened, so the workers read on from one
+  // to the next while this thread folds them in order.
+  const analysis::ChunkPlan plan = analysis::MachineChunkPlan();
+  std::vector<analysis::PlannedDayFile> planned;
+  std::map<int32_t, std::size_t> plannedOfDay;
+  for (int32_t day = window.firstDay; day <= window.lastDay && plan.workers > 0; ++day) {
+    if (auto file = PlanDayFile(host.files(), nameOf(day), plan)) {
+      plannedOfDay[day] = planned.size();
+      planned.push_back(std::move(*file));
+    }
+  }
+  analysis::DayWindowScan shared(std::move(planned), table, plan);
   for (int32_t day = window.firstDay; day <= window.lastDay; ++day) {
     progress.DayReached(day, window);
-    const std::string name = analysis::DayFileName(dataDir, yy, static_cast<int16_t>(day));
+    const std::string name = nameOf(day);
     if (!session::FileExists(host, name)) continue;
-    ScanDayFile(host, name, table);
+    const auto found = plannedOfDay.find(day);
+    if (found == plannedOfDay.end()) {
+      ScanDayFile(host, name, table);
+    } else {
+      OpenAndFold(host, name, [&](platform::DosFile& file) { shared.Fold(found->second, file); });
+    }
   }
   return table;
 }
 
 void ScanDayFile(session::HostSession& host, std::string_view path,
                  analysis::NodeTableRows& table) {
-  platform::DosFile file = session::TracedOpen(
-      host, path,
-      platform::OpenWay{.mode = platform::OpenMode::Input, .access = platform::Access::Read},
-      kDayFileNumber);
-  try {
-    analysis::FoldDayFile(file, table);
-  } catch (const std::bad_alloc&) {
-    // A line or a call record too long for the memory there is.
-    throw base::RunError("Out of memory", std::string(path));
-  }
-  file.Close();
+  OpenAndFold(host, path, [&](platform::DosFile& file) { analysis::FoldDayFile(file, table); });
 }
 
 }  // namespace tresk::classic

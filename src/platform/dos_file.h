@@ -29,6 +29,8 @@ class DosFile {
   int16_t number() const { return number_; }
   // The name the file was opened by, as its errors name it.
   const std::string& name() const;
+  // Where it was opened.
+  const std::filesystem::path& path() const { return path_; }
   // Closes now; a write the system had held back and that fails shows here.
   void Close();
 
