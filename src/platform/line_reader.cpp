@@ -206,8 +206,12 @@ bool LineReader::NextAnyLine(std::string_view& line) {
 
 TextFileLines::TextFileLines(const std::filesystem::path& path, uint64_t offset,
                              std::size_t blockSize) {
-  fd_ = OwnedDescriptor(sys::Open(path, sys::kReadOnly));
-  if (!fd_.IsOpen() || sys::SeekTo(fd_.get(), static_cast<int64_t>(offset)) != 0) return;
+  // The last descriptors are left to the run's own opens, which other threads' readers must
+  // never make fail.
+  constexpr uint64_t kLeftForTheRun = 2;
+  fd_ = OwnedDescriptor(sys::OpenLeaving(path, sys::kReadOnly, kLeftForTheRun));
+  if (!fd_.IsOpen()) return;
+  if (sys::SeekTo(fd_.get(), static_cast<int64_t>(offset)) != 0) return;
   reader_ = std::make_unique<LineReader>(fd_.get(), blockSize);
 }
 

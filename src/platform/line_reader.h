@@ -141,7 +141,8 @@ void ForEachLineBefore(LineReader& reader, std::string_view dosName, uint64_t un
 
 // A reader of a file's text from an offset, with a descriptor and a position of its own: for
 // readers on other threads (DosFile::LinesFrom gives one of an open file). Opening touches
-// nothing shared; a file that cannot be opened gives a reader that is not opened().
+// nothing shared; a file that cannot be opened gives a reader that is not opened(), and so does
+// one that would leave the process fewer than two descriptors for the run's own opens.
 class TextFileLines {
  public:
   TextFileLines(const std::filesystem::path& path, uint64_t offset,

@@ -41,6 +41,10 @@ enum OpenFlags : unsigned {
 // later, never makes a terminal the controlling one, and the open does not wait for a FIFO or
 // a device under a host's file name (reads and writes on it may).
 int Open(const fs::path& path, unsigned flags);
+// Open for a reader on another thread: fails with EMFILE when fewer than `leave` descriptors
+// would be left to the process, so the run's own opens never fail for the readers' sake. The
+// process's opens take turns with it (Open included), so no other open slips in between.
+int OpenLeaving(const fs::path& path, unsigned flags, uint64_t leave);
 int Close(int fd);
 // Bytes moved (0 at the end of the file), or -1 and errno. ReadAt and WriteAt may move the
 // position that Read and Write use (Windows moves it), so a descriptor is used one way only.

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "base/charset.h"
 
@@ -53,7 +54,15 @@ auto Retried(Call call) {
 
 }  // namespace
 
-int Open(const fs::path& path, unsigned flags) {
+namespace {
+
+// The process's opens take turns, so an open that counts what is left sees no other midway.
+std::mutex& OpenTurns() {
+  static std::mutex turns;
+  return turns;
+}
+
+int OpenNow(const fs::path& path, unsigned flags) {
   static constexpr int kAccess[] = {O_RDONLY, O_WRONLY, O_RDWR, O_RDWR};
   int native = kAccess[flags & kAccessMask] | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   if (flags & kCreate) native |= O_CREAT;
@@ -65,6 +74,26 @@ int Open(const fs::path& path, unsigned flags) {
     // Non-blocking only for the open itself: reads and writes wait as they should.
     const int status = ::fcntl(fd, F_GETFL);
     if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  }
+  return fd;
+}
+
+}  // namespace
+
+int Open(const fs::path& path, unsigned flags) {
+  std::lock_guard<std::mutex> turn(OpenTurns());
+  return OpenNow(path, flags);
+}
+
+int OpenLeaving(const fs::path& path, unsigned flags, uint64_t leave) {
+  std::lock_guard<std::mutex> turn(OpenTurns());
+  const int fd = OpenNow(path, flags);
+  // The lowest free number is given, so every one below it is taken.
+  const std::optional<uint64_t> limit = OpenFileLimit();
+  if (fd >= 0 && limit && static_cast<uint64_t>(fd) + leave >= *limit) {
+    ::close(fd);
+    errno = EMFILE;
+    return -1;
   }
   return fd;
 }

@@ -376,6 +376,11 @@ std::string ErrorText(int error) {
   return std::strerror(error);
 }
 
+int OpenLeaving(const fs::path& path, unsigned flags, uint64_t) {
+  // No number of handles is set for the process (OpenFileLimit): nothing to leave.
+  return Open(path, flags);
+}
+
 std::optional<uint64_t> OpenFileLimit() {
   // Handles are bounded by the system's memory, not by a number set for the process.
   return std::nullopt;
