@@ -195,37 +195,39 @@ TEST(ChunkedScanTest, AFileWithoutCallStartsAndASmallFile) {
 }
 
 // Several day files read by one set of workers, folded file after file into one table: the
-// table of one reader reading them in turn. Files of the plan that the caller does not fold are
-// passed over, a file opened that is not the one planned (here: found elsewhere) is read as
-// it is, and a file that a worker leaves to one reader (its long line) hands the later files to
-// workers anew.
+// table of one reader reading them in turn, every node's figures summed in the same order and
+// its row where its first call puts it. Files of the plan that the caller does not fold are
+// passed over, a file opened that is not the one planned (here: found elsewhere) is read as it
+// is, a file that a worker leaves to one reader (its long line) hands the later files to
+// workers anew, and a file not planned is folded between the others.
 TEST(ChunkedScanTest, AWindowOfFilesGivesTheTableOfOneReaderOfEach) {
   TempDir dir;
   platform::DosFileSystem files;
   files.MapDrive('C', dir.path());
-  const std::string names[] = {"NETLOG26.351", "NETLOG26.352", "NETLOG26.353", "NETLOG26.354",
-                               "NETLOG26.355"};
+  const std::string names[] = {"NETLOG26.351", "NETLOG26.352", "NETLOG26.353",
+                               "NETLOG26.354", "NETLOG26.355", "NETLOG26.356"};
+  constexpr std::size_t kNotPlanned = 5;
   std::vector<analysis::PlannedDayFile> planned;
-  for (uint32_t i = 0; i < 5; ++i) {
-    std::string text = DayText(30 + i, 300);
+  for (uint32_t i = 0; i < 6; ++i) {
+    std::string text = DayText(30 + i, i == kNotPlanned ? 60 : 300);
     if (i == 1) text.insert(text.size() / 3, 1, '\x1a');  // the text ends early
     if (i == 3) text.insert(text.size() / 2, std::string(500, 'y') + "\r\n");  // too long a line
     WriteFile(dir / names[i], text);
-    planned.push_back({"C:\\" + names[i], dir / names[i], text.size()});
+    if (i != kNotPlanned) planned.push_back({"C:\\" + names[i], dir / names[i], text.size()});
   }
   // What the third file was planned as is not what is opened under its name.
   WriteFile(dir / "ELSEWHERE", DayText(77, 200));
   planned[2].path = dir / "ELSEWHERE";
   struct Case {
-    std::vector<std::size_t> folded;  // the planned files the caller opens and folds, in order
+    std::vector<std::size_t> folded;  // the files the caller opens and folds, in order
     analysis::ChunkPlan plan;
   };
   const Case cases[] = {
       {{0, 1, 2, 3, 4}, {300, 3, 64, 400}},
-      {{0, 1, 2, 3, 4}, {7, 4, 5, 400}},
-      {{0, 1, 2, 3, 4}, {1000, 1, 4096, 400}},
+      {{0, 5, 1, 2, 3, 4, 5}, {7, 4, 5, 400}},
+      {{0, 1, 2, 5, 3, 4}, {1000, 1, 4096, 400}},
       {{1, 3}, {300, 3, 64, 400}},
-      {{0, 4}, {41, 2, 16, 400}},
+      {{5, 0, 4}, {41, 2, 16, 400}},
       {{2}, {300, 3, 64, 400}},
       {{}, {300, 3, 64, 400}},
   };
@@ -233,12 +235,17 @@ TEST(ChunkedScanTest, AWindowOfFilesGivesTheTableOfOneReaderOfEach) {
     analysis::NodeTableRows expected;
     analysis::NodeTableRows table;
     {
-      analysis::DayWindowScan window(planned, table, c.plan);
+      analysis::DayWindowScan window(planned, 0, c.plan);
       for (std::size_t index : c.folded) {
         platform::DosFile file = files.Open("C:\\" + names[index], {platform::OpenMode::Input}, 2);
         analysis::FoldDayFileLines(file.LinesFrom(0).lines(), file.name(), expected);
-        window.Fold(index, file);
+        if (index == kNotPlanned) {
+          window.FoldOther(file);
+        } else {
+          window.Fold(index, file);
+        }
       }
+      table = window.Table();
     }
     if (!c.folded.empty()) {
       ASSERT_GT(expected.nodeCount(), 0u);

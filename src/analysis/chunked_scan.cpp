@@ -10,6 +10,7 @@
 
 #include "analysis/call_record.h"
 #include "analysis/day_scan.h"
+#include "analysis/node_table_shards.h"
 #include "base/ordered_pool.h"
 #include "base/run_error.h"
 #include "platform/processor_cores.h"
@@ -218,7 +219,9 @@ class ChunkedFiles {
     pool_.emplace(items_.size() - first, plan_.workers, static_cast<std::size_t>(plan_.workers) + 1,
                   [this, first](std::size_t index) {
                     const Item& item = items_[first + index];
-                    return ReadChunk(*scans_[item.file], item.begin, item.end, plan_);
+                    ChunkResult result = ReadChunk(*scans_[item.file], item.begin, item.end, plan_);
+                    if (result.records && !result.gaveUp) result.records->Done();
+                    return result;
                   });
   }
 
@@ -284,12 +287,46 @@ class DayFileScan : public ChunkedScan {
   const uint64_t length_;
 };
 
+// The calls of a chunk of the window, sorted into the node table's shards on the worker that
+// read them and folded there by whichever thread is free.
+class ShardedChunkFacts : public ChunkRecords {
+ public:
+  explicit ShardedChunkFacts(NodeTableShards& shards) : shards_(shards) {}
+  void Add(std::string_view record, const RecordKeys& keys, std::string_view) override {
+    batch_.Add(ReadCallFacts(record, keys));
+  }
+  std::size_t size() const override { return batch_.size(); }
+  void Done() override {
+    batch_.Sort();
+    shards_.Help();  // between two chunks, the worker folds what is ready
+  }
+  void Fold() override {
+    shards_.HandOver(std::make_unique<NodeTableShards::Batch>(std::move(batch_)));
+  }
+
+ private:
+  NodeTableShards& shards_;
+  NodeTableShards::Batch batch_;
+};
+
+// The lines a reader gives folded into the shards at once, after every call handed over.
+void FoldLinesInto(NodeTableShards& shards, platform::LineReader& lines, std::string_view dosName) {
+  shards.Settle();
+  CallRecordAssembler assembler(
+      CallRecordAssembler::KeyedReceiver([&](std::string_view record, const RecordKeys& keys) {
+        shards.AddDirect(ReadCallFacts(record, keys));
+      }));
+  platform::ForEachLineOf(lines, dosName,
+                          [&](std::string_view line) { assembler.AddReaderLine(line, lines); });
+  assembler.Finish();
+}
+
 // A day file of the window read ahead by its planned path, before the run opens it; the run's
 // open file, once there, is what one reader takes over from.
 class PlannedDayFileScan : public ChunkedScan {
  public:
-  PlannedDayFileScan(PlannedDayFile file, NodeTableRows& table)
-      : file_(std::move(file)), table_(table) {}
+  PlannedDayFileScan(PlannedDayFile file, NodeTableShards& shards)
+      : file_(std::move(file)), shards_(shards) {}
   const PlannedDayFile& planned() const { return file_; }
   void Opened(platform::DosFile& file) { open_ = &file; }
 
@@ -300,56 +337,19 @@ class PlannedDayFileScan : public ChunkedScan {
   }
   platform::LineReader& OwnLines() override { return open_->TextInput(); }
   std::unique_ptr<ChunkRecords> NewChunk() const override {
-    return std::make_unique<DayChunkFacts>(table_);
+    return std::make_unique<ShardedChunkFacts>(shards_);
   }
   void FoldRest(platform::LineReader& lines) override {
-    FoldDayFileLines(lines, file_.dosName, table_);
+    FoldLinesInto(shards_, lines, file_.dosName);
   }
 
  private:
   const PlannedDayFile file_;
-  NodeTableRows& table_;
+  NodeTableShards& shards_;
   platform::DosFile* open_ = nullptr;
 };
 
 }  // namespace
-
-struct DayWindowScan::Files {
-  Files(std::vector<PlannedDayFile> planned, NodeTableRows& into, const ChunkPlan& chunkPlan)
-      : table(into), plan(chunkPlan) {
-    for (PlannedDayFile& file : planned) {
-      scans.push_back(std::make_unique<PlannedDayFileScan>(std::move(file), table));
-    }
-    std::vector<ChunkedScan*> shared;
-    for (const auto& scan : scans) shared.push_back(scan.get());
-    chunks.emplace(std::move(shared), plan);
-  }
-  NodeTableRows& table;
-  const ChunkPlan plan;
-  std::vector<std::unique_ptr<PlannedDayFileScan>> scans;
-  std::optional<ChunkedFiles> chunks;
-};
-
-DayWindowScan::DayWindowScan(std::vector<PlannedDayFile> files, NodeTableRows& table,
-                             const ChunkPlan& plan)
-    : files_(std::make_unique<Files>(std::move(files), table, plan)) {}
-
-DayWindowScan::~DayWindowScan() = default;
-
-void DayWindowScan::Fold(std::size_t index, platform::DosFile& file) {
-  PlannedDayFileScan& scan = *files_->scans.at(index);
-  const bool asPlanned = file.path() == scan.planned().path &&
-                         static_cast<uint64_t>(file.Length()) == scan.planned().length;
-  if (asPlanned) {
-    scan.Opened(file);
-    if (files_->chunks->Fold(index)) return;
-  } else {
-    // Not the file read ahead: what was read of that is dropped, and this one read afresh.
-    files_->chunks->PassOverFile(index);
-    if (ScanDayFileInChunks(file, files_->table, files_->plan)) return;
-  }
-  FoldDayFileLines(file.TextInput(), file.name(), files_->table);
-}
 
 ChunkPlan MachineChunkPlan() {
   return ChunkPlanFor(platform::UsableCores());
@@ -375,6 +375,50 @@ bool ScanInChunks(ChunkedScan& scan, const ChunkPlan& plan) {
 bool ScanDayFileInChunks(platform::DosFile& file, NodeTableRows& table, const ChunkPlan& plan) {
   DayFileScan scan(file, table);
   return ScanInChunks(scan, plan);
+}
+
+struct DayWindowScan::Files {
+  Files(std::vector<PlannedDayFile> planned, int32_t todayDayNumber, const ChunkPlan& chunkPlan)
+      : shards(todayDayNumber, static_cast<std::size_t>(chunkPlan.workers) + 1) {
+    for (PlannedDayFile& file : planned) {
+      scans.push_back(std::make_unique<PlannedDayFileScan>(std::move(file), shards));
+    }
+    std::vector<ChunkedScan*> shared;
+    for (const auto& scan : scans) shared.push_back(scan.get());
+    chunks.emplace(std::move(shared), chunkPlan);
+  }
+  NodeTableShards shards;
+  std::vector<std::unique_ptr<PlannedDayFileScan>> scans;
+  std::optional<ChunkedFiles> chunks;  // the workers go before the shards they fold into
+};
+
+DayWindowScan::DayWindowScan(std::vector<PlannedDayFile> files, int32_t todayDayNumber,
+                             const ChunkPlan& plan)
+    : files_(std::make_unique<Files>(std::move(files), todayDayNumber, plan)) {}
+
+DayWindowScan::~DayWindowScan() = default;
+
+void DayWindowScan::Fold(std::size_t index, platform::DosFile& file) {
+  PlannedDayFileScan& scan = *files_->scans.at(index);
+  const bool asPlanned = file.path() == scan.planned().path &&
+                         static_cast<uint64_t>(file.Length()) == scan.planned().length;
+  if (asPlanned) {
+    scan.Opened(file);
+    if (files_->chunks->Fold(index)) return;
+  } else {
+    // Not the file read ahead: what was read of that is dropped, and this one read as it is.
+    files_->chunks->PassOverFile(index);
+  }
+  FoldOther(file);
+}
+
+void DayWindowScan::FoldOther(platform::DosFile& file) {
+  FoldLinesInto(files_->shards, file.TextInput(), file.name());
+}
+
+NodeTableRows DayWindowScan::Table() {
+  files_->chunks.reset();  // no worker reads on
+  return files_->shards.Table();
 }
 
 }  // namespace tresk::analysis

@@ -56,6 +56,8 @@ class ChunkRecords {
   virtual void Add(std::string_view record, const RecordKeys& keys, std::string_view dropped) = 0;
   // Records held (a chunk of more than ChunkPlan::maxCalls is left to one reader).
   virtual std::size_t size() const = 0;
+  // On the worker thread, once every record of the chunk is added.
+  virtual void Done() {}
   // Into the scan's results, on the calling thread.
   virtual void Fold() = 0;
 };
@@ -100,24 +102,30 @@ struct PlannedDayFile {
   uint64_t length = 0;
 };
 
-// The large day files of a window read by one set of workers, chunk after chunk and file after
-// file, so that no worker waits at the end of one file while there is another to read. The
-// workers start at once and read ahead through descriptors of their own, which are not the
-// run's open files; the caller opens each file itself, in its order, and folds it with Fold.
-// Memory is that of ScanInChunks over the whole window: workers + 1 chunks at most, whichever
-// files they are of.
+// The day files of a window folded into one node table, the large ones read by one set of
+// workers, chunk after chunk and file after file, so that no worker waits at the end of one file
+// while there is another to read. The workers start at once and read ahead through descriptors
+// of their own, which are not the run's open files; the caller opens each file itself, in its
+// order, and folds it (Fold, FoldOther). The calls are folded into the table's shards by
+// whichever thread is free (NodeTableShards), each node's calls in file order.
+// Memory is that of ScanInChunks over the whole window, whichever files the chunks are of, and
+// workers + 1 chunks' calls more waiting in the shards.
 class DayWindowScan {
  public:
-  DayWindowScan(std::vector<PlannedDayFile> files, NodeTableRows& table, const ChunkPlan& plan);
+  DayWindowScan(std::vector<PlannedDayFile> files, int32_t todayDayNumber, const ChunkPlan& plan);
   ~DayWindowScan();
   DayWindowScan(const DayWindowScan&) = delete;
   DayWindowScan& operator=(const DayWindowScan&) = delete;
 
-  // Folds planned file `index`, which the caller has opened as `file`, into the table as
-  // FoldDayFile would. The planned files before it that were not folded are passed over. When
-  // the open file is not the one planned (another path or length), what was read ahead is
-  // dropped and the open file read.
+  // Folds planned file `index`, which the caller has opened as `file`, as FoldDayFile would.
+  // The planned files before it that were not folded are passed over. When the open file is not
+  // the one planned (another path or length), what was read ahead is dropped and the open file
+  // read.
   void Fold(std::size_t index, platform::DosFile& file);
+  // Folds an open day file that was not planned, by one reader, after the files before it.
+  void FoldOther(platform::DosFile& file);
+  // The table of every call folded (counted to todayDayNumber); once, at the end.
+  NodeTableRows Table();
 
  private:
   struct Files;

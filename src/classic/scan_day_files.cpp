@@ -59,35 +59,53 @@ void OpenAndFold(session::HostSession& host, std::string_view path,
 analysis::NodeTableRows ScanDayFiles(session::HostSession& host, std::string_view dataDir,
                                      DayWindow window, std::string_view today,
                                      ScanProgress& progress) {
-  analysis::NodeTableRows table(base::DayNumber(today, "MM-DD-YYYY"));
+  const int32_t todayNumber = base::DayNumber(today, "MM-DD-YYYY");
   const std::string_view yy = today.substr(today.size() >= 2 ? today.size() - 2 : 0);
   auto nameOf = [&](int32_t day) {
     return analysis::DayFileName(dataDir, yy, static_cast<int16_t>(day));
   };
-  // The large files are planned before the first is opened, so the workers read on from one
-  // to the next while this thread folds them in order.
   const analysis::ChunkPlan plan = analysis::MachineChunkPlan();
+  if (plan.workers == 0) {
+    // One core: one reader folds each file into the table.
+    analysis::NodeTableRows table(todayNumber);
+    for (int32_t day = window.firstDay; day <= window.lastDay; ++day) {
+      progress.DayReached(day, window);
+      const std::string name = nameOf(day);
+      if (session::FileExists(host, name)) ScanDayFile(host, name, table);
+    }
+    return table;
+  }
+  // The large files are planned before the first is opened, so the workers read on from one
+  // to the next while this thread opens them in order.
   std::vector<analysis::PlannedDayFile> planned;
   std::map<int32_t, std::size_t> plannedOfDay;
-  for (int32_t day = window.firstDay; day <= window.lastDay && plan.workers > 0; ++day) {
+  for (int32_t day = window.firstDay; day <= window.lastDay; ++day) {
     if (auto file = PlanDayFile(host.files(), nameOf(day), plan)) {
       plannedOfDay[day] = planned.size();
       planned.push_back(std::move(*file));
     }
   }
-  analysis::DayWindowScan shared(std::move(planned), table, plan);
+  analysis::DayWindowScan scan(std::move(planned), todayNumber, plan);
+  std::string lastScanned;  // the calls of the files up to it may still be being folded
   for (int32_t day = window.firstDay; day <= window.lastDay; ++day) {
     progress.DayReached(day, window);
     const std::string name = nameOf(day);
     if (!session::FileExists(host, name)) continue;
+    lastScanned = name;
     const auto found = plannedOfDay.find(day);
-    if (found == plannedOfDay.end()) {
-      ScanDayFile(host, name, table);
-    } else {
-      OpenAndFold(host, name, [&](platform::DosFile& file) { shared.Fold(found->second, file); });
-    }
+    OpenAndFold(host, name, [&](platform::DosFile& file) {
+      if (found == plannedOfDay.end()) {
+        scan.FoldOther(file);
+      } else {
+        scan.Fold(found->second, file);
+      }
+    });
   }
-  return table;
+  try {
+    return scan.Table();
+  } catch (const std::bad_alloc&) {
+    throw base::RunError("Out of memory", lastScanned);
+  }
 }
 
 void ScanDayFile(session::HostSession& host, std::string_view path,
