@@ -216,13 +216,16 @@ class ChunkedFiles {
   void Start() {
     const std::size_t first = next_;
     poolFirst_ = first;
-    pool_.emplace(items_.size() - first, plan_.workers, static_cast<std::size_t>(plan_.workers) + 1,
-                  [this, first](std::size_t index) {
-                    const Item& item = items_[first + index];
-                    ChunkResult result = ReadChunk(*scans_[item.file], item.begin, item.end, plan_);
-                    if (result.records && !result.gaveUp) result.records->Done();
-                    return result;
-                  });
+    // Several chunks a worker ahead of the one folded: a worker held up (by another program
+    // on its core) keeps the others waiting only once they have read that far.
+    constexpr std::size_t kAheadPerWorker = 4;
+    const std::size_t window = kAheadPerWorker * (static_cast<std::size_t>(plan_.workers) + 1);
+    pool_.emplace(items_.size() - first, plan_.workers, window, [this, first](std::size_t index) {
+      const Item& item = items_[first + index];
+      ChunkResult result = ReadChunk(*scans_[item.file], item.begin, item.end, plan_);
+      if (result.records && !result.gaveUp) result.records->Done();
+      return result;
+    });
   }
 
   ChunkResult Take(std::size_t item) {
