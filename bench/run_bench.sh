@@ -15,8 +15,8 @@ Usage: bench/run_bench.sh [options]
   --network-log S     network.log for the archive copy (default 256M; env NETWORK_LOG_SIZE)
   --seed N            corpus seed (default 1993; env SEED)
   --quick             smoke run: 64M corpus, 32M/8M records, 32M lines and log, 3 rounds
-  --only LIST         comma list of parts to run: scan,workers,onecore,reportlarge,small,
-                      record,lines,archive,report,lookups (default all)
+  --only LIST         comma list of parts to run: scan,workers,ceiling,onecore,reportlarge,
+                      small,record,lines,archive,report,lookups (default all)
   --lookups N         network slots and files in the data directory of the lookups part
                       (default 30000; env LOOKUPS)
   --small-runs N      runs of the demo host per timed round (default 200; env SMALL_RUNS)
@@ -38,7 +38,7 @@ NETWORK_LOG_SIZE=${NETWORK_LOG_SIZE:-256M}
 YEAR_SIZE=${YEAR_SIZE:-1G}
 SEED=${SEED:-1993}
 SMALL_RUNS=${SMALL_RUNS:-200}
-ONLY=scan,workers,onecore,reportlarge,small,record,lines,archive,report,lookups
+ONLY=scan,workers,ceiling,onecore,reportlarge,small,record,lines,archive,report,lookups
 LOOKUPS=${LOOKUPS:-30000}
 TRESK=""
 BUILD_DIR="$SOURCE_DIR/build-release"
@@ -206,7 +206,7 @@ say "== scan path: $scan_path"
 # --- 1. full run against grep, rg and cat, on all cores ------------------------------------
 
 scan_root=$WORK/scan
-if wants scan || wants workers || wants onecore || wants reportlarge; then
+if wants scan || wants workers || wants ceiling || wants onecore || wants reportlarge; then
   echo "== generating $BENCH_SIZE of day files"
   mapfile -t files < <(make_tree "$scan_root" --size "$BENCH_SIZE")
   bytes=$(bytes_of "${files[@]}")
@@ -277,6 +277,61 @@ if wants workers; then
     say "$(printf '  %-5s  %-7s  %-9s  %-11s  %s' "$n" "$workers" "$(secs "$t")" "$(rate "$bytes" "$t")" "$(ratio "$t_one" "$t")")"
   done
   say "  speed-up on ${#CPUS[@]} cores $(ratio "$t_one" "$(median "$WORK/workers-${#CPUS[@]}.times")") (goal: at least 10 on 15 cores)"
+fi
+
+# --- 2b. the machine's ceiling: N separate one-core processes against one ----------------------
+
+# What a speed-up on N cores can be here at all: N one-core runs at once, each a process on a core
+# of its own reading a day file of its own (a copy, so no two share the page cache's pages),
+# against one of them alone. tresk runs on host trees holding one 128 MiB day file each; grep on
+# the same files. Whatever they share (the page cache, memory, the last-level cache) slows them
+# as it slows the workers of one run.
+if wants ceiling; then
+  n=${#CPUS[@]}
+  ceiling=$WORK/ceiling
+  for ((k = 0; k < n; k++)); do
+    tree=$ceiling/$k
+    mkdir -p "$tree/ODAX/DATA"
+    cp "$scan_root/ODAX/syspaths.cfg" "$tree/ODAX/"
+    cp "$scan_root/ODAX/DATA/net.0" "$scan_root/ODAX/DATA/define.net" "$tree/ODAX/DATA/"
+    cp "${files[$((k % ${#files[@]}))]}" "$tree/ODAX/DATA/"
+    cat "$tree"/ODAX/DATA/netlog* >/dev/null
+  done
+  tresk_alone() { run_tresk_on "${CPUS[0]}" "$ceiling/0" "$WORK/ceiling-0.out"; }
+  tresk_together() {
+    local k
+    for ((k = 0; k < n; k++)); do
+      run_tresk_on "${CPUS[$k]}" "$ceiling/$k" "$WORK/ceiling-$k.out" &
+    done
+    wait
+  }
+  grep_on() { taskset -c "${CPUS[$1]}" grep -c -i -F "${KEYWORDS[@]}" "$ceiling/$1"/ODAX/DATA/netlog* >"$WORK/ceiling-grep-$1.out"; }
+  grep_together() {
+    local k
+    for ((k = 0; k < n; k++)); do grep_on "$k" & done
+    wait
+  }
+  tresk_alone # warms
+  grep -q '[0-9]' "$ceiling/0/ODAX/tresk.txt" || echo "   warning: the ceiling's tresk wrote no report" >&2
+  echo "== timing $ROUNDS rounds of 1 and $n one-core processes"
+  for ((i = 1; i <= ROUNDS; i++)); do
+    timed "$WORK/ceiling-tresk-1.times" tresk_alone
+    timed "$WORK/ceiling-tresk-n.times" tresk_together
+    timed "$WORK/ceiling-grep-1.times" grep_on 0
+    timed "$WORK/ceiling-grep-n.times" grep_together
+  done
+  t_c1=$(median "$WORK/ceiling-tresk-1.times")
+  t_cn=$(median "$WORK/ceiling-tresk-n.times")
+  t_g1=$(median "$WORK/ceiling-grep-1.times")
+  t_gn=$(median "$WORK/ceiling-grep-n.times")
+  each=$(stat -c %s "$ceiling"/0/ODAX/DATA/netlog*)
+  ceiling_of() { awk -v n="$n" -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", n * a / b; else print "n/a" }'; }
+  say ""
+  say "The machine's ceiling: $n one-core processes at once, each on its own core and its own $(mib "$each") MiB day file, against one alone, median of $ROUNDS:"
+  say "  tresk (one core each)  1: $(secs "$t_c1")   $n: $(secs "$t_cn")   $n x one / all $(ceiling_of "$t_c1" "$t_cn")"
+  say "  grep                   1: $(secs "$t_g1")   $n: $(secs "$t_gn")   $n x one / all $(ceiling_of "$t_g1" "$t_gn")"
+  say "  (the most a speed-up of one run on $n cores can be here, for work like each)"
+  [[ $KEEP -eq 1 ]] || rm -rf "$ceiling"
 fi
 
 # --- 3. one core: tresk against grep on the same core -------------------------------------
