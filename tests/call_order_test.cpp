@@ -9,6 +9,9 @@
 #include <random>
 
 #include "report_command/call_rows.h"
+#include "report_command/cell_order.h"
+#include "report_command/period.h"
+#include "report_command/view_table.h"
 
 namespace tresk::report_command {
 namespace {
@@ -62,6 +65,37 @@ TEST(CallOrderTest, EveryOrderAndCutMatchesTheWholeSortCut) {
       }
     }
   }
+}
+
+TEST(CellOrderTest, OneOrderForTheViewsCellsAndTheCalls) {
+  const Date first = *ParseIsoDate("2026-12-20");
+  const Date second = *ParseIsoDate("2026-12-21");
+  // Each pair in ascending order; whole numbers beyond 2^53 compared as whole numbers.
+  const std::vector<std::pair<Cell, Cell>> ordered = {
+      {int64_t{3}, int64_t{10}},
+      {int64_t{9007199254740992}, int64_t{9007199254740993}},
+      {int64_t{2}, 2.5},
+      {-0.5, int64_t{0}},
+      {false, true},
+      {first, second},
+  };
+  for (const auto& [a, b] : ordered) {
+    EXPECT_EQ(CompareCells(a, b), -1) << a.index() << " " << b.index();
+    EXPECT_EQ(CompareCells(b, a), 1);
+    EXPECT_EQ(CompareCells(a, a), 0);
+    EXPECT_TRUE(CellBefore(a, b, true));
+    EXPECT_TRUE(CellBefore(b, a, false));
+    // An empty cell last, whichever way.
+    EXPECT_TRUE(CellBefore(a, Cell{}, true));
+    EXPECT_TRUE(CellBefore(a, Cell{}, false));
+    EXPECT_FALSE(CellBefore(Cell{}, a, true));
+    EXPECT_FALSE(CellBefore(Cell{}, Cell{}, true));
+  }
+  // The calls' text by its bytes.
+  EXPECT_EQ(CompareCells(CallCell{std::string("B")}, CallCell{std::string("a")}), -1);
+  EXPECT_EQ(CompareCells(CallCell{std::string("10")}, CallCell{std::string("9")}), -1);
+  EXPECT_EQ(CompareCells(CallCell{int64_t{9}}, CallCell{int64_t{10}}), -1);
+  EXPECT_TRUE(CellBefore(CallCell{std::string("x")}, CallCell{}, false));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "analysis/logged_calls.h"
+#include "report_command/cell_order.h"
 #include "report_command/shown_text.h"
 
 namespace tresk::report_command {
@@ -13,25 +14,6 @@ template <typename T>
 CallCell Optional(const std::optional<T>& value) {
   if (!value) return std::monostate{};
   return *value;
-}
-
-int Compare(const CallCell& a, const CallCell& b) {
-  if (const auto* x = std::get_if<std::string>(&a)) {
-    const int order = x->compare(std::get<std::string>(b));
-    return order < 0 ? -1 : (order > 0 ? 1 : 0);
-  }
-  auto number = [](const CallCell& c) -> double {
-    if (const auto* i = std::get_if<int64_t>(&c)) return static_cast<double>(*i);
-    if (const auto* d = std::get_if<double>(&c)) return *d;
-    if (const auto* f = std::get_if<bool>(&c)) return *f ? 1.0 : 0.0;
-    return static_cast<double>(std::chrono::sys_days{std::get<Date>(c)}.time_since_epoch().count());
-  };
-  const auto* ia = std::get_if<int64_t>(&a);
-  const auto* ib = std::get_if<int64_t>(&b);
-  if (ia && ib) return *ia < *ib ? -1 : (*ia > *ib ? 1 : 0);
-  const double x = number(a);
-  const double y = number(b);
-  return x < y ? -1 : (x > y ? 1 : 0);
 }
 
 }  // namespace
@@ -139,13 +121,8 @@ std::vector<std::string> LogLinesOf(const CallRow& row) {
 }
 
 bool CallBefore(const CallRow& a, const CallRow& b, std::size_t column, bool reverse) {
-  const CallCell x = CallCellOf(a, column);
-  const CallCell y = CallCellOf(b, column);
-  const bool emptyX = std::holds_alternative<std::monostate>(x);
-  const bool emptyY = std::holds_alternative<std::monostate>(y);
-  if (emptyX || emptyY) return !emptyX && emptyY;
-  const int order = Compare(x, y);
-  return CallColumns()[column].ascending != reverse ? order < 0 : order > 0;
+  return CellBefore(CallCellOf(a, column), CallCellOf(b, column),
+                    CallColumns()[column].ascending != reverse);
 }
 
 }  // namespace tresk::report_command

@@ -5,6 +5,7 @@
 
 #include "base/numeric.h"
 #include "report_command/call_rows.h"
+#include "report_command/cell_order.h"
 
 namespace tresk::report_command {
 
@@ -221,22 +222,6 @@ bool NamesRow(const std::string& column) {
   return column == "node" || column == "date";
 }
 
-int Compare(const Cell& a, const Cell& b) {
-  auto number = [](const Cell& c) -> double {
-    if (const auto* i = std::get_if<int64_t>(&c)) return static_cast<double>(*i);
-    if (const auto* d = std::get_if<double>(&c)) return *d;
-    if (const auto* f = std::get_if<bool>(&c)) return *f ? 1.0 : 0.0;
-    const auto date = std::get<Date>(c);
-    return static_cast<double>(std::chrono::sys_days{date}.time_since_epoch().count());
-  };
-  const auto* ia = std::get_if<int64_t>(&a);
-  const auto* ib = std::get_if<int64_t>(&b);
-  if (ia && ib) return *ia < *ib ? -1 : (*ia > *ib ? 1 : 0);
-  const double x = number(a);
-  const double y = number(b);
-  return x < y ? -1 : (x > y ? 1 : 0);
-}
-
 // The figure of a row in the named column, 0 where the view has no such column or it is empty.
 double FigureIn(const ViewTable& table, const std::vector<Cell>& row, std::string_view name) {
   for (std::size_t i = 0; i < table.columns.size(); ++i) {
@@ -282,13 +267,7 @@ void OrderRows(ViewTable& table, const ViewRequest& request) {
       const bool ascending = NamesRow(*request.sort) != request.reverse;
       std::stable_sort(table.rows.begin(), table.rows.end(),
                        [&](const std::vector<Cell>& a, const std::vector<Cell>& b) {
-                         const Cell& x = a[index];
-                         const Cell& y = b[index];
-                         const bool emptyX = std::holds_alternative<std::monostate>(x);
-                         const bool emptyY = std::holds_alternative<std::monostate>(y);
-                         if (emptyX || emptyY) return !emptyX && emptyY;
-                         const int order = Compare(x, y);
-                         return ascending ? order < 0 : order > 0;
+                         return CellBefore(a[index], b[index], ascending);
                        });
     }
     if (request.top && static_cast<std::size_t>(*request.top) < table.rows.size()) {
