@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/call_dates.h"
 #include "analysis/call_facts.h"
 #include "report_command/period.h"
 
@@ -11,12 +12,6 @@ namespace tresk::report_command {
 namespace {
 
 constexpr double kTwoTo63 = 9223372036854775808.0;
-
-// The call's date, from characters 2 to 11 of a record that a call-start line began.
-std::optional<Date> CallDateOf(std::string_view record) {
-  if (record.size() < 11 || record.front() != '*') return std::nullopt;
-  return ParseHostDate(record.substr(1, 10));
-}
 
 // The hour of "HH:MM" in the dropped columns, -1 when they hold no time.
 int HourOf(std::string_view dropped) {
@@ -54,7 +49,7 @@ std::size_t ViewFold::PlaceOf(int64_t node) {
 std::optional<CallItem> ViewFold::ReadRecord(std::string_view record,
                                              const analysis::RecordKeys& keys,
                                              std::string_view dropped, RecordCounts& counts) const {
-  const std::optional<Date> date = CallDateOf(record);
+  const std::optional<Date> date = analysis::CallStartDate(record);
   if (!date) {
     ++counts.undated;
     return std::nullopt;
