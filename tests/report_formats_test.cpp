@@ -238,6 +238,54 @@ TEST(ReportFormatsTest, EveryViewFitsEightyColumnsAsText) {
       << grid;
 }
 
+TEST(ReportFormatsTest, TheHealthViewFitsEightyColumnsAsText) {
+  // Node 12 failed every call, after none before: two reasons, too long for one line; many days
+  // without a file or a call.
+  ReportResults results = Sample();
+  results.nodes[0].calls = 7;
+  results.nodes[0].failures = 7;
+  NodeRow before = results.nodes[0];
+  before.calls = 9;
+  before.failures = 0;
+  results.previous = PreviousResults{{D("2026-12-17"), D("2026-12-19")}, {before}, before};
+  results.header.daysWithoutFile.clear();
+  for (int day = 1; day <= 19; ++day) {
+    results.header.daysWithoutFile.push_back(
+        Date{std::chrono::sys_days{D("2026-11-30")} + std::chrono::days{day}});
+  }
+  const ViewRequest health = View("health");
+  for (const TextStyle& style :
+       {TextStyle{true, base::Charset::Utf8}, TextStyle{false, base::Charset::Ascii}}) {
+    const std::string text = FindFormat("text")->write(results, health, style);
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = text.find('\n', at);
+      EXPECT_LE(Columns(std::string_view(text).substr(at, end - at)), 80u) << text;
+      at = end + 1;
+    }
+  }
+  // Every reason and day is there, wrapped; the rules' columns and the counts before are left
+  // to --wide.
+  const std::string text = FindFormat("text")->write(results, health, {});
+  EXPECT_NE(text.find("\n  Node 12: failure rate 100.0% (7 of 7 calls);\n"
+                      "    failure rate up from 0.0% to 100.0% on the period before\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(
+      text.find("\nDays with neither a day file nor a call: 2026-12-01 2026-12-02 2026-12-03\n"
+                "  2026-12-04 2026-12-05 2026-12-06 2026-12-07 2026-12-08 2026-12-09 "
+                "2026-12-10\n"),
+      std::string::npos)
+      << text;
+  EXPECT_NE(text.find("2026-12-19\n"), std::string::npos);
+  ViewRequest wide = health;
+  wide.wide = true;
+  for (const char* heading : {"Failed", "Silent", "Failing", "Worse"}) {
+    EXPECT_EQ(text.find(heading), std::string::npos) << heading;
+    EXPECT_NE(FindFormat("text")->write(results, wide, {}).find(heading), std::string::npos)
+        << heading;
+  }
+}
+
 TEST(ReportFormatsTest, SortTopAndReverse) {
   auto nodes = [](const ViewTable& table) {
     std::vector<int64_t> shown;

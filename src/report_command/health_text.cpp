@@ -5,6 +5,34 @@
 
 namespace tresk::report_command {
 
+namespace {
+
+constexpr std::size_t kLineWidth = 80;
+
+// head, then the pieces one after the other, each but the last ended by `after`, wrapped within
+// 80 columns onto lines indented by `indent` (a piece longer than a line has a line of its own).
+void AddWrappedLines(std::vector<std::string>& lines, std::string head,
+                     const std::vector<std::string>& pieces, std::string_view after,
+                     std::size_t indent) {
+  std::string line = std::move(head);
+  bool bare = true;  // no piece on this line yet
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const std::string piece = pieces[i] + std::string(i + 1 < pieces.size() ? after : "");
+    if (!bare && line.size() + 1 + piece.size() > kLineWidth) {
+      lines.push_back(std::move(line));
+      line = std::string(indent, ' ');
+      line += piece;
+    } else {
+      line += ' ';
+      line += piece;
+    }
+    bare = false;
+  }
+  lines.push_back(std::move(line));
+}
+
+}  // namespace
+
 std::vector<std::string> HealthFindingLines(const HealthFindings& findings) {
   std::vector<std::string> lines;
   lines.push_back("");
@@ -14,17 +42,13 @@ std::vector<std::string> HealthFindingLines(const HealthFindings& findings) {
     lines.push_back("Needs attention:");
     for (const HealthRow& row : findings.nodes) {
       if (!row.NeedsAttention()) continue;
-      std::string line = "  Node " + std::to_string(row.node) + ": ";
-      for (std::size_t i = 0; i < row.reasons.size(); ++i) {
-        line += (i > 0 ? "; " : "") + row.reasons[i];
-      }
-      lines.push_back(line);
+      AddWrappedLines(lines, "  Node " + std::to_string(row.node) + ":", row.reasons, ";", 4);
     }
   }
   if (!findings.daysWithoutCalls.empty()) {
-    std::string line = "Days with neither a day file nor a call:";
-    for (Date date : findings.daysWithoutCalls) line += " " + IsoDate(date);
-    lines.push_back(line);
+    std::vector<std::string> dates;
+    for (Date date : findings.daysWithoutCalls) dates.push_back(IsoDate(date));
+    AddWrappedLines(lines, "Days with neither a day file nor a call:", dates, "", 2);
   }
   return lines;
 }

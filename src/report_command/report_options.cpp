@@ -65,7 +65,10 @@ Views and their columns (for --sort):
             failure rate is --max-failure-rate P percent or more (50) over at
             least --min-calls N calls (3), or when that rate rose by 25 points
             or more on the period before. Those nodes come first; the days with
-            neither a day file nor a call are listed below.
+            neither a day file nor a call are listed below. As text without
+            --wide, to fit 80 columns: node attention calls failure_rate
+            previous_failure_rate rate_change last_call last_completed
+            days_since_completed
   --format sqlite --output FILE writes a database: the table calls (the calls
   view's columns and log_lines, one row per call), the view's rows in a table
   named after the view, and period (the header); indexed by date and node.
@@ -161,8 +164,7 @@ ParsedCommandLine ParseReportCommandLine(const std::vector<std::string>& argumen
   auto* sortOption =
       app.add_option("--sort", sort, "order the rows by this column")->type_name("COLUMN");
   app.add_flag("--reverse", options.request.reverse, "reverse the order of the rows");
-  app.add_flag("--wide", options.request.wide,
-               "text: every column of the nodes view (wider than 80)");
+  app.add_flag("--wide", options.request.wide, "text: every column of the nodes and health views");
   auto* topOption = app.add_option("--top", top, "show N rows only (without --sort the busiest)")
                         ->type_name("N")
                         ->check(WholeNumber(1));

@@ -310,9 +310,11 @@ void AddTableLines(std::vector<std::string>& lines, const ViewTable& table,
   }
 }
 
-// The nodes view's columns in text unless --wide asks for all of them: those that fit 80
-// columns with room for figures wider than their headings. The rest (first call, connect and
-// outbound seconds, max packet) stay in CSV, TSV, JSON, the page and --wide.
+// The columns of the nodes and health views in text unless --wide asks for all of them: those
+// that fit 80 columns with room for figures wider than their headings. The rest stay in CSV,
+// TSV, JSON, the page and --wide: of the nodes, the first call, connect and outbound seconds
+// and max packet; of their health, the failures and calls before (in the rates), and the rules
+// that found a node (its reasons follow the table in words).
 ViewTable FittedToEightyColumns(ViewTable table) {
   static const std::vector<std::string> kShown = {"node",        "last_call",    "calls",
                                                   "failures",    "failure_rate", "kb_sent",
@@ -329,9 +331,13 @@ ViewTable FittedToEightyColumns(ViewTable table) {
                                                           "kb_sent_change",
                                                           "kb_received",
                                                           "kb_received_change"};
+  static const std::vector<std::string> kShownHealth = {
+      "node",        "attention", "calls",          "failure_rate",        "previous_failure_rate",
+      "rate_change", "last_call", "last_completed", "days_since_completed"};
   const bool compared = std::any_of(table.columns.begin(), table.columns.end(),
                                     [](const Column& c) { return c.name == "previous_calls"; });
-  const std::vector<std::string>& fitted = compared ? kShownCompared : kShown;
+  const std::vector<std::string>& fitted =
+      table.name == "health" ? kShownHealth : (compared ? kShownCompared : kShown);
   std::vector<std::size_t> kept;
   for (std::size_t i = 0; i < table.columns.size(); ++i) {
     if (std::find(fitted.begin(), fitted.end(), table.columns[i].name) != fitted.end()) {
@@ -360,7 +366,9 @@ std::string WriteText(const ReportResults& results, const ViewRequest& request,
   std::vector<std::string> lines = HeaderLines(results.header);
   lines.push_back("");
   ViewTable table = BuildViewTable(results, request);
-  if (table.name == "nodes" && !request.wide) table = FittedToEightyColumns(std::move(table));
+  if ((table.name == "nodes" || table.name == "health") && !request.wide) {
+    table = FittedToEightyColumns(std::move(table));
+  }
   AddTableLines(lines, table, style);
   if (table.name == "failures") {
     std::vector<int64_t> nodes;

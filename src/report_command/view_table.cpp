@@ -142,10 +142,10 @@ std::vector<Column> HealthColumns() {
       {"failures", "Failed", CellFormat::Integer},
       {"failure_rate", "Fail %", CellFormat::Decimal},
       {"previous_calls", "Before", CellFormat::Integer},
-      {"previous_failure_rate", "Fail % before", CellFormat::Decimal},
+      {"previous_failure_rate", "Before %", CellFormat::Decimal},
       {"rate_change", "+/-", CellFormat::Decimal},
       {"last_call", "Last call", CellFormat::CalendarDate},
-      {"last_completed", "Last completed", CellFormat::CalendarDate},
+      {"last_completed", "Completed", CellFormat::CalendarDate},
       {"days_since_completed", "Days", CellFormat::Integer},
       // The rules that found it (its reasons, in words, below the text table and in JSON).
       {"no_completed_call", "Silent", CellFormat::Answer},
