@@ -153,8 +153,14 @@ void ViewFold::FoldIntoHours(HourRow& hours, const CallItem& call) {
 }
 
 void ViewFold::FoldIntoDays(const CallItem& call) {
-  const auto offset = static_cast<std::size_t>((std::chrono::sys_days{call.date} - from_).count());
-  if (offset >= days_.size()) days_.resize(offset + 1);
+  // A file's calls come mostly a day at a time: the day of the last call is found again without
+  // counting days from the calendar date.
+  if (call.date != lastDate_) {
+    lastDate_ = call.date;
+    lastDay_ = static_cast<std::size_t>((std::chrono::sys_days{call.date} - from_).count());
+    if (lastDay_ >= days_.size()) days_.resize(lastDay_ + 1);
+  }
+  const std::size_t offset = lastDay_;
   DayFold& day = days_[offset];
   if (!readingLog_) day.readFromDayFile = true;
   if (options_.nodesOnly) {

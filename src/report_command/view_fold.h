@@ -115,6 +115,8 @@ class ViewFold {
   std::vector<HourRow> hours_;
   analysis::NodeIndex index_;  // 1 + the node's place
   std::vector<DayFold> days_;  // by days after the period's start
+  Date lastDate_{};            // of the call folded last, and its place in days_
+  std::size_t lastDay_ = 0;
 };
 
 }  // namespace tresk::report_command
