@@ -385,6 +385,11 @@ TEST(LeadingNumberTest, EveryDigitCountAndEndingReadsAsNumberValueDoes) {
                                  "/ARQ/V42",
                                  ":00 ...",
                                  "\r\n12 more",
+                                 " \t\r\n\r\nConnect",
+                                 " \r\n.5",
+                                 "\r\ne2",
+                                 "  D1",
+                                 " +1",
                                  "\xfa\xff"
                                  "7 later",
                                  "\x2f"

@@ -1,5 +1,6 @@
 #include "analysis/call_facts.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -57,15 +58,50 @@ uint64_t LeadingDigitsValue(uint64_t bytes, std::size_t count) {
          32;
 }
 
+// What a character after a figure's digits means to the figure: it joins further digits on, it
+// is a digit, it makes the figure one for NumberValue (a point or an exponent letter), or it
+// ends the figure.
+enum class AfterDigits : uint8_t { kEnds, kBlank, kDigit, kChanges };
+
+constexpr auto kAfterDigits = [] {
+  std::array<AfterDigits, 256> kinds{};
+  for (const char c : {' ', '\t', '\r', '\n'})
+    kinds[static_cast<unsigned char>(c)] = AfterDigits::kBlank;
+  for (char c = '0'; c <= '9'; ++c) kinds[static_cast<unsigned char>(c)] = AfterDigits::kDigit;
+  for (const char c : {'.', 'E', 'e', 'D', 'd'}) {
+    kinds[static_cast<unsigned char>(c)] = AfterDigits::kChanges;
+  }
+  return kinds;
+}();
+
+AfterDigits KindAfterDigits(char c) {
+  return kAfterDigits[static_cast<unsigned char>(c)];
+}
+
 }  // namespace
 
 // The figures of a record are almost always plain digits ("1676 seconds"): those are read here
 // without building a text for strtod; anything else (sign, point, exponent, radix prefix, more
 // digits than a double holds exactly) is left to NumberValue, so the value is the same.
 double LeadingNumber(std::string_view text) {
+  const std::size_t n = text.size();
+  if (n >= 8) {
+    // Nearly every figure: fewer than eight digits first, then blanks (a line end when the
+    // figure ends its line) up to a character that ends it, or the end of the text. Anything
+    // else is read below from the start.
+    uint64_t bytes;
+    std::memcpy(&bytes, text.data(), 8);
+    const std::size_t count = LeadingDigitCount(bytes);
+    if (count > 0 && count < 8) {
+      std::size_t end = count;
+      while (end < n && KindAfterDigits(text[end]) == AfterDigits::kBlank) ++end;
+      if (end == n || KindAfterDigits(text[end]) == AfterDigits::kEnds) {
+        return static_cast<double>(LeadingDigitsValue(bytes, count));
+      }
+    }
+  }
   auto skipped = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   std::size_t i = 0;
-  const std::size_t n = text.size();
   while (i < n && skipped(text[i])) ++i;
   if (i == n || text[i] < '0' || text[i] > '9') {
     if (i < n && (text[i] == '+' || text[i] == '-' || text[i] == '.' || text[i] == '&')) {
