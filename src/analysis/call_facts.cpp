@@ -164,7 +164,12 @@ CallFacts ReadCallFacts(std::string_view record, const RecordKeys& keys) {
 
   const std::string_view callDate = record.size() > 1 ? record.substr(1, 10) : std::string_view{};
   facts.callDateLength = static_cast<uint8_t>(callDate.size());
-  if (!callDate.empty()) std::memcpy(facts.callDate, callDate.data(), callDate.size());
+  // Nearly always all ten, copied as one fixed block rather than by a call.
+  if (callDate.size() == sizeof(facts.callDate)) {
+    std::memcpy(facts.callDate, callDate.data(), sizeof(facts.callDate));
+  } else if (!callDate.empty()) {
+    std::memcpy(facts.callDate, callDate.data(), callDate.size());
+  }
 
   if (at[RecordKeys::kConnectTime] > 0) {
     facts.hasConnectTime = true;
