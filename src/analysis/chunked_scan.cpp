@@ -51,10 +51,13 @@ ChunkResult ReadChunk(const ChunkedScan& scan, uint64_t begin, uint64_t end,
     ChunkRecords& records = *result.records;
     platform::LineReader& reader = lines.lines();
     reader.LimitLines(plan.maxLine);
+    // Counted here: the holder's size is a call away, and it is asked after every line.
+    std::size_t calls = 0;
     const CallRecordAssembler* assembly = nullptr;
     CallRecordAssembler assembler(
         CallRecordAssembler::KeyedReceiver([&](std::string_view record, const RecordKeys& keys) {
           records.Add(record, keys, assembly->droppedColumns());
+          ++calls;
         }));
     assembly = &assembler;
     // The end of the text, or a line too long to read here.
@@ -88,7 +91,7 @@ ChunkResult ReadChunk(const ChunkedScan& scan, uint64_t begin, uint64_t end,
           result.ownsRecords = true;
         }
         assembler.AddReaderLine(line, reader);
-        if (assembler.record().size() > plan.maxRecord || records.size() > plan.maxCalls) {
+        if (assembler.record().size() > plan.maxRecord || calls > plan.maxCalls) {
           result.gaveUp = true;
           return result;
         }
