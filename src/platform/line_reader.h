@@ -64,7 +64,8 @@ class LineReader {
   bool Mapped(std::string_view line) const {
     const auto at = reinterpret_cast<uintptr_t>(line.data());
     const auto block = reinterpret_cast<uintptr_t>(block_.get());
-    return watched_ != nullptr && at >= block && at - block < end_;
+    // A line before the block wraps round to an offset beyond its end.
+    return watched_ != nullptr && at - block < end_;
   }
   // Bit i: an opening may stand at at[i], for the 64 bytes from `at`, a place in a Mapped line;
   // no bit for a place at or past the end of the block's text.
