@@ -30,6 +30,22 @@ SHIM
 chmod +x "$WORK/bin/faketime"
 export PATH="$WORK/bin:$PATH"
 
+# The library itself keeps a shared-memory segment and a semaphore named after the process that
+# loaded it, which a process killed by a test leaves behind; a later process given the same pid
+# then starts without its clock ("shm_open failed: File exists"). Those of this test's processes
+# that have ended are removed when it ends, so they cannot pile up run after run.
+faketime_segments() { find /dev/shm -maxdepth 1 -name 'faketime_shm_*' -printf '%f\n' 2>/dev/null | sort; }
+FAKETIME_SEGMENTS_BEFORE=$(faketime_segments)
+remove_ended_faketime_segments() {
+  local segment pid
+  for segment in $(comm -13 <(printf '%s\n' "$FAKETIME_SEGMENTS_BEFORE") <(faketime_segments)); do
+    pid=${segment#faketime_shm_}
+    [[ $pid =~ ^[0-9]+$ ]] && [ ! -e "/proc/$pid" ] &&
+      rm -f "/dev/shm/$segment" "/dev/shm/sem.faketime_sem_$pid"
+  done
+  return 0
+}
+
 # for_nobody: sets as_nobody to the command that runs a program as the user nobody and
 # tresk_for_nobody to a copy of the analyser that user can run. Root is not bound by
 # permissions, so the refused runs are made as nobody; a checkout inside a private directory
@@ -121,6 +137,7 @@ also_on_exit() {
   # shellcheck disable=SC2064 # the command and the earlier trap are fixed now, on purpose
   trap "$1; ${previous[2]:-}" EXIT
 }
+also_on_exit remove_ended_faketime_segments
 
 # host_files DIR: checksum, size and name of every file under DIR that belongs to the host, that
 # is everything but what a run makes by definition: day files, the report, open traces, the
