@@ -297,22 +297,21 @@ class DayFileScan : public ChunkedScan {
 // read them and folded there by whichever thread is free.
 class ShardedChunkFacts : public ChunkRecords {
  public:
-  explicit ShardedChunkFacts(NodeTableShards& shards) : shards_(shards) {}
+  explicit ShardedChunkFacts(NodeTableShards& shards)
+      : shards_(shards), batch_(shards.NewBatch()) {}
   void Add(std::string_view record, const RecordKeys& keys, std::string_view) override {
-    batch_.Add(ReadCallFacts(record, keys));
+    batch_->Add(ReadCallFacts(record, keys));
   }
-  std::size_t size() const override { return batch_.size(); }
+  std::size_t size() const override { return batch_->size(); }
   void Done() override {
-    batch_.Sort();
+    batch_->Sort();
     shards_.Help();  // between two chunks, the worker folds what is ready
   }
-  void Fold() override {
-    shards_.HandOver(std::make_unique<NodeTableShards::Batch>(std::move(batch_)));
-  }
+  void Fold() override { shards_.HandOver(std::move(batch_)); }
 
  private:
   NodeTableShards& shards_;
-  NodeTableShards::Batch batch_;
+  std::unique_ptr<NodeTableShards::Batch> batch_;
 };
 
 // The lines a reader gives folded into the shards at once, after every call handed over.

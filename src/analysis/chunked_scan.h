@@ -111,7 +111,9 @@ struct PlannedDayFile {
 // order, and folds it (Fold, FoldOther). The calls are folded into the table's shards by
 // whichever thread is free (NodeTableShards), each node's calls in file order.
 // Memory is that of ScanInChunks over the whole window, whichever files the chunks are of, and
-// workers + 1 chunks' calls more waiting in the shards.
+// workers + 1 chunks' calls more waiting in the shards. The memory of a chunk's calls is kept
+// for a later chunk once they are folded (never more than were held at once), and each worker
+// keeps one chunk's calls' worth to sort the next chunk's through.
 class DayWindowScan {
  public:
   DayWindowScan(std::vector<PlannedDayFile> files, int32_t todayDayNumber, const ChunkPlan& plan);

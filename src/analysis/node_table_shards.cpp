@@ -16,12 +16,8 @@ std::size_t NodeTableShards::ShardOf(double nodeKey) {
 }
 
 void NodeTableShards::Batch::Sort() {
-  std::vector<uint8_t> shardOf(facts_.size());
   std::size_t counts[kShards] = {};
-  for (std::size_t i = 0; i < facts_.size(); ++i) {
-    shardOf[i] = static_cast<uint8_t>(ShardOf(facts_[i].nodeKey));
-    ++counts[shardOf[i]];
-  }
+  for (const CallFacts& facts : facts_) ++counts[ShardOf(facts.nodeKey)];
   shardStart_[0] = 0;
   for (std::size_t shard = 0; shard < kShards; ++shard) {
     shardStart_[shard + 1] = shardStart_[shard] + counts[shard];
@@ -29,11 +25,13 @@ void NodeTableShards::Batch::Sort() {
   std::size_t at[kShards];
   std::copy(shardStart_, shardStart_ + kShards, at);
   // The calls themselves are put shard after shard, so the thread that folds a shard reads them
-  // one after the other, and not one cache line from another core's cache for each.
-  std::vector<CallFacts> sorted(facts_.size());
+  // one after the other, and not one cache line from another core's cache for each. They are
+  // put into memory the thread keeps, which then keeps what they were in.
+  thread_local std::vector<CallFacts> sorted;
+  sorted.resize(facts_.size());
   numbers_.resize(facts_.size());
   for (std::size_t i = 0; i < facts_.size(); ++i) {
-    const std::size_t to = at[shardOf[i]]++;
+    const std::size_t to = at[ShardOf(facts_[i].nodeKey)]++;
     sorted[to] = facts_[i];
     numbers_[to] = static_cast<uint32_t>(i);
   }
@@ -72,7 +70,7 @@ void NodeTableShards::Drain(std::size_t index) {
           if (i + kAhead < end) shard.rows.Prefetch(batch.facts_[i + kAhead].nodeKey);
           Fold(shard, batch.facts_[i], slot.firstCall + batch.numbers_[i]);
         }
-        if (slot.shardsLeft.fetch_sub(1) == 1) slot.batch.reset();
+        if (slot.shardsLeft.fetch_sub(1) == 1) Recycle(std::move(slot.batch));
         shard.folded.store(k + 1);
       }
     } catch (...) {
@@ -97,8 +95,27 @@ uint64_t NodeTableShards::FoldedEverywhere() const {
   return least;
 }
 
+std::unique_ptr<NodeTableShards::Batch> NodeTableShards::NewBatch() {
+  {
+    std::lock_guard<std::mutex> lock(spareMutex_);
+    if (!spare_.empty()) {
+      std::unique_ptr<Batch> batch = std::move(spare_.back());
+      spare_.pop_back();
+      return batch;
+    }
+  }
+  return std::make_unique<Batch>();
+}
+
+void NodeTableShards::Recycle(std::unique_ptr<Batch> batch) {
+  batch->facts_.clear();
+  batch->numbers_.clear();
+  std::lock_guard<std::mutex> lock(spareMutex_);
+  spare_.push_back(std::move(batch));
+}
+
 void NodeTableShards::HandOver(std::unique_ptr<Batch> batch) {
-  if (batch->size() == 0) return;
+  if (batch->size() == 0) return Recycle(std::move(batch));
   const uint64_t k = handed_.load();
   while (!failed_ && k - FoldedEverywhere() >= window_) {
     Help();

@@ -30,7 +30,8 @@ class NodeTableShards {
    public:
     void Add(const CallFacts& facts) { facts_.push_back(facts); }
     std::size_t size() const { return facts_.size(); }
-    // Sorts the calls into shards; once, when the last call is added.
+    // Sorts the calls into shards; once, when the last call is added. The thread keeps the
+    // memory it sorts through for its next batch.
     void Sort();
 
    private:
@@ -47,6 +48,10 @@ class NodeTableShards {
   NodeTableShards(const NodeTableShards&) = delete;
   NodeTableShards& operator=(const NodeTableShards&) = delete;
 
+  // An empty batch, for any thread: one folded before, its memory kept, where there is one.
+  // So the threads neither allocate nor free a chunk's calls (they would take turns at the
+  // allocator's locks, a batch being freed by another thread than the one that filled it).
+  std::unique_ptr<Batch> NewBatch();
   // Hands a sorted batch over to be folded after every one before it; while the window is full
   // the caller folds. On the handing thread only.
   void HandOver(std::unique_ptr<Batch> batch);
@@ -81,12 +86,15 @@ class NodeTableShards {
   // Folds the shard's ready batches if no other thread is at it; false when it was busy.
   void Drain(std::size_t shard);
   uint64_t FoldedEverywhere() const;
+  void Recycle(std::unique_ptr<Batch> batch);
 
   const std::size_t window_;
   std::vector<Slot> slots_;  // batch k in slot k % window_
   Shard shards_[kShards];
   std::atomic<uint64_t> handed_{0};  // batches handed over
   uint64_t calls_ = 0;               // calls handed over or added
+  std::mutex spareMutex_;
+  std::vector<std::unique_ptr<Batch>> spare_;  // folded batches, emptied, for NewBatch
   std::atomic<bool> failed_{false};
   std::mutex failureMutex_;
   std::exception_ptr failure_;
