@@ -312,21 +312,29 @@ TEST(CallRecordTest, EveryScanPathAssemblesWhatTheLinesGiveOneByOne) {
   for (const platform::ScanPath path : platform::kScanPaths) {
     if (!platform::UseScanPath(path)) continue;
     for (const std::size_t block : {std::size_t{100}, std::size_t{4096}, std::size_t{1} << 20}) {
-      const int fd = platform::sys::Open(dir / "f", platform::sys::kReadOnly);
-      platform::LineReader reader(fd, block);
-      Keyed got;
-      analysis::CallRecordAssembler assembler = keyedAssembler(got);
-      std::string_view line;
-      while (reader.Next(line)) assembler.AddReaderLine(line, reader);
-      assembler.Finish();
-      platform::sys::Close(fd);
-      ASSERT_EQ(got.size(), expected.size()) << platform::ScanPathName(path) << ", block " << block;
-      for (std::size_t r = 0; r < got.size(); ++r) {
-        ASSERT_EQ(got[r].first, expected[r].first) << platform::ScanPathName(path);
-        for (std::size_t k = 0; k < analysis::RecordKeys::kCount; ++k) {
-          ASSERT_EQ(got[r].second.position[k], expected[r].second.position[k])
-              << platform::ScanPathName(path) << ", block " << block << ": "
-              << analysis::RecordKeys::kWords[k] << " in " << got[r].first;
+      // The reader's lines given one by one, or a block's lines at once.
+      for (const bool byBlock : {false, true}) {
+        const int fd = platform::sys::Open(dir / "f", platform::sys::kReadOnly);
+        platform::LineReader reader(fd, block);
+        Keyed got;
+        analysis::CallRecordAssembler assembler = keyedAssembler(got);
+        if (byBlock) {
+          assembler.AddLinesOf(reader, "f");
+        } else {
+          std::string_view line;
+          while (reader.Next(line)) assembler.AddReaderLine(line, reader);
+        }
+        assembler.Finish();
+        platform::sys::Close(fd);
+        const std::string how = std::string(platform::ScanPathName(path)) + ", block " +
+                                std::to_string(block) + (byBlock ? ", by block" : "");
+        ASSERT_EQ(got.size(), expected.size()) << how;
+        for (std::size_t r = 0; r < got.size(); ++r) {
+          ASSERT_EQ(got[r].first, expected[r].first) << how;
+          for (std::size_t k = 0; k < analysis::RecordKeys::kCount; ++k) {
+            ASSERT_EQ(got[r].second.position[k], expected[r].second.position[k])
+                << how << ": " << analysis::RecordKeys::kWords[k] << " in " << got[r].first;
+          }
         }
       }
     }

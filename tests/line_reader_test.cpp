@@ -12,19 +12,33 @@
 namespace tresk::platform {
 namespace {
 
+// The lines of bytes read by Next; a block's lines taken at once, then the next by Next, must
+// give the same.
 std::vector<std::string> Lines(const std::string& bytes, std::size_t blockSize) {
   testing::TempDir dir;
   testing::WriteFile(dir / "f", bytes);
-  const int fd = sys::Open(dir / "f", sys::kReadOnly);
-  LineReader reader(fd, blockSize);
   std::vector<std::string> lines;
   std::string_view line;
-  while (!reader.AtEnd()) {
-    EXPECT_TRUE(reader.Next(line));
-    lines.emplace_back(line);
+  int fd = sys::Open(dir / "f", sys::kReadOnly);
+  {
+    LineReader reader(fd, blockSize);
+    while (!reader.AtEnd()) {
+      EXPECT_TRUE(reader.Next(line));
+      lines.emplace_back(line);
+    }
+    EXPECT_FALSE(reader.Next(line));
   }
-  EXPECT_FALSE(reader.Next(line));
   sys::Close(fd);
+  fd = sys::Open(dir / "f", sys::kReadOnly);
+  std::vector<std::string> taken;
+  {
+    LineReader reader(fd, blockSize);
+    do {
+      reader.TakeLinesOfBlock([&](std::string_view held) { taken.emplace_back(held); });
+    } while (reader.Next(line) && (taken.emplace_back(line), true));
+  }
+  sys::Close(fd);
+  EXPECT_EQ(taken, lines) << "taken a block at a time, block " << blockSize;
   return lines;
 }
 
@@ -52,6 +66,15 @@ TEST(LineReader, LineEndsAndEndOfText) {
     for (std::size_t block = 1; block <= 8; ++block) {
       EXPECT_EQ(Lines(bytes, block), expected) << bytes << " block " << block;
     }
+  }
+}
+
+// A CR LF pair whose CR ends one 64-byte word of the block's map and whose LF opens the next,
+// after a line before it in the block: one line end.
+TEST(LineReader, LineEndAcrossTheMapsWords) {
+  for (std::size_t length = 58; length <= 62; ++length) {
+    const std::string line(length, 'a');
+    EXPECT_EQ(Lines("x\r\n" + line + "\r\nb\r\n", 4096), (L{"x", line, "b"})) << length;
   }
 }
 

@@ -470,7 +470,9 @@ void CallRecordAssembler::StartRecord(std::string_view line) {
 
 #if TRESK_VECTOR_SCAN
 
-void CallRecordAssembler::AddMapped(std::string_view line, const platform::LineReader& reader) {
+// In line in the loop over a block's lines, which then costs no call a line.
+[[gnu::always_inline]] inline void CallRecordAssembler::AddMappedLine(
+    std::string_view line, const platform::LineReader& reader) {
   if (line.size() > kDroppedColumns) {
     const char* text = line.data() + kDroppedColumns;
     const std::size_t n = line.size() - kDroppedColumns;
@@ -487,6 +489,10 @@ void CallRecordAssembler::AddMapped(std::string_view line, const platform::LineR
   if (!record_.empty()) record_.AppendLine(true, {}, true);
 }
 
+void CallRecordAssembler::AddMapped(std::string_view line, const platform::LineReader& reader) {
+  AddMappedLine(line, reader);
+}
+
 #else
 
 // No map in this build: the reader never maps a line.
@@ -495,6 +501,25 @@ void CallRecordAssembler::AddMapped(std::string_view line, const platform::LineR
 }
 
 #endif
+
+void CallRecordAssembler::AddLinesOf(platform::LineReader& reader, std::string_view dosName) {
+  if (&reader != watching_) Watch(reader);
+  std::string_view line;
+  for (;;) {
+#if TRESK_VECTOR_SCAN
+    if (reader.watched() != nullptr) {
+      reader.TakeLinesOfBlock([&](std::string_view held)
+                                  __attribute__((always_inline)) { AddMappedLine(held, reader); });
+    } else
+#endif
+    {
+      reader.TakeLinesOfBlock([&](std::string_view held) { Add(held, true); });
+    }
+    // The block's last line, one carried over from block to block, or the end.
+    if (!platform::NextLineOf(reader, dosName, line)) return;
+    AddReaderLine(line, reader);
+  }
+}
 
 void CallRecordAssembler::AddLine(std::string_view line) {
   Add(line, false);

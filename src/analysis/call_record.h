@@ -105,6 +105,10 @@ class CallRecordAssembler {
       Add(line, true);
     }
   }
+  // Every line the reader has left, as AddReaderLine(line, reader) would take them one by one:
+  // the lines of each block are taken at once from its map. A failure of the reader is a
+  // RunError naming dosName, the file as the host names it.
+  void AddLinesOf(platform::LineReader& reader, std::string_view dosName);
   // The end of the file: the last record is handed over if it holds "@", whether or not it
   // begins with "*". The assembler is then empty and may take the lines of another file.
   void Finish();
@@ -121,6 +125,7 @@ class CallRecordAssembler {
   // Asks the reader once to map the openings (it does unless the scan of each line is in use).
   void Watch(platform::LineReader& reader);
   void AddMapped(std::string_view line, const platform::LineReader& reader);
+  void AddMappedLine(std::string_view line, const platform::LineReader& reader);
   // A retained line that opens a call: the record before it is handed over if it is one.
   void StartRecord(std::string_view line);
   // A retained line's text joined on, with the record keywords it holds (bit k of seen: key k + 1,

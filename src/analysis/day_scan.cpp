@@ -29,8 +29,7 @@ void FoldDayFileLines(platform::LineReader& reader, std::string_view dosName,
       CallRecordAssembler::KeyedReceiver([&](std::string_view record, const RecordKeys& keys) {
         AddCallRecord(table, record, keys);
       }));
-  platform::ForEachLineOf(reader, dosName,
-                          [&](std::string_view line) { assembler.AddReaderLine(line, reader); });
+  assembler.AddLinesOf(reader, dosName);
   assembler.Finish();
 }
 

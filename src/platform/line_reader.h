@@ -53,6 +53,12 @@ class LineReader {
     }
     return NextAnyLine(line);
   }
+  // The lines Next would give from the block held, one after the other, to onLine(line): each
+  // line whose end lies in the block with a byte after it, up to the first that has not (Next
+  // then gives that one, reading on). The block's map of line ends is walked once, with no call
+  // of Next per line; onLine must not read from this reader but its block's map.
+  template <typename OnLine>
+  void TakeLinesOfBlock(OnLine onLine);
 
   // Maps where the openings may stand in the block held and in every block read from now on,
   // for OpeningsFrom (the same openings as long as the reader lives). Nothing on the scan path
@@ -111,6 +117,36 @@ class LineReader {
   bool lineTooLong_ = false;
   bool sawEndOfText_ = false;
 };
+
+template <typename OnLine>
+[[gnu::always_inline]] inline void LineReader::TakeLinesOfBlock(OnLine onLine) {
+  const char* const block = block_.get();
+  const uint64_t* const ends = endsMap_.data();
+  const std::size_t end = end_;
+  std::size_t begin = begin_;
+  std::size_t word = begin / 64;
+  uint64_t bits = ends[word] & (~uint64_t{0} << (begin % 64));  // the line ends from begin on
+  for (;;) {
+    while (bits == 0) {
+      if (64 * ++word >= end) {
+        begin_ = begin;
+        return;
+      }
+      bits = ends[word];
+      // The LF of a CR LF that ended the last word's last line.
+      if (begin > 64 * word) bits &= ~uint64_t{1};
+    }
+    const std::size_t at = 64 * word + static_cast<std::size_t>(std::countr_zero(bits));
+    if (at + 1 >= end) break;
+    const std::string_view line(block + begin, at - begin);
+    const bool pair = block[at] == '\r' && block[at + 1] == '\n';
+    begin = at + 1 + (pair ? 1 : 0);
+    bits &= bits - 1;
+    if (pair) bits &= bits - 1;  // the LF's bit (none is left when it is the next word's first)
+    onLine(line);
+  }
+  begin_ = begin;
+}
 
 // The reader's next line, as Next gives it; a failure of the reader is a RunError naming
 // dosName, the file as the host names it.
