@@ -1,5 +1,6 @@
 #include "analysis/day_scan.h"
 
+#include "analysis/call_facts.h"
 #include "analysis/call_record.h"
 #include "analysis/chunked_scan.h"
 #include "analysis/node_table.h"
@@ -25,12 +26,21 @@ void FoldDayFile(platform::DosFile& file, NodeTableRows& table) {
 
 void FoldDayFileLines(platform::LineReader& reader, std::string_view dosName,
                       NodeTableRows& table) {
+  // Each call is folded once the next has been read, its row fetched into the cache meanwhile:
+  // the fold is bound by fetching rows that the read block has pushed out, not by adding.
+  CallFacts waiting;
+  bool isWaiting = false;
   CallRecordAssembler assembler(
       CallRecordAssembler::KeyedReceiver([&](std::string_view record, const RecordKeys& keys) {
-        AddCallRecord(table, record, keys);
+        const CallFacts facts = ReadCallFacts(record, keys);
+        table.Prefetch(facts.nodeKey);
+        if (isWaiting) AddCallFacts(table, waiting);
+        waiting = facts;
+        isWaiting = true;
       }));
   assembler.AddLinesOf(reader, dosName);
   assembler.Finish();
+  if (isWaiting) AddCallFacts(table, waiting);
 }
 
 }  // namespace tresk::analysis
