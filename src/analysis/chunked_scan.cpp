@@ -293,65 +293,29 @@ class DayFileScan : public ChunkedScan {
   const uint64_t length_;
 };
 
-// The calls of a chunk of the window, sorted into the node table's shards on the worker that
-// read them and folded there by whichever thread is free.
-class ShardedChunkFacts : public ChunkRecords {
- public:
-  explicit ShardedChunkFacts(NodeTableShards& shards)
-      : shards_(shards), batch_(shards.NewBatch()) {}
-  void Add(std::string_view record, const RecordKeys& keys, std::string_view) override {
-    batch_->Add(ReadCallFacts(record, keys));
-  }
-  std::size_t size() const override { return batch_->size(); }
-  void Done() override {
-    batch_->Sort();
-    shards_.Help();  // between two chunks, the worker folds what is ready
-  }
-  void Fold() override { shards_.HandOver(std::move(batch_)); }
-
- private:
-  NodeTableShards& shards_;
-  std::unique_ptr<NodeTableShards::Batch> batch_;
-};
-
-// The lines a reader gives folded into the shards at once, after every call handed over.
-void FoldLinesInto(NodeTableShards& shards, platform::LineReader& lines, std::string_view dosName) {
-  shards.Settle();
-  CallRecordAssembler assembler(
-      CallRecordAssembler::KeyedReceiver([&](std::string_view record, const RecordKeys& keys) {
-        shards.AddDirect(ReadCallFacts(record, keys));
-      }));
-  platform::ForEachLineOf(lines, dosName,
-                          [&](std::string_view line) { assembler.AddReaderLine(line, lines); });
-  assembler.Finish();
-}
-
 // A day file of the window read ahead by its planned path, before the run opens it; the run's
 // open file, once there, is what one reader takes over from.
 class PlannedDayFileScan : public ChunkedScan {
  public:
-  PlannedDayFileScan(PlannedDayFile file, NodeTableShards& shards)
-      : file_(std::move(file)), shards_(shards) {}
+  PlannedDayFileScan(PlannedDayFile file, std::size_t index, WindowFold& fold)
+      : file_(std::move(file)), index_(index), fold_(fold) {}
   const PlannedDayFile& planned() const { return file_; }
-  void Opened(platform::DosFile& file) { open_ = &file; }
+  void Opened(platform::LineReader& own) { own_ = &own; }
 
   const std::string& dosName() const override { return file_.dosName; }
   uint64_t length() const override { return file_.length; }
   platform::TextFileLines LinesFrom(uint64_t offset, std::size_t blockSize) const override {
     return platform::TextFileLines(file_.path, offset, blockSize);
   }
-  platform::LineReader& OwnLines() override { return open_->TextInput(); }
-  std::unique_ptr<ChunkRecords> NewChunk() const override {
-    return std::make_unique<ShardedChunkFacts>(shards_);
-  }
-  void FoldRest(platform::LineReader& lines) override {
-    FoldLinesInto(shards_, lines, file_.dosName);
-  }
+  platform::LineReader& OwnLines() override { return *own_; }
+  std::unique_ptr<ChunkRecords> NewChunk() const override { return fold_.NewChunk(index_); }
+  void FoldRest(platform::LineReader& lines) override { fold_.FoldLines(lines, file_.dosName); }
 
  private:
   const PlannedDayFile file_;
-  NodeTableShards& shards_;
-  platform::DosFile* open_ = nullptr;
+  const std::size_t index_;  // among the planned files
+  WindowFold& fold_;
+  platform::LineReader* own_ = nullptr;
 };
 
 }  // namespace
@@ -382,19 +346,44 @@ bool ScanDayFileInChunks(platform::DosFile& file, NodeTableRows& table, const Ch
   return ScanInChunks(scan, plan);
 }
 
-struct DayWindowScan::Files {
-  Files(std::vector<PlannedDayFile> planned, int32_t todayDayNumber, const ChunkPlan& chunkPlan)
-      : shards(todayDayNumber, static_cast<std::size_t>(chunkPlan.workers) + 1) {
-    for (PlannedDayFile& file : planned) {
-      scans.push_back(std::make_unique<PlannedDayFileScan>(std::move(file), shards));
+struct WindowScan::Files {
+  Files(std::vector<PlannedDayFile> planned, WindowFold& fold, const ChunkPlan& chunkPlan) {
+    for (std::size_t index = 0; index < planned.size(); ++index) {
+      scans.push_back(std::make_unique<PlannedDayFileScan>(std::move(planned[index]), index, fold));
     }
     std::vector<ChunkedScan*> shared;
     for (const auto& scan : scans) shared.push_back(scan.get());
     chunks.emplace(std::move(shared), chunkPlan);
   }
-  NodeTableShards shards;
   std::vector<std::unique_ptr<PlannedDayFileScan>> scans;
-  std::optional<ChunkedFiles> chunks;  // the workers go before the shards they fold into
+  std::optional<ChunkedFiles> chunks;
+};
+
+WindowScan::WindowScan(std::vector<PlannedDayFile> files, WindowFold& fold, const ChunkPlan& plan)
+    : files_(std::make_unique<Files>(std::move(files), fold, plan)) {}
+
+WindowScan::~WindowScan() = default;
+
+const PlannedDayFile& WindowScan::planned(std::size_t index) const {
+  return files_->scans.at(index)->planned();
+}
+
+bool WindowScan::Fold(std::size_t index, platform::LineReader& own) {
+  files_->scans.at(index)->Opened(own);
+  return files_->chunks->Fold(index);
+}
+
+void WindowScan::PassOver(std::size_t index) {
+  files_->chunks->PassOverFile(index);
+}
+
+struct DayWindowScan::Files {
+  Files(std::vector<PlannedDayFile> planned, int32_t todayDayNumber, const ChunkPlan& chunkPlan)
+      : shards(todayDayNumber, static_cast<std::size_t>(chunkPlan.workers) + 1) {
+    window.emplace(std::move(planned), shards, chunkPlan);
+  }
+  NodeTableShards shards;
+  std::optional<WindowScan> window;  // the workers go before the shards they fold into
 };
 
 DayWindowScan::DayWindowScan(std::vector<PlannedDayFile> files, int32_t todayDayNumber,
@@ -404,25 +393,25 @@ DayWindowScan::DayWindowScan(std::vector<PlannedDayFile> files, int32_t todayDay
 DayWindowScan::~DayWindowScan() = default;
 
 void DayWindowScan::Fold(std::size_t index, platform::DosFile& file) {
-  PlannedDayFileScan& scan = *files_->scans.at(index);
-  const bool asPlanned = file.path() == scan.planned().path &&
-                         static_cast<uint64_t>(file.Length()) == scan.planned().length;
+  WindowScan& window = *files_->window;
+  const PlannedDayFile& planned = window.planned(index);
+  const bool asPlanned =
+      file.path() == planned.path && static_cast<uint64_t>(file.Length()) == planned.length;
   if (asPlanned) {
-    scan.Opened(file);
-    if (files_->chunks->Fold(index)) return;
+    if (window.Fold(index, file.TextInput())) return;
   } else {
     // Not the file read ahead: what was read of that is dropped, and this one read as it is.
-    files_->chunks->PassOverFile(index);
+    window.PassOver(index);
   }
   FoldOther(file);
 }
 
 void DayWindowScan::FoldOther(platform::DosFile& file) {
-  FoldLinesInto(files_->shards, file.TextInput(), file.name());
+  files_->shards.FoldLines(file.TextInput(), file.name());
 }
 
 NodeTableRows DayWindowScan::Table() {
-  files_->chunks.reset();  // no worker reads on
+  files_->window.reset();  // no worker reads on
   return files_->shards.Table();
 }
 

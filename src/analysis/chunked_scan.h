@@ -104,16 +104,54 @@ struct PlannedDayFile {
   uint64_t length = 0;
 };
 
-// The day files of a window folded into one node table, the large ones read by one set of
-// workers, chunk after chunk and file after file, so that no worker waits at the end of one file
-// while there is another to read. The workers start at once and read ahead through descriptors
-// of their own, which are not the run's open files; the caller opens each file itself, in its
-// order, and folds it (Fold, FoldOther). The calls are folded into the table's shards by
-// whichever thread is free (NodeTableShards), each node's calls in file order.
-// Memory is that of ScanInChunks over the whole window, whichever files the chunks are of, and
-// workers + 1 chunks' calls more waiting in the shards. The memory of a chunk's calls is kept
-// for a later chunk once they are folded (never more than were held at once), and each worker
-// keeps one chunk's calls' worth to sort the next chunk's through.
+// What the calls of a window's day files are folded into (the node table's shards, the report
+// mode's views), as one set of workers reads the files (WindowScan).
+class WindowFold {
+ public:
+  virtual ~WindowFold() = default;
+  // An empty holder for the records of a chunk of planned file `file`; called on the worker
+  // threads. Its Done, on the worker, may fold what is ready; its Fold, on the calling thread,
+  // chunk after chunk in file order, hands the chunk's calls over.
+  virtual std::unique_ptr<ChunkRecords> NewChunk(std::size_t file) = 0;
+  // The lines a reader gives, folded at once after every chunk handed over before them; on the
+  // calling thread. A failure of the reader is a RunError naming dosName.
+  virtual void FoldLines(platform::LineReader& lines, const std::string& dosName) = 0;
+};
+
+// The large day files of a window read by one set of workers, chunk after chunk and file after
+// file, so that no worker waits at the end of one file while there is another to read, and their
+// calls folded into `fold`. The workers start at once and read ahead through descriptors of their
+// own, which are not the run's open files; the caller opens each file itself, in its order, and
+// folds it (Fold). Memory is that of ScanInChunks over the whole window, whichever files the
+// chunks are of, and what the fold holds of the chunks handed over.
+class WindowScan {
+ public:
+  // The fold outlives the scan: the workers fill its chunks until the scan is gone.
+  WindowScan(std::vector<PlannedDayFile> files, WindowFold& fold, const ChunkPlan& plan);
+  ~WindowScan();
+  WindowScan(const WindowScan&) = delete;
+  WindowScan& operator=(const WindowScan&) = delete;
+
+  const PlannedDayFile& planned(std::size_t index) const;
+  // Folds planned file `index`, whose own reader (at the start of the file) is `own`, and gives
+  // true; gives false, having folded nothing of it, when there are no threads to be had (one
+  // reader is cheaper then). The planned files before it that were not folded are passed over.
+  bool Fold(std::size_t index, platform::LineReader& own);
+  // Passes over planned file `index` and those before it not yet folded: what was read ahead of
+  // them is dropped.
+  void PassOver(std::size_t index);
+
+ private:
+  struct Files;
+  std::unique_ptr<Files> files_;
+};
+
+// The day files of a window folded into one node table, by a WindowScan: the calls are folded
+// into the table's shards by whichever thread is free (NodeTableShards), each node's calls in
+// file order. Memory is the WindowScan's, and workers + 1 chunks' calls more waiting in the
+// shards. The memory of a chunk's calls is kept for a later chunk once they are folded (never
+// more than were held at once), and each worker keeps one chunk's calls' worth to sort the next
+// chunk's through.
 class DayWindowScan {
  public:
   DayWindowScan(std::vector<PlannedDayFile> files, int32_t todayDayNumber, const ChunkPlan& plan);
