@@ -14,10 +14,13 @@
 #include "hostcfg/system_paths.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
+#include "platform/read_only_files.h"
 #include "platform/screen.h"
 #include "report_command/call_scan.h"
 #include "report_command/format_writers.h"
 #include "report_command/period.h"
+#include "report_command/record_reading.h"
+#include "report_command/view_fold.h"
 #include "test_support.h"
 
 namespace tresk::report_command {
@@ -420,12 +423,14 @@ TEST_F(ReportScanTest, TheLatestCallGivesThePacketFigure) {
 }
 
 TEST_F(ReportScanTest, ReadersBesideTheFoldGiveTheResultsOfOneReader) {
-  // Many small files, shared among readers, and one too large to hold, shared out in chunks.
+  // Many small files, shared among readers, and two too large to hold, shared out in chunks:
+  // a day file and the current log, whose day has no day file.
   std::mt19937 random(7);
-  for (int day = 330; day <= 356; ++day) {
+  const Date today = D("2026-12-22");
+  for (int day = 330; day <= 355; ++day) {
     const Date date{std::chrono::sys_days{D("2026-01-01")} + std::chrono::days{day}};
     std::string file;
-    const int calls = day == 340 ? 45000 : 30;
+    const int calls = day == 340 || day == 355 ? 45000 : 30;
     for (int i = 0; i < calls; ++i) {
       CallShape shape;
       shape.sendOk = random() % 7 != 0;
@@ -435,36 +440,71 @@ TEST_F(ReportScanTest, ReadersBesideTheFoldGiveTheResultsOfOneReader) {
       shape.sent = static_cast<int64_t>(random() % 100000);
       file += Call(date, static_cast<int64_t>(1 + random() % 60), shape);
     }
-    Write(DayFileNameOf(date), file);
+    Write(date == today ? "NETWORK.LOG" : DayFileNameOf(date), file);
   }
   ASSERT_GT(std::filesystem::file_size(data() / "netlog26.340"), 8u << 20);
-  const Period period{D("2026-11-20"), D("2026-12-22")};
-  FoldOptions perNode;
+  ASSERT_GT(std::filesystem::file_size(data() / "NETWORK.LOG"), 8u << 20);
+  const Period period{D("2026-11-20"), today};
+  platform::DosFileSystem files;
+  const HostSources sources = FindHostSources(files, main().string(), today, period);
+  // What any sharing out must give: one fold of every record of the files in turn.
+  auto oneFold = [&](const FoldOptions& options) {
+    ViewFold fold(options);
+    ReportHeader header;
+    header.host = main().string();
+    header.period = period;
+    for (const SourceFile& file : sources.files) {
+      fold.ReadingLog(file.isLog);
+      platform::ReadOnlyTextFile text(file.path, file.dosName);
+      ReadRecords(text.lines(), file.dosName, file.before,
+                  [&](std::string_view record, const analysis::RecordKeys& keys,
+                      std::string_view dropped) { fold.AddRecord(record, keys, dropped); });
+      header.files.push_back(file.dosName);
+    }
+    ReportResults results = fold.Finish(header);
+    NoteDayFiles(results, sources);
+    return results;
+  };
+  // Every view's fold: all of it, the nodes view's, chosen nodes' days by node, and every
+  // node's days by node (as the page draws them).
+  FoldOptions all;
+  all.period = period;
+  FoldOptions nodesOnly = all;
+  nodesOnly.nodesOnly = true;
+  FoldOptions perNode = all;
   perNode.nodes = {3, 7};
   perNode.daysByNode = true;
-  // Readers of whole files beside the fold, and files shared out in chunks as the classic scan
-  // does: chunks of every size down to a few bytes, with the small files too.
+  FoldOptions byNode = all;
+  byNode.daysByNode = true;
+  // The folding thread alone, readers of whole files beside it, and files shared out in chunks
+  // as the classic scan does: chunks of every size down to a few bytes, with the small files too.
   ScanPlan chunked = MachineScanPlan(2);
   chunked.largestWholeFile = 2000;
   chunked.chunks = analysis::ChunkPlan{4096, 4, 64, 1 << 20, 2 << 20, 1 << 16, 7};
   ScanPlan allChunked = MachineScanPlan(0);
   allChunked.largestWholeFile = 0;
   allChunked.chunks = analysis::ChunkPlan{1000, 3, 4096};
-  for (const FoldOptions& options : {FoldOptions{}, perNode}) {
-    const ReportResults one = Report(D("2026-12-22"), period, options, MachineScanPlan(0));
-    for (const ScanPlan& plan : {MachineScanPlan(3), chunked, allChunked}) {
-      const ReportResults shared = Report(D("2026-12-22"), period, options, plan);
+  for (const FoldOptions& options : {all, nodesOnly, perNode, byNode}) {
+    const ReportResults one = oneFold(options);
+    EXPECT_EQ(one.header.daysOnlyInLogs, std::vector<Date>{today});
+    for (const ScanPlan& plan : {MachineScanPlan(0), MachineScanPlan(3), chunked, allChunked}) {
+      const ReportResults shared = ScanHost(main().string(), sources, options, plan);
       for (const char* view : {"nodes", "failures", "days", "hours"}) {
+        if (options.nodesOnly && std::string_view(view) != "nodes") continue;
         ViewRequest request;
         request.view = view;
         request.nodes = options.nodes;
-        EXPECT_EQ(WriteJson(one, request, {}), WriteJson(shared, request, {}))
-            << view << ", " << plan.readers << " readers, files above " << plan.largestWholeFile
-            << " in chunks of " << plan.chunks.chunkSize;
+        for (const char* format : {"text", "csv", "tsv", "json", "html"}) {
+          EXPECT_EQ(FindFormat(format)->write(one, request, {}),
+                    FindFormat(format)->write(shared, request, {}))
+              << view << " in " << format << ", " << plan.readers << " readers, files above "
+              << plan.largestWholeFile << " in chunks of " << plan.chunks.chunkSize << " by "
+              << plan.chunks.workers << " workers";
+        }
       }
     }
     if (options.nodes.empty()) {
-      EXPECT_GT(one.totals.calls, 45000);
+      EXPECT_GT(one.totals.calls, 90000);
     }
   }
 }

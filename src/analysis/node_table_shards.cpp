@@ -1,7 +1,6 @@
 #include "analysis/node_table_shards.h"
 
 #include <algorithm>
-#include <bit>
 #include <tuple>
 #include <utility>
 
@@ -35,14 +34,9 @@ class ShardedChunkFacts : public ChunkRecords {
 
 }  // namespace
 
-std::size_t NodeTableShards::ShardOf(double nodeKey) {
-  // Node numbers often come in runs: the key's bits are mixed, so neighbours fall apart.
-  const uint64_t mixed = std::bit_cast<uint64_t>(nodeKey) * 0x9E3779B97F4A7C15u;
-  return static_cast<std::size_t>(mixed >> 60) % kShards;
-}
-
 void NodeTableShards::Batch::Sort() {
-  ShardedCalls::Sort([](const CallFacts& facts) { return ShardOf(facts.nodeKey); });
+  ShardedCalls::Sort(
+      [](const CallFacts& facts) { return ShardedFold::ShardOfNode(facts.nodeKey); });
 }
 
 NodeTableShards::NodeTableShards(int32_t todayDayNumber, std::size_t window)
@@ -80,7 +74,7 @@ std::unique_ptr<NodeTableShards::Batch> NodeTableShards::NewBatch() {
 }
 
 void NodeTableShards::AddDirect(const CallFacts& facts) {
-  Fold(shards_[ShardOf(facts.nodeKey)], facts, fold_.NumberDirect());
+  Fold(shards_[ShardedFold::ShardOfNode(facts.nodeKey)], facts, fold_.NumberDirect());
 }
 
 std::unique_ptr<ChunkRecords> NodeTableShards::NewChunk(std::size_t) {

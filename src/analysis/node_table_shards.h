@@ -64,7 +64,6 @@ class NodeTableShards : public WindowFold, private ShardedFold::Lanes {
     std::vector<uint64_t> firstCallOf;  // by row: the number of the node's first call
   };
 
-  static std::size_t ShardOf(double nodeKey);
   void FoldLane(std::size_t lane, const ShardedFold::Batch& batch, uint64_t firstCall) override;
   void Fold(Shard& shard, const CallFacts& facts, uint64_t callNumber);
 

@@ -1,10 +1,17 @@
 #include "analysis/sharded_fold.h"
 
+#include <bit>
 #include <functional>
 #include <thread>
 #include <utility>
 
 namespace tresk::analysis {
+
+std::size_t ShardedFold::ShardOfNode(double nodeKey) {
+  // Node numbers often come in runs: the key's bits are mixed, so neighbours fall apart.
+  const uint64_t mixed = std::bit_cast<uint64_t>(nodeKey) * 0x9E3779B97F4A7C15u;
+  return static_cast<std::size_t>(mixed >> 60) % kShards;
+}
 
 ShardedFold::ShardedFold(Lanes& lanes, std::size_t laneCount, std::size_t window)
     : target_(lanes),

@@ -25,6 +25,8 @@ namespace tresk::analysis {
 class ShardedFold {
  public:
   static constexpr std::size_t kShards = 16;
+  // The shard of a node's calls, by its key (NodeStats::nodeKey, or the node number).
+  static std::size_t ShardOfNode(double nodeKey);
 
   // The calls of one chunk, as handed over.
   class Batch {

@@ -1,141 +1,46 @@
 #include "report_command/report_scan.h"
 
 #include <algorithm>
-#include <array>
 #include <optional>
 #include <vector>
 
-#include "analysis/call_record.h"
 #include "analysis/chunked_scan.h"
 #include "base/ordered_pool.h"
 #include "platform/read_only_files.h"
+#include "report_command/record_reading.h"
+#include "report_command/sharded_view_fold.h"
 
 namespace tresk::report_command {
 
 namespace {
 
-// Hands every call record the reader gives to onRecord, with the columns its call-start line
-// dropped; with `before`, of the lines that start before that offset only.
-template <typename OnRecord>
-void ReadRecords(platform::LineReader& lines, const std::string& dosName,
-                 std::optional<uint64_t> before, OnRecord onRecord) {
-  const analysis::CallRecordAssembler* assembler = nullptr;
-  analysis::CallRecordAssembler assembly(analysis::CallRecordAssembler::KeyedReceiver(
-      [&](std::string_view record, const analysis::RecordKeys& keys) {
-        onRecord(record, keys, assembler->droppedColumns());
-      }));
-  assembler = &assembly;
-  const auto onLine = [&](std::string_view line) { assembly.AddReaderLine(line, lines); };
-  if (before) {
-    platform::ForEachLineBefore(lines, dosName, *before, onLine);
-  } else {
-    platform::ForEachLineOf(lines, dosName, onLine);
-  }
-  assembly.Finish();
-}
-
-void FoldLines(platform::LineReader& lines, const std::string& dosName,
-               std::optional<uint64_t> before, ViewFold& fold) {
-  ReadRecords(lines, dosName, before,
-              [&](std::string_view record, const analysis::RecordKeys& keys,
-                  std::string_view dropped) { fold.AddRecord(record, keys, dropped); });
-}
-
-// The calls of some records as the views take them: read on a reader's thread, folded in file
-// order by the thread that folds.
-class CallsRead : public analysis::ChunkRecords {
- public:
-  CallsRead(const ViewFold& reading, ViewFold* folding) : reading_(&reading), folding_(folding) {}
-  void Add(std::string_view record, const analysis::RecordKeys& keys,
-           std::string_view dropped) override {
-    if (std::optional<CallItem> call = reading_->ReadRecord(record, keys, dropped, counts_)) {
-      calls_.push_back(*call);
-    }
-  }
-  std::size_t size() const override { return calls_.size(); }
-  void Fold() override { FoldInto(*folding_); }
-  void FoldInto(ViewFold& fold) const {
-    // What the calls a few ahead touch is fetched while this one is folded; each call's node
-    // is looked up once, when it is fetched.
-    constexpr std::size_t kAhead = 8;
-    std::array<std::size_t, kAhead> places{};
-    const std::size_t count = calls_.size();
-    auto fetch = [&](std::size_t i) {
-      places[i % kAhead] = fold.PlaceOf(calls_[i].node);
-      fold.Prefetch(calls_[i], places[i % kAhead]);
-    };
-    for (std::size_t i = 0; i < std::min(kAhead, count); ++i) fetch(i);
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::size_t place = places[i % kAhead];
-      if (i + kAhead < count) fetch(i + kAhead);
-      fold.Fold(calls_[i], place);
-    }
-    fold.AddCounts(counts_);
-  }
-
- private:
-  const ViewFold* reading_;
-  ViewFold* folding_;  // none for a whole file, which FoldInto folds
-  std::vector<CallItem> calls_;
-  RecordCounts counts_;
-};
-
-// A large file opened by the folding thread and shared out in chunks.
-class LargeFileScan : public analysis::ChunkedScan {
- public:
-  LargeFileScan(const SourceFile& file, uint64_t length, ViewFold& fold)
-      : file_(file), text_(file.path, file.dosName), length_(length), fold_(fold) {}
-  const std::string& dosName() const override { return file_.dosName; }
-  uint64_t length() const override { return length_; }
-  platform::TextFileLines LinesFrom(uint64_t offset, std::size_t blockSize) const override {
-    return platform::TextFileLines(file_.path, offset, blockSize);
-  }
-  platform::LineReader& OwnLines() override { return text_.lines(); }
-  std::unique_ptr<analysis::ChunkRecords> NewChunk() const override {
-    return std::make_unique<CallsRead>(fold_, &fold_);
-  }
-  void FoldRest(platform::LineReader& lines) override {
-    FoldLines(lines, file_.dosName, std::nullopt, fold_);
-  }
-
- private:
-  const SourceFile& file_;
-  platform::ReadOnlyTextFile text_;
-  const uint64_t length_;
-  ViewFold& fold_;
-};
-
-// One file, on the folding thread: a large one shared out in chunks, any other read alone.
-void FoldFile(const SourceFile& file, ViewFold& fold, const ScanPlan& plan) {
-  // A day file read only up to a log's text inside it is read alone.
-  const uint64_t length = platform::RegularFileSize(file.path).value_or(0);
-  if (length > plan.largestWholeFile && !file.before) {
-    LargeFileScan scan(file, length, fold);
-    if (!analysis::ScanInChunks(scan, plan.chunks)) {
-      FoldLines(scan.OwnLines(), file.dosName, std::nullopt, fold);
-    }
-    return;
-  }
-  platform::ReadOnlyTextFile text(file.path, file.dosName);
-  FoldLines(text.lines(), file.dosName, file.before, fold);
-}
-
-// What a reader made of one file: its calls, or nothing when the file is left to the folding
-// thread. A reader holds the calls of a whole file until they are folded, so it takes only
-// files of a few megabytes.
+// What a reader made of one file: its calls sorted into the fold's shards, or nothing when the
+// file is left to the folding thread. A reader holds the calls of a whole file until they are
+// handed over, so it takes only files of a few megabytes.
 struct FileCalls {
-  std::optional<CallsRead> calls;
+  std::unique_ptr<ShardedViewFold::Batch> batch;
 };
 
-FileCalls ReadFile(const SourceFile& file, const ViewFold& fold, uint64_t largestWholeFile) {
+FileCalls ReadFile(const SourceFile& file, ShardedViewFold& fold, uint64_t largestWholeFile) {
   FileCalls read;
   if (platform::RegularFileSize(file.path).value_or(0) > largestWholeFile) return read;
-  read.calls.emplace(fold, nullptr);
+  read.batch = fold.NewBatch(file.isLog);
   platform::ReadOnlyTextFile text(file.path, file.dosName);
   ReadRecords(text.lines(), file.dosName, file.before,
               [&](std::string_view record, const analysis::RecordKeys& keys,
-                  std::string_view dropped) { read.calls->Add(record, keys, dropped); });
+                  std::string_view dropped) { read.batch->AddRecord(record, keys, dropped); });
+  read.batch->Sort();
+  fold.Help();  // between two files, the reader folds what is ready
   return read;
+}
+
+// A file that no reader read, on the folding thread: a planned one read by the window's workers
+// (or by this thread when there are none), any other by this thread alone.
+void FoldFile(const SourceFile& file, std::optional<std::size_t> planned,
+              analysis::WindowScan& window, ShardedViewFold& fold) {
+  platform::ReadOnlyTextFile text(file.path, file.dosName);
+  if (planned && window.Fold(*planned, text.lines())) return;
+  fold.FoldLines(text.lines(), file.dosName, file.before);
 }
 
 }  // namespace
@@ -156,26 +61,44 @@ ScanPlan MachineScanPlan(unsigned readers) {
 
 ReportResults ScanHost(const std::string& host, const HostSources& sources,
                        const FoldOptions& options, const ScanPlan& plan) {
-  ViewFold fold(options);
+  // The large files are planned before the first is read, so the workers read on from one to
+  // the next; a day file read only up to a log's text inside it is read alone.
+  std::vector<analysis::PlannedDayFile> planned;
+  std::vector<bool> plannedIsLog;
+  std::vector<std::optional<std::size_t>> plannedOf(sources.files.size());
+  for (std::size_t i = 0; i < sources.files.size(); ++i) {
+    const SourceFile& file = sources.files[i];
+    if (file.before) continue;
+    const uint64_t length = platform::RegularFileSize(file.path).value_or(0);
+    if (length <= plan.largestWholeFile || !analysis::SharedInChunks(length, plan.chunks)) continue;
+    plannedOf[i] = planned.size();
+    planned.push_back({file.dosName, file.path, length});
+    plannedIsLog.push_back(file.isLog);
+  }
+  // No more batches waiting than the threads that hand them in can fill.
+  const std::size_t window = std::size_t{plan.chunks.workers} + plan.readers + 1;
+  ShardedViewFold fold(options, std::move(plannedIsLog), window);
   ReportHeader header;
   header.host = host;
   header.period = options.period;
   {
+    analysis::WindowScan scan(std::move(planned), fold, plan.chunks);
     // Small files are read whole by the readers, a few ahead of the one being folded.
     const unsigned threads = sources.files.size() > 1 ? plan.readers : 0;
     base::OrderedPool<FileCalls> shared(
         sources.files.size(), threads, threads + 1, [&](std::size_t i) {
-          return threads > 0 ? ReadFile(sources.files[i], fold, plan.largestWholeFile)
-                             : FileCalls{};
+          return threads > 0 && !plannedOf[i]
+                     ? ReadFile(sources.files[i], fold, plan.largestWholeFile)
+                     : FileCalls{};
         });
     for (std::size_t i = 0; i < sources.files.size(); ++i) {
       const SourceFile& file = sources.files[i];
       FileCalls calls = shared.Take(i);
       fold.ReadingLog(file.isLog);
-      if (calls.calls) {
-        calls.calls->FoldInto(fold);
+      if (calls.batch) {
+        fold.HandOver(std::move(calls.batch));
       } else {
-        FoldFile(file, fold, plan);
+        FoldFile(file, plannedOf[i], scan, fold);
       }
       header.files.push_back(file.dosName);
     }

@@ -21,8 +21,9 @@ struct ScanPlan {
   // Threads that read whole files, a few ahead of the one being folded; none: every file is
   // read by the folding thread.
   unsigned readers = 0;
-  // A larger file is shared out in chunks as the classic scan does (when the chunk plan has
-  // workers), its calls folded in file order.
+  // The larger files are shared out in chunks by one set of workers for all of them, as the
+  // classic scan's window is (when the chunk plan has workers); every call is folded in file
+  // order by node (ShardedViewFold).
   uint64_t largestWholeFile = 8 << 20;
   analysis::ChunkPlan chunks;
 };

@@ -1,7 +1,9 @@
 #include "report_command/view_fold.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <tuple>
 
 #include "analysis/call_dates.h"
 #include "analysis/call_facts.h"
@@ -26,8 +28,8 @@ int HourOf(std::string_view dropped) {
 
 }  // namespace
 
-ViewFold::ViewFold(FoldOptions options)
-    : options_(std::move(options)), from_(options_.period.from) {
+ViewFold::ViewFold(FoldOptions options, Keeps keeps)
+    : options_(std::move(options)), keeps_(keeps), from_(options_.period.from) {
   std::sort(options_.nodes.begin(), options_.nodes.end());
 }
 
@@ -100,7 +102,29 @@ void ViewFold::Fold(const CallItem& call, std::size_t place) {
     FoldIntoFailures(failures_[place], call);
     FoldIntoHours(hours_[place], call);
   }
-  FoldIntoDays(call);
+  if (KeepsDays()) FoldIntoDays(call);
+}
+
+void ViewFold::FoldAll(std::span<const CallItem> calls) {
+  if (!KeepsNodes()) {
+    for (const CallItem& call : calls) FoldIntoDays(call);
+    return;
+  }
+  // What the calls a few ahead touch is fetched while this one is folded; each call's node is
+  // looked up once, when it is fetched.
+  constexpr std::size_t kAhead = 8;
+  std::array<std::size_t, kAhead> places{};
+  const std::size_t count = calls.size();
+  auto fetch = [&](std::size_t i) {
+    places[i % kAhead] = PlaceOf(calls[i].node);
+    Prefetch(calls[i], places[i % kAhead]);
+  };
+  for (std::size_t i = 0; i < std::min(kAhead, count); ++i) fetch(i);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t place = places[i % kAhead];
+    if (i + kAhead < count) fetch(i + kAhead);
+    Fold(calls[i], place);
+  }
 }
 
 void ViewFold::Prefetch(const CallItem& call, std::size_t place) const {
@@ -180,38 +204,61 @@ void ViewFold::AddLastCompletedCalls(std::map<int64_t, Date>& into) const {
 }
 
 ReportResults ViewFold::Finish(ReportHeader header) const {
-  ReportResults results;
-  header.undatedRecords += undated_;
-  header.recordsWithoutNode += withoutNode_;
-  results.header = std::move(header);
+  const ViewFold* const self[] = {this};
+  return Finish(std::move(header), self);
+}
 
-  std::vector<std::size_t> order(nodes_.size());
-  for (std::size_t place = 0; place < order.size(); ++place) order[place] = place;
-  std::sort(order.begin(), order.end(),
-            [&](std::size_t a, std::size_t b) { return nodes_[a].row.node < nodes_[b].row.node; });
+ReportResults ViewFold::Finish(ReportHeader header, std::span<const ViewFold* const> folds) {
+  ReportResults results;
+  std::vector<const ViewFold*> daysFolds;
+  // (node, fold, place) of every node's rows, in ascending node order.
+  std::vector<std::tuple<int64_t, std::size_t, std::size_t>> order;
+  for (std::size_t f = 0; f < folds.size(); ++f) {
+    const ViewFold& fold = *folds[f];
+    header.undatedRecords += fold.undated_;
+    header.recordsWithoutNode += fold.withoutNode_;
+    if (fold.KeepsDays()) daysFolds.push_back(&fold);
+    for (std::size_t place = 0; place < fold.nodes_.size(); ++place) {
+      order.emplace_back(fold.nodes_[place].row.node, f, place);
+    }
+  }
+  results.header = std::move(header);
+  std::sort(order.begin(), order.end());
   NodeRow& totals = results.totals;
-  for (const std::size_t place : order) {
-    const NodeRow& row = nodes_[place].row;
+  for (const auto& [node, f, place] : order) {
+    const ViewFold& fold = *folds[f];
+    const NodeRow& row = fold.nodes_[place].row;
     results.nodes.push_back(row);
-    if (!options_.nodesOnly) {
-      results.hours.push_back(hours_[place]);
-      if (failures_[place].failures > 0) results.failures.push_back(failures_[place]);
+    if (!fold.options_.nodesOnly) {
+      results.hours.push_back(fold.hours_[place]);
+      if (fold.failures_[place].failures > 0) results.failures.push_back(fold.failures_[place]);
     }
     if (totals.calls == 0 || row.firstCall < totals.firstCall) totals.firstCall = row.firstCall;
     if (totals.calls == 0 || row.lastCall > totals.lastCall) totals.lastCall = row.lastCall;
     analysis::AddTotals(totals, row);
   }
+  if (daysFolds.empty()) return results;
 
-  const int64_t count = DaysIn(options_.period);
+  // The days of folds that count their calls only (the nodes view's) are added up, which any
+  // order gives alike; others are summed in file order by one fold.
+  const ViewFold& first = *daysFolds.front();
+  const int64_t count = DaysIn(first.options_.period);
   results.days.reserve(static_cast<std::size_t>(std::max<int64_t>(count, 0)));
   for (int64_t i = 0; i < count; ++i) {
     DayRow row;
-    row.date = Date{from_ + std::chrono::days{i}};
-    if (static_cast<std::size_t>(i) < days_.size()) {
-      const DayFold& day = days_[static_cast<std::size_t>(i)];
+    row.date = Date{first.from_ + std::chrono::days{i}};
+    const auto at = static_cast<std::size_t>(i);
+    if (at < first.days_.size()) {
+      const DayFold& day = first.days_[at];
       row.figures = day.figures;
       row.readFromDayFile = day.readFromDayFile;
       for (const auto& [node, figures] : day.byNode) row.byNode.push_back({node, figures});
+    }
+    for (std::size_t f = 1; f < daysFolds.size(); ++f) {
+      const std::vector<DayFold>& days = daysFolds[f]->days_;
+      if (at >= days.size()) continue;
+      row.figures.calls += days[at].figures.calls;
+      row.readFromDayFile = row.readFromDayFile || days[at].readFromDayFile;
     }
     results.days.push_back(std::move(row));
   }

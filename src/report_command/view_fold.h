@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -52,7 +53,12 @@ struct RecordCounts {
 
 class ViewFold {
  public:
-  explicit ViewFold(FoldOptions options);
+  // What of each call a fold keeps: all of it, or, for a fold shared out among threads by node
+  // (ShardedViewFold), only what is kept by node (the nodes', failures' and hours' rows) or only
+  // the days' rows and the header's counts.
+  enum class Keeps { everything, nodes, days };
+
+  explicit ViewFold(FoldOptions options, Keeps keeps = Keeps::everything);
 
   // One call record as the assembler hands it over, with the columns it dropped from the
   // call-start line (where the host writes the call's time, "HH:MM").
@@ -64,7 +70,12 @@ class ViewFold {
   // period (and of the nodes asked for), and counts it when it goes to the header.
   std::optional<CallItem> ReadRecord(std::string_view record, const analysis::RecordKeys& keys,
                                      std::string_view dropped, RecordCounts& counts) const;
-  void Fold(const CallItem& call) { Fold(call, PlaceOf(call.node)); }
+  void Fold(const CallItem& call) {
+    if (keeps_ == Keeps::days) return FoldIntoDays(call);
+    Fold(call, PlaceOf(call.node));
+  }
+  // Fold of each call in turn, what the calls a few ahead touch fetched meanwhile.
+  void FoldAll(std::span<const CallItem> calls);
   // Fold in two steps, so that the node is looked up once: the place of the node's rows (made
   // when the node is new), then the call folded there.
   std::size_t PlaceOf(int64_t node);
@@ -81,6 +92,10 @@ class ViewFold {
   // The rows, in ascending node (and date) order; the header's undated and node-less counts are
   // added to what header holds.
   ReportResults Finish(ReportHeader header) const;
+  // The results of folds of one period and options that together kept every call once: the
+  // nodes' rows of each (a node in one of them only), the days of the one that kept them, or,
+  // when the days count their calls only (nodesOnly), of every fold that kept some.
+  static ReportResults Finish(ReportHeader header, std::span<const ViewFold* const> folds);
   // Each node's last completed call (both "OK"s) folded here, into what `into` holds (the later
   // date of the two).
   void AddLastCompletedCalls(std::map<int64_t, Date>& into) const;
@@ -104,7 +119,11 @@ class ViewFold {
   static void FoldIntoHours(HourRow& hours, const CallItem& call);
   void FoldIntoDays(const CallItem& call);
 
+  bool KeepsNodes() const { return keeps_ != Keeps::days; }
+  bool KeepsDays() const { return keeps_ != Keeps::nodes; }
+
   FoldOptions options_;
+  Keeps keeps_;
   std::chrono::sys_days from_;
   int64_t undated_ = 0;
   int64_t withoutNode_ = 0;

@@ -1,0 +1,112 @@
+#include "report_command/sharded_view_fold.h"
+
+#include <utility>
+
+#include "report_command/record_reading.h"
+
+namespace tresk::report_command {
+
+namespace {
+
+std::size_t ShardOf(const CallItem& call) {
+  return analysis::ShardedFold::ShardOfNode(static_cast<double>(call.node));
+}
+
+// A chunk's records read into a batch on the worker that read them, handed over in file order.
+class ChunkCalls : public analysis::ChunkRecords {
+ public:
+  ChunkCalls(ShardedViewFold& fold, bool fromLog) : fold_(fold), batch_(fold.NewBatch(fromLog)) {}
+  void Add(std::string_view record, const analysis::RecordKeys& keys,
+           std::string_view dropped) override {
+    batch_->AddRecord(record, keys, dropped);
+  }
+  std::size_t size() const override { return batch_->size(); }
+  void Done() override {
+    batch_->Sort();
+    fold_.Help();  // between two chunks, the worker folds what is ready
+  }
+  void Fold() override { fold_.HandOver(std::move(batch_)); }
+
+ private:
+  ShardedViewFold& fold_;
+  std::unique_ptr<ShardedViewFold::Batch> batch_;
+};
+
+}  // namespace
+
+void ShardedViewFold::Batch::AddRecord(std::string_view record, const analysis::RecordKeys& keys,
+                                       std::string_view dropped) {
+  if (std::optional<CallItem> call = reading_->ReadRecord(record, keys, dropped, counts_)) {
+    Add(*call);
+  }
+}
+
+void ShardedViewFold::Batch::Sort() {
+  ShardedCalls::Sort(ShardOf, inFileOrder_);
+}
+
+ShardedViewFold::ShardedViewFold(const FoldOptions& options, std::vector<bool> plannedIsLog,
+                                 std::size_t window)
+    : daysInOrder_(!options.nodesOnly),
+      nodes_(
+          analysis::ShardedFold::kShards,
+          ViewFold(options, daysInOrder_ ? ViewFold::Keeps::nodes : ViewFold::Keeps::everything)),
+      days_(options, ViewFold::Keeps::days),
+      plannedIsLog_(std::move(plannedIsLog)),
+      fold_(*this, daysInOrder_ ? kDaysLane + 1 : kDaysLane, window) {}
+
+ShardedViewFold::~ShardedViewFold() = default;
+
+std::unique_ptr<ShardedViewFold::Batch> ShardedViewFold::NewBatch(bool fromLog) const {
+  return std::make_unique<Batch>(days_, fromLog, daysInOrder_);
+}
+
+void ShardedViewFold::HandOver(std::unique_ptr<Batch> batch) {
+  counts_.undated += batch->counts_.undated;
+  counts_.withoutNode += batch->counts_.withoutNode;
+  fold_.HandOver(std::move(batch));
+}
+
+void ShardedViewFold::FoldLane(std::size_t lane, const analysis::ShardedFold::Batch& batch,
+                               uint64_t) {
+  const auto& calls = static_cast<const Batch&>(batch);
+  if (lane != kDaysLane) {
+    nodes_[lane].ReadingLog(calls.fromLog_);
+    return nodes_[lane].FoldAll(calls.CallsOf(lane));
+  }
+  days_.ReadingLog(calls.fromLog_);
+  for (std::size_t i = 0; i < calls.size(); ++i) days_.Fold(calls.InFileOrder(i));
+}
+
+void ShardedViewFold::FoldLines(platform::LineReader& lines, const std::string& dosName,
+                                std::optional<uint64_t> before) {
+  fold_.Settle();
+  days_.ReadingLog(readingLog_);
+  for (ViewFold& fold : nodes_) fold.ReadingLog(readingLog_);
+  RecordCounts counts;
+  ReadRecords(
+      lines, dosName, before,
+      [&](std::string_view record, const analysis::RecordKeys& keys, std::string_view dropped) {
+        const std::optional<CallItem> call = days_.ReadRecord(record, keys, dropped, counts);
+        if (!call) return;
+        nodes_[ShardOf(*call)].Fold(*call);
+        if (daysInOrder_) days_.Fold(*call);
+      });
+  days_.AddCounts(counts);
+}
+
+ReportResults ShardedViewFold::Finish(ReportHeader header) {
+  fold_.Settle();
+  days_.AddCounts(counts_);
+  counts_ = {};
+  std::vector<const ViewFold*> folds;
+  for (const ViewFold& fold : nodes_) folds.push_back(&fold);
+  folds.push_back(&days_);
+  return ViewFold::Finish(std::move(header), folds);
+}
+
+std::unique_ptr<analysis::ChunkRecords> ShardedViewFold::NewChunk(std::size_t file) {
+  return std::make_unique<ChunkCalls>(*this, plannedIsLog_.at(file));
+}
+
+}  // namespace tresk::report_command

@@ -1,0 +1,84 @@
+#pragma once
+// The views' fold shared out among threads by node, as the classic run's node table is
+// (analysis::ShardedFold): a node's calls go into one of the shards' folds, each folded by one
+// thread at a time in file order, and every call into the days' fold in file order too, unless
+// the days only count their calls (the nodes view), which the shards' folds then do; so the
+// results are those of one ViewFold folding every call in turn.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/chunked_scan.h"
+#include "analysis/sharded_fold.h"
+#include "report_command/view_fold.h"
+
+namespace tresk::report_command {
+
+class ShardedViewFold : public analysis::WindowFold, private analysis::ShardedFold::Lanes {
+ public:
+  // The calls of some records as the views take them, read on any thread, sorted into shards
+  // there (Sort), and folded after the batches handed over before them.
+  class Batch : public analysis::ShardedCalls<CallItem> {
+   public:
+    Batch(const ViewFold& reading, bool fromLog, bool inFileOrder)
+        : reading_(&reading), fromLog_(fromLog), inFileOrder_(inFileOrder) {}
+    void AddRecord(std::string_view record, const analysis::RecordKeys& keys,
+                   std::string_view dropped);
+    void Sort();
+
+   private:
+    friend class ShardedViewFold;
+    const ViewFold* reading_;
+    bool fromLog_;
+    bool inFileOrder_;  // kept in file order too, for the days' lane
+    RecordCounts counts_;
+  };
+
+  // A fold of `options`, with at most `window` batches handed over and not yet folded; the
+  // planned files of a WindowScan into it are logs where plannedIsLog says so.
+  ShardedViewFold(const FoldOptions& options, std::vector<bool> plannedIsLog, std::size_t window);
+  ~ShardedViewFold() override;
+  ShardedViewFold(const ShardedViewFold&) = delete;
+  ShardedViewFold& operator=(const ShardedViewFold&) = delete;
+
+  // An empty batch of calls of a log (or of a day file); for any thread.
+  std::unique_ptr<Batch> NewBatch(bool fromLog) const;
+  // Hands a sorted batch over, after every one before it; on the folding thread.
+  void HandOver(std::unique_ptr<Batch> batch);
+  // Folds what is ready; for any thread.
+  void Help() { fold_.Help(); }
+  // Whether the calls folded at once (FoldLines) from now on come from a log.
+  void ReadingLog(bool log) { readingLog_ = log; }
+  // The records of the lines a reader gives (with `before`, of those that start before that
+  // offset only), folded at once after every batch handed over.
+  void FoldLines(platform::LineReader& lines, const std::string& dosName,
+                 std::optional<uint64_t> before);
+  // The results of every call handed over or folded; once, at the end.
+  ReportResults Finish(ReportHeader header);
+
+  // The chunks of a WindowScan's planned files read into batches and handed over.
+  std::unique_ptr<analysis::ChunkRecords> NewChunk(std::size_t file) override;
+  void FoldLines(platform::LineReader& lines, const std::string& dosName) override {
+    FoldLines(lines, dosName, std::nullopt);
+  }
+
+ private:
+  static constexpr std::size_t kDaysLane = analysis::ShardedFold::kShards;
+  // Whether the days' figures are summed in file order, in a lane of their own.
+  const bool daysInOrder_;
+  void FoldLane(std::size_t lane, const analysis::ShardedFold::Batch& batch,
+                uint64_t firstCall) override;
+
+  std::vector<ViewFold> nodes_;  // by shard
+  ViewFold days_;                // the days in order, and the header's counts
+  const std::vector<bool> plannedIsLog_;
+  bool readingLog_ = false;
+  RecordCounts counts_;  // of the batches handed over
+  analysis::ShardedFold fold_;
+};
+
+}  // namespace tresk::report_command
