@@ -57,7 +57,17 @@ ShardedViewFold::ShardedViewFold(const FoldOptions& options, std::vector<bool> p
 
 ShardedViewFold::~ShardedViewFold() = default;
 
-std::unique_ptr<ShardedViewFold::Batch> ShardedViewFold::NewBatch(bool fromLog) const {
+void ShardedViewFold::Batch::Clear() {
+  ShardedCalls::Clear();
+  counts_ = {};
+}
+
+std::unique_ptr<ShardedViewFold::Batch> ShardedViewFold::NewBatch(bool fromLog) {
+  if (std::unique_ptr<analysis::ShardedFold::Batch> spare = fold_.Spare()) {
+    std::unique_ptr<Batch> batch(static_cast<Batch*>(spare.release()));
+    batch->fromLog_ = fromLog;
+    return batch;
+  }
   return std::make_unique<Batch>(days_, fromLog, daysInOrder_);
 }
 

@@ -29,6 +29,7 @@ class ShardedViewFold : public analysis::WindowFold, private analysis::ShardedFo
     void AddRecord(std::string_view record, const analysis::RecordKeys& keys,
                    std::string_view dropped);
     void Sort();
+    void Clear() override;
 
    private:
     friend class ShardedViewFold;
@@ -45,8 +46,9 @@ class ShardedViewFold : public analysis::WindowFold, private analysis::ShardedFo
   ShardedViewFold(const ShardedViewFold&) = delete;
   ShardedViewFold& operator=(const ShardedViewFold&) = delete;
 
-  // An empty batch of calls of a log (or of a day file); for any thread.
-  std::unique_ptr<Batch> NewBatch(bool fromLog) const;
+  // An empty batch of calls of a log (or of a day file), one folded before where there is one;
+  // for any thread.
+  std::unique_ptr<Batch> NewBatch(bool fromLog);
   // Hands a sorted batch over, after every one before it; on the folding thread.
   void HandOver(std::unique_ptr<Batch> batch);
   // Folds what is ready; for any thread.
