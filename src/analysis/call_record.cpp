@@ -169,7 +169,7 @@ constexpr bool FitsShortLineScan() {
   }
   return true;
 }
-// Three letters open every keyword (the map marks them, and the first and third tell the keys
+// Three letters open every keyword (the map marks them, and a hash of the three tells the keys
 // apart), and two pattern words hold any of them.
 static_assert(FitsShortLineScan());
 
@@ -261,18 +261,22 @@ constexpr auto kOpeningKeys = [] {
 static_assert(kOpeningKeys.size() <= platform::Openings::kMax);
 constexpr platform::Openings kOpenings = platform::MakeOpenings(kOpeningKeys);
 
-// Where the map marks an opening, the keys compared there: bit k for key k of kShortLineKeys, by
-// the low five bits of its first and third characters (bit 5 set), which tell all the keys
-// apart ("Remote" and "Receive" share their first two).
-constexpr std::size_t KeyIndex(unsigned char first, unsigned char third) {
-  return (first & 31u) | (third & 31u) << 5;
+// Where the map marks an opening, the one key that may stand there, by a hash of its three
+// characters (bit 5 set) that gives each key of kShortLineKeys a slot of its own: a key stands
+// there only when its opening does, and its comparison rules out any other three characters.
+constexpr uint32_t kOpeningHash = 0x8b2dfc99;
+constexpr std::size_t OpeningSlot(uint32_t three) {
+  return static_cast<std::size_t>(((three | 0x202020u) * kOpeningHash) >> 29);
 }
-constexpr auto kKeysByOpening = [] {
-  std::array<uint8_t, 1024> keys{};
+constexpr auto kKeyOfSlot = [] {
+  std::array<uint8_t, 8> keys{};
+  std::array<bool, 8> taken{};
   for (std::size_t k = 0; k < kShortLineKeys.size(); ++k) {
-    const auto first = static_cast<unsigned char>(kShortLineKeys[k].opening[0]);
-    const auto third = static_cast<unsigned char>(kShortLineKeys[k].pattern.lower[0] >> 16);
-    keys[KeyIndex(first, third)] |= static_cast<uint8_t>(1u << k);
+    const uint32_t three = static_cast<uint32_t>(kShortLineKeys[k].pattern.lower[0] & 0xffffff);
+    const std::size_t slot = OpeningSlot(three);
+    if (taken[slot]) throw "two keys share a slot: choose another kOpeningHash";
+    taken[slot] = true;
+    keys[slot] = static_cast<uint8_t>(k);
   }
   return keys;
 }();
@@ -319,43 +323,58 @@ struct MappedLineScan {
       }
     }
   }
+  template <std::size_t Slot>
+  [[gnu::always_inline]] void KeyOfSlot(std::size_t j) {
+    Key<kKeyOfSlot[Slot]>(j);
+  }
   [[gnu::always_inline]] void At(std::size_t j) {
-    for (uint32_t keys = kKeysByOpening[KeyIndex(text[j], text[j + 2])]; keys != 0;
-         keys &= keys - 1) {
-      switch (std::countr_zero(keys)) {
-        case 0:
-          Key<0>(j);
-          break;
-        case 1:
-          Key<1>(j);
-          break;
-        case 2:
-          Key<2>(j);
-          break;
-        case 3:
-          Key<3>(j);
-          break;
-        case 4:
-          Key<4>(j);
-          break;
-        case 5:
-          Key<5>(j);
-          break;
-        case 6:
-          Key<6>(j);
-          break;
-        default:
-          Key<7>(j);
-          break;
-      }
+    uint32_t three;
+    std::memcpy(&three, text + j, 4);
+    switch (OpeningSlot(three & 0xffffff)) {
+      case 0:
+        KeyOfSlot<0>(j);
+        break;
+      case 1:
+        KeyOfSlot<1>(j);
+        break;
+      case 2:
+        KeyOfSlot<2>(j);
+        break;
+      case 3:
+        KeyOfSlot<3>(j);
+        break;
+      case 4:
+        KeyOfSlot<4>(j);
+        break;
+      case 5:
+        KeyOfSlot<5>(j);
+        break;
+      case 6:
+        KeyOfSlot<6>(j);
+        break;
+      default:
+        KeyOfSlot<7>(j);
+        break;
     }
   }
+  // The line's first 64 bytes here; the rest of a longer line (a few in a day file) on its own.
   [[gnu::always_inline]] void Run(const platform::LineReader& reader) {
-    for (std::size_t i = 0;; i += 64) {
-      uint64_t bits = reader.OpeningsFrom(reinterpret_cast<const char*>(text) + i);
-      if (n - i < 64) bits &= (uint64_t{1} << (n - i)) - 1;
-      for (; bits != 0; bits &= bits - 1) At(i + static_cast<std::size_t>(std::countr_zero(bits)));
-      if (n - i <= 64 || (retained && wanted == 0)) return;
+    uint64_t bits = reader.OpeningsFrom(reinterpret_cast<const char*>(text));
+    if (n < 64) bits &= (uint64_t{1} << n) - 1;
+    for (; bits != 0; bits &= bits - 1) At(static_cast<std::size_t>(std::countr_zero(bits)));
+    if (n > 64 && !(retained && wanted == 0)) [[unlikely]]
+      *this = RunOn(*this, reader);
+  }
+  // A copy, so the scan of the usual line keeps its state in registers.
+  [[gnu::noinline]] static MappedLineScan RunOn(MappedLineScan scan,
+                                                const platform::LineReader& reader) {
+    for (std::size_t i = 64;; i += 64) {
+      uint64_t bits = reader.OpeningsFrom(reinterpret_cast<const char*>(scan.text) + i);
+      if (scan.n - i < 64) bits &= (uint64_t{1} << (scan.n - i)) - 1;
+      for (; bits != 0; bits &= bits - 1) {
+        scan.At(i + static_cast<std::size_t>(std::countr_zero(bits)));
+      }
+      if (scan.n - i <= 64 || (scan.retained && scan.wanted == 0)) return scan;
     }
   }
 };
