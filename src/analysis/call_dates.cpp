@@ -1,5 +1,6 @@
 #include "analysis/call_dates.h"
 
+#include <cstring>
 #include <string>
 
 #include "analysis/call_keywords.h"
@@ -41,7 +42,21 @@ std::optional<Date> ParseHostDate(std::string_view text) {
 
 std::optional<Date> CallStartDate(std::string_view recordText) {
   if (!MarksCallStart(recordText) || recordText.size() < 11) return std::nullopt;
-  return ParseHostDate(recordText.substr(1, 10));
+  // A file's calls come mostly a day at a time: the date this thread read last is found again by
+  // its text, without reading the digits and the calendar again.
+  constexpr std::size_t kLength = 10;
+  thread_local char lastText[kLength] = {};
+  thread_local Date lastDate{};
+  thread_local bool known = false;
+  const char* const text = recordText.data() + 1;
+  if (known && std::memcmp(text, lastText, kLength) == 0) return lastDate;
+  const std::optional<Date> date = ParseHostDate({text, kLength});
+  if (date) {
+    std::memcpy(lastText, text, kLength);
+    lastDate = *date;
+    known = true;
+  }
+  return date;
 }
 
 std::optional<Date> LastCallDateOf(const std::filesystem::path& path, std::string_view dosName) {
