@@ -26,17 +26,6 @@ constexpr std::size_t kMostGroupsPerNode = 100;
 // Of a call's last line, this much is kept for its group.
 constexpr std::size_t kMostLastLineBytes = 512;
 
-// The minute of the day of "HH:MM" in the dropped columns, -1 when they hold no time.
-int16_t MinuteOf(std::string_view dropped) {
-  auto digit = [&](std::size_t i) { return dropped[i] >= '0' && dropped[i] <= '9'; };
-  if (dropped.size() < 5 || dropped[2] != ':' || !digit(0) || !digit(1) || !digit(3) || !digit(4)) {
-    return -1;
-  }
-  const int hour = (dropped[0] - '0') * 10 + (dropped[1] - '0');
-  const int minute = (dropped[3] - '0') * 10 + (dropped[4] - '0');
-  return hour < 24 && minute < 60 ? static_cast<int16_t>(hour * 60 + minute) : int16_t{-1};
-}
-
 // The amount after a keyword the record holds, in kilobytes; nothing when it has none.
 std::optional<double> StatedKb(std::string_view record, const analysis::RecordKeys& keys,
                                analysis::RecordKeys::Key key) {
@@ -49,7 +38,7 @@ std::optional<double> StatedKb(std::string_view record, const analysis::RecordKe
 CallRow RowOf(const CallItem& item, const analysis::LoggedCall& call, std::string_view file) {
   CallRow row;
   row.date = item.date;
-  row.minute = MinuteOf(call.dropped);
+  row.minute = MinuteOfDay(call.dropped);
   row.node = item.node;
   row.answered = call.keys->position[analysis::RecordKeys::kAnswering] > 0;
   row.kbSent = StatedKb(call.record, *call.keys, analysis::RecordKeys::kSending);

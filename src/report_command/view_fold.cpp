@@ -15,18 +15,17 @@ namespace {
 
 constexpr double kTwoTo63 = 9223372036854775808.0;
 
-// The hour of "HH:MM" in the dropped columns, -1 when they hold no time.
-int HourOf(std::string_view dropped) {
+}  // namespace
+
+int16_t MinuteOfDay(std::string_view dropped) {
   auto digit = [&](std::size_t i) { return dropped[i] >= '0' && dropped[i] <= '9'; };
   if (dropped.size() < 5 || dropped[2] != ':' || !digit(0) || !digit(1) || !digit(3) || !digit(4)) {
     return -1;
   }
   const int hour = (dropped[0] - '0') * 10 + (dropped[1] - '0');
   const int minute = (dropped[3] - '0') * 10 + (dropped[4] - '0');
-  return hour < 24 && minute < 60 ? hour : -1;
+  return hour < 24 && minute < 60 ? static_cast<int16_t>(hour * 60 + minute) : int16_t{-1};
 }
-
-}  // namespace
 
 ViewFold::ViewFold(FoldOptions options, Keeps keeps)
     : options_(std::move(options)), keeps_(keeps), from_(options_.period.from) {
@@ -70,7 +69,8 @@ std::optional<CallItem> ViewFold::ReadRecord(std::string_view record,
     return std::nullopt;
   }
   call.date = *date;
-  call.hour = static_cast<int8_t>(HourOf(dropped));
+  const int16_t minute = MinuteOfDay(dropped);
+  call.hour = static_cast<int8_t>(minute < 0 ? -1 : minute / 60);
   call.hasConnectTime = facts.hasConnectTime;
   call.answered = facts.answered;
   call.transferred = facts.transferred;

@@ -45,6 +45,10 @@ struct CallItem {
   bool hasMaxPacket = false;
 };
 
+// The minute of the day of the call-start line's "HH:MM" in the columns the assembler dropped,
+// -1 when they hold no time.
+int16_t MinuteOfDay(std::string_view dropped);
+
 // Records that go into the header rather than a row.
 struct RecordCounts {
   int64_t undated = 0;
