@@ -46,15 +46,13 @@ std::optional<Date> CallStartDate(std::string_view recordText) {
   // its text, without reading the digits and the calendar again.
   constexpr std::size_t kLength = 10;
   thread_local char lastText[kLength] = {};
-  thread_local Date lastDate{};
-  thread_local bool known = false;
+  thread_local std::optional<Date> lastDate;  // of lastText, once a date is read
   const char* const text = recordText.data() + 1;
-  if (known && std::memcmp(text, lastText, kLength) == 0) return lastDate;
+  if (lastDate && std::memcmp(text, lastText, kLength) == 0) return lastDate;
   const std::optional<Date> date = ParseHostDate({text, kLength});
   if (date) {
     std::memcpy(lastText, text, kLength);
-    lastDate = *date;
-    known = true;
+    lastDate = date;
   }
   return date;
 }
