@@ -46,8 +46,8 @@ void FoldFile(const SourceFile& file, std::optional<std::size_t> planned,
 }  // namespace
 
 unsigned ReadingThreads() {
-  // Each reader holds a read block and the calls of a file or two; beyond four of them the one
-  // thread that folds is the bound, and more would only hold more memory.
+  // Each reader holds a read block and the calls of a whole file or two until they are handed
+  // over, so they are kept to a few; the large files are the workers'.
   constexpr unsigned kMostReaders = 4;
   return std::min(analysis::MachineChunkPlan().workers, kMostReaders);
 }
