@@ -93,6 +93,21 @@ TEST_F(NodeTableTest, TwoRecordsOfOneNodeShareARow) {
   EXPECT_EQ(NodeTable[1].lastCall, "01-06-1993");
 }
 
+// A node's last call is the date of its latest record, also where that differs from the one
+// before only in its last characters, or is shorter.
+TEST_F(NodeTableTest, TheLastCallFollowsEveryChangeOfTheDate) {
+  const std::pair<std::string, const char*> calls[] = {
+      {Record("01-05-1993", {"@12"}), "01-05-1993"}, {Record("01-05-1994", {"@12"}), "01-05-1994"},
+      {Record("11-05-1994", {"@12"}), "11-05-1994"}, {"*1 @12", "1 @12"},
+      {Record("11-05-1994", {"@12"}), "11-05-1994"},
+  };
+  for (const auto& [record, date] : calls) {
+    AddCallRecord(record);
+    ASSERT_EQ(nodeCount(), 1u);
+    EXPECT_EQ(NodeTable[1].lastCall, date) << record;
+  }
+}
+
 // One record per case, into a fresh table; the row's figures afterwards.
 struct FigureCase {
   const char* name;

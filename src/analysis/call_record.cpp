@@ -352,9 +352,11 @@ struct MappedLineScan {
       case 6:
         KeyOfSlot<6>(j);
         break;
-      default:
+      case 7:
         KeyOfSlot<7>(j);
         break;
+      default:
+        __builtin_unreachable();  // a slot has three bits
     }
   }
   // The line's first 64 bytes here; the rest of a longer line (a few in a day file) on its own.

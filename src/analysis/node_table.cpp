@@ -1,5 +1,6 @@
 #include "analysis/node_table.h"
 
+#include <cstring>
 #include <limits>
 
 #include "base/dates.h"
@@ -50,6 +51,18 @@ namespace {
 // Compared in line: a call of the library's comparison costs more than ten bytes do.
 bool SameText(const std::string& text, std::string_view bytes) {
   if (text.size() != bytes.size()) return false;
+  if (bytes.size() == 10) {
+    // A call's date, nearly always: eight bytes and two.
+    uint64_t a;
+    uint64_t b;
+    uint16_t c;
+    uint16_t d;
+    std::memcpy(&a, text.data(), 8);
+    std::memcpy(&b, bytes.data(), 8);
+    std::memcpy(&c, text.data() + 8, 2);
+    std::memcpy(&d, bytes.data() + 8, 2);
+    return a == b && c == d;
+  }
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (text[i] != bytes[i]) return false;
   }

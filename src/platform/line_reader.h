@@ -54,9 +54,10 @@ class LineReader {
     return NextAnyLine(line);
   }
   // The lines Next would give from the block held, one after the other, to onLine(line): each
-  // line whose end lies in the block with a byte after it, up to the first that has not (Next
-  // then gives that one, reading on). The block's map of line ends is walked once, with no call
-  // of Next per line; onLine must not read from this reader but its block's map.
+  // line whose end lies in the block within 64 bytes with a byte after it, up to the first that
+  // has not (Next then gives that one, reading on). Each line's end is found in the block's map
+  // as Next finds it, in one loop with no call per line; onLine must not read from this reader
+  // but its block's map.
   template <typename OnLine>
   void TakeLinesOfBlock(OnLine onLine);
 
@@ -124,25 +125,15 @@ template <typename OnLine>
   const uint64_t* const ends = endsMap_.data();
   const std::size_t end = end_;
   std::size_t begin = begin_;
-  std::size_t word = begin / 64;
-  uint64_t bits = ends[word] & (~uint64_t{0} << (begin % 64));  // the line ends from begin on
   for (;;) {
-    while (bits == 0) {
-      if (64 * ++word >= end) {
-        begin_ = begin;
-        return;
-      }
-      bits = ends[word];
-      // The LF of a CR LF that ended the last word's last line.
-      if (begin > 64 * word) bits &= ~uint64_t{1};
-    }
-    const std::size_t at = 64 * word + static_cast<std::size_t>(std::countr_zero(bits));
-    if (at + 1 >= end) break;
+    // As Next finds a line's end: within 64 bytes (a longer line is left to Next).
+    const std::size_t word = begin / 64;
+    const unsigned shift = begin % 64;
+    const uint64_t near = (ends[word] >> shift) | ((ends[word + 1] << 1) << (63 - shift));
+    const std::size_t at = begin + static_cast<std::size_t>(std::countr_zero(near));
+    if (near == 0 || at + 1 >= end) break;
     const std::string_view line(block + begin, at - begin);
-    const bool pair = block[at] == '\r' && block[at + 1] == '\n';
-    begin = at + 1 + (pair ? 1 : 0);
-    bits &= bits - 1;
-    if (pair) bits &= bits - 1;  // the LF's bit (none is left when it is the next word's first)
+    begin = at + 1 + (block[at] == '\r' && block[at + 1] == '\n' ? 1 : 0);
     onLine(line);
   }
   begin_ = begin;
