@@ -132,9 +132,10 @@ bool LineReader::Fill() {
   return end_ > 0;
 }
 
-std::size_t LineReader::NextLineEnd() {
-  std::size_t word = begin_ / 64;
-  uint64_t ends = endsMap_[word] & (~uint64_t{0} << (begin_ % 64));
+std::size_t LineReader::LineEndFrom(std::size_t from) const {
+  if (from >= end_) return end_;
+  std::size_t word = from / 64;
+  uint64_t ends = endsMap_[word] & (~uint64_t{0} << (from % 64));
   while (ends == 0) {
     if (64 * ++word >= end_) return end_;
     ends = endsMap_[word];

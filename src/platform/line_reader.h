@@ -54,10 +54,10 @@ class LineReader {
     return NextAnyLine(line);
   }
   // The lines Next would give from the block held, one after the other, to onLine(line): each
-  // line whose end lies in the block within 64 bytes with a byte after it, up to the first that
-  // has not (Next then gives that one, reading on). Each line's end is found in the block's map
-  // as Next finds it, in one loop with no call per line; onLine must not read from this reader
-  // but its block's map.
+  // line whose end lies in the block with a byte after it, up to the first that has not (Next
+  // then gives that one, reading on). Each line's end is found in the block's map as Next finds
+  // it, in one loop with no call per line; onLine must not read from this reader but its
+  // block's map.
   template <typename OnLine>
   void TakeLinesOfBlock(OnLine onLine);
 
@@ -94,7 +94,9 @@ class LineReader {
   void MapBlock();  // endsMap_ of what Fill read; cuts the block at a Ctrl-Z
   bool HaveByte();
   // Offset in block_ of the first CR or LF at or after begin_, end_ when there is none.
-  std::size_t NextLineEnd();
+  std::size_t NextLineEnd() const { return LineEndFrom(begin_); }
+  // The same from the offset `from` on (at most end_).
+  std::size_t LineEndFrom(std::size_t from) const;
   // The line held in carried_, which is given readable bytes after it.
   std::string_view CarriedLine();
 
@@ -126,12 +128,13 @@ template <typename OnLine>
   const std::size_t end = end_;
   std::size_t begin = begin_;
   for (;;) {
-    // As Next finds a line's end: within 64 bytes (a longer line is left to Next).
+    // As Next finds a line's end: within 64 bytes, else further on.
     const std::size_t word = begin / 64;
     const unsigned shift = begin % 64;
-    const uint64_t near = (ends[word] >> shift) | ((ends[word + 1] << 1) << (63 - shift));
-    const std::size_t at = begin + static_cast<std::size_t>(std::countr_zero(near));
-    if (near == 0 || at + 1 >= end) break;
+    const uint64_t ahead = (ends[word] >> shift) | ((ends[word + 1] << 1) << (63 - shift));
+    const std::size_t at = ahead != 0 ? begin + static_cast<std::size_t>(std::countr_zero(ahead))
+                                      : LineEndFrom(begin + 64);  // a longer line, or none
+    if (at + 1 >= end) break;
     const std::string_view line(block + begin, at - begin);
     begin = at + 1 + (block[at] == '\r' && block[at + 1] == '\n' ? 1 : 0);
     onLine(line);
