@@ -424,7 +424,7 @@ TEST_F(ReportScanTest, TheLatestCallGivesThePacketFigure) {
 
 TEST_F(ReportScanTest, ReadersBesideTheFoldGiveTheResultsOfOneReader) {
   // Many small files, shared among readers, and two too large to hold, shared out in chunks:
-  // a day file and the current log, whose day has no day file.
+  // a day file with a long line in its middle and the current log, whose day has no day file.
   std::mt19937 random(7);
   const Date today = D("2026-12-22");
   for (int day = 330; day <= 355; ++day) {
@@ -439,6 +439,7 @@ TEST_F(ReportScanTest, ReadersBesideTheFoldGiveTheResultsOfOneReader) {
       shape.packet = random() % 2 ? std::to_string(random() % 9000) : "";
       shape.sent = static_cast<int64_t>(random() % 100000);
       file += Call(date, static_cast<int64_t>(1 + random() % 60), shape);
+      if (day == 340 && i == 30000) file += "10:00  " + std::string(10000, 'x') + "\r\n";
     }
     Write(date == today ? "NETWORK.LOG" : DayFileNameOf(date), file);
   }
@@ -484,10 +485,15 @@ TEST_F(ReportScanTest, ReadersBesideTheFoldGiveTheResultsOfOneReader) {
   ScanPlan allChunked = MachineScanPlan(0);
   allChunked.largestWholeFile = 0;
   allChunked.chunks = analysis::ChunkPlan{1000, 3, 4096};
+  // A line too long for a worker: one reader folds the rest of that file after the chunks
+  // before it, and the workers take the log.
+  ScanPlan shortLines = MachineScanPlan(2);
+  shortLines.chunks = analysis::ChunkPlan{64 << 10, 4, 4096, 2048};
   for (const FoldOptions& options : {all, nodesOnly, perNode, byNode}) {
     const ReportResults one = oneFold(options);
     EXPECT_EQ(one.header.daysOnlyInLogs, std::vector<Date>{today});
-    for (const ScanPlan& plan : {MachineScanPlan(0), MachineScanPlan(3), chunked, allChunked}) {
+    for (const ScanPlan& plan :
+         {MachineScanPlan(0), MachineScanPlan(3), chunked, allChunked, shortLines}) {
       const ReportResults shared = ScanHost(main().string(), sources, options, plan);
       for (const char* view : {"nodes", "failures", "days", "hours"}) {
         if (options.nodesOnly && std::string_view(view) != "nodes") continue;
