@@ -75,8 +75,10 @@ ReportResults ScanHost(const std::string& host, const HostSources& sources,
     planned.push_back({file.dosName, file.path, length});
     plannedIsLog.push_back(file.isLog);
   }
-  // No more batches waiting than the threads that hand them in can fill.
-  const std::size_t window = std::size_t{plan.chunks.workers} + plan.readers + 1;
+  // No more batches waiting than the threads that fill them: the workers only when there are
+  // large files to share out (so a year of small files holds no more than its readers' files).
+  const std::size_t workers = planned.empty() ? 0 : plan.chunks.workers;
+  const std::size_t window = workers + plan.readers + 1;
   ShardedViewFold fold(options, std::move(plannedIsLog), window);
   ReportHeader header;
   header.host = host;
