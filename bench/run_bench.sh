@@ -331,6 +331,10 @@ if wants ceiling; then
   say "  tresk (one core each)  1: $(secs "$t_c1")   $n: $(secs "$t_cn")   $n x one / all $(ceiling_of "$t_c1" "$t_cn")"
   say "  grep                   1: $(secs "$t_g1")   $n: $(secs "$t_gn")   $n x one / all $(ceiling_of "$t_g1" "$t_gn")"
   say "  (the most a speed-up of one run on $n cores can be here, for work like each)"
+  if wants workers; then
+    speedup=$(ratio "$t_one" "$(median "$WORK/workers-${#CPUS[@]}.times")")
+    say "  the workers' speed-up on $n cores $speedup is $(awk -v s="$speedup" -v c="$(ceiling_of "$t_c1" "$t_cn")" 'BEGIN { if (c > 0) printf "%.0f%%", 100 * s / c; else print "n/a" }') of tresk's ceiling (goal: a speed-up of at least 10 on 15 cores)"
+  fi
   [[ $KEEP -eq 1 ]] || rm -rf "$ceiling"
 fi
 
