@@ -2,12 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "base/run_error.h"
-#include "platform/file_view.h"
 #include "platform/line_map.h"
 #include "platform/system.h"
 #include "test_support.h"
@@ -86,25 +83,20 @@ TEST(LineReader, LongLineAcrossManyBlocks) {
   EXPECT_EQ(Lines(longLine + "\r\nshort\r\n" + longLine, 4096), (L{longLine, "short", longLine}));
 }
 
-// The reader's block is sized to the file when it opens it, and a file larger than a block is
-// viewed as long as it was then; a file that grows afterwards (a log the host appends to) is
-// still read to its end.
+// The reader's block is sized to the file when it opens it; a file that grows afterwards (a log
+// the host appends to) is still read to its end.
 TEST(LineReader, FileThatGrowsAfterOpening) {
-  for (const std::size_t firstLength : {std::size_t{5}, std::size_t{30000}}) {
-    testing::TempDir dir;
-    const std::string first(firstLength, 'f');
-    testing::WriteFile(dir / "f", first + "\r\n");
-    const int fd = sys::Open(dir / "f", sys::kReadOnly);
-    SharedFileViews views;
-    LineReader reader(fd, 4096, &views);
-    const std::string more(20000, 'y');
-    testing::WriteFile(dir / "f", first + "\r\n" + more + "\r\nlast\r\n");
-    L lines;
-    std::string_view line;
-    while (reader.Next(line)) lines.emplace_back(line);
-    sys::Close(fd);
-    EXPECT_EQ(lines, (L{first, more, "last"})) << firstLength;
-  }
+  testing::TempDir dir;
+  testing::WriteFile(dir / "f", "first\r\n");
+  const int fd = sys::Open(dir / "f", sys::kReadOnly);
+  LineReader reader(fd);
+  const std::string more(20000, 'y');
+  testing::WriteFile(dir / "f", "first\r\n" + more + "\r\nlast\r\n");
+  L lines;
+  std::string_view line;
+  while (reader.Next(line)) lines.emplace_back(line);
+  sys::Close(fd);
+  EXPECT_EQ(lines, (L{"first", more, "last"}));
 }
 
 // Lines as DOS text input splits them, one byte at a time: the model the reader must match.
@@ -219,96 +211,6 @@ TEST(LineReader, EveryScanPathMapsTheLinesAndTheOpenings) {
     }
   }
   UseScanPath(chosen);
-}
-
-// A file larger than a block read through views shared by its readers gives the lines a reader
-// that reads it gives: a file that ends anywhere around a page's end (where the view ends and
-// the last bytes are read), from the start or from an offset, and an end-of-text mark just past
-// a block's end, in the 64 bytes the map reads of its last word, which does not end that block.
-TEST(LineReader, ViewedFilesEndingAroundAPageAndMarksPastABlock) {
-  const std::size_t page = sys::ViewAlignment();
-  std::string text;
-  uint32_t seed = 4711;
-  while (text.size() < 3 * page) {
-    seed = seed * 1103515245 + 12345;
-    text += std::string(1 + (seed >> 16) % 90, static_cast<char>('a' + (seed >> 8) % 26));
-    text += (seed & 1) != 0 ? "\r\n" : "\n";
-  }
-  struct Case {
-    std::size_t length;
-    std::size_t mark;  // where a Ctrl-Z stands, or npos
-  };
-  std::vector<Case> cases;
-  for (const std::size_t length : {2 * page - 129, 2 * page - 128, 2 * page - 127, 2 * page - 1,
-                                   2 * page, 2 * page + 1, 3 * page}) {
-    cases.push_back({length, std::string::npos});
-  }
-  for (const std::size_t past : {std::size_t{0}, std::size_t{1}, std::size_t{40}}) {
-    cases.push_back({3 * page, 200 + past});
-  }
-  for (const auto& [length, mark] : cases) {
-    std::string bytes = text.substr(0, length);
-    if (mark != std::string::npos) bytes[mark] = '\x1a';
-    testing::TempDir dir;
-    testing::WriteFile(dir / "f", bytes);
-    for (const std::size_t block : {std::size_t{64}, std::size_t{200}, std::size_t{1000}}) {
-      for (const uint64_t from : {uint64_t{0}, uint64_t{page + 3}}) {
-        const L expected = SplitLines(bytes.substr(from));
-        const int fd = sys::Open(dir / "f", sys::kReadOnly);
-        ASSERT_EQ(sys::SeekTo(fd, static_cast<int64_t>(from)), 0);
-        LineReader reading(fd, block);
-        L lines;
-        std::string_view line;
-        while (reading.Next(line)) lines.emplace_back(line);
-        sys::Close(fd);
-        EXPECT_EQ(lines, expected) << "read, length " << length << ", block " << block;
-
-        SharedFileViews views;
-        TextFileLines shared(dir / "f", from, block, &views);
-        ASSERT_TRUE(shared.opened());
-        lines.clear();
-        while (shared.lines().Next(line)) lines.emplace_back(line);
-        EXPECT_EQ(lines, expected) << "shared views, length " << length << ", block " << block;
-      }
-    }
-  }
-}
-
-// Another program cuts a file shorter while it is viewed: a read of the part cut off does not
-// stop the process, the reader stops with a failure that names the file and says what to do.
-TEST(LineReader, AFileCutShorterWhileViewedIsAFailure) {
-  std::string text;
-  for (int i = 0; text.size() < (3 << 20); ++i) text += "line " + std::to_string(i) + "\r\n";
-  // From the start, and from the middle of the file's second view.
-  for (const uint64_t from : {uint64_t{0}, SharedFileViews::kWindow + 5}) {
-    testing::TempDir dir;
-    testing::WriteFile(dir / "f", text + text + text + text);
-    const int fd = sys::Open(dir / "f", sys::kReadOnly);
-    if (FileView::Of(fd, 0, text.size()) == nullptr) {
-      sys::Close(fd);
-      GTEST_SKIP() << "this system gives no views of files: they are read";
-    }
-    ASSERT_EQ(sys::SeekTo(fd, static_cast<int64_t>(from)), 0);
-    SharedFileViews views;
-    auto reader = std::make_unique<LineReader>(fd, 1 << 16, &views);
-    std::string_view line;
-    ASSERT_TRUE(reader->Next(line));
-    const int cutter = sys::Open(dir / "f", sys::kReadWrite);
-    ASSERT_EQ(sys::Truncate(cutter, static_cast<int64_t>(from) + 100000), 0);
-    sys::Close(cutter);
-    try {
-      while (NextLineOf(*reader, "NETLOG26.351", line)) {
-      }
-      ADD_FAILURE() << "the cut file read to its end from " << from;
-    } catch (const base::RunError& failure) {
-      EXPECT_EQ(failure.failure(), "Device I/O error");
-      EXPECT_NE(std::string(failure.what()).find("NETLOG26.351"), std::string::npos)
-          << failure.what();
-      EXPECT_NE(failure.detail().find("shorter"), std::string::npos) << failure.detail();
-    }
-    reader.reset();
-    sys::Close(fd);
-  }
 }
 
 }  // namespace

@@ -64,15 +64,16 @@ ChunkResult ReadChunk(const ChunkedScan& scan, uint64_t begin, uint64_t end,
     auto stopped = [&] {
       result.gaveUp = reader.LineTooLong();
       result.endOfText = reader.SawEndOfText();
+      return std::move(result);
     };
-    const auto readRecords = [&] {
-      std::string_view line;
+    std::string_view line;
+    try {
       bool seeking = begin > 0;  // no record of this chunk begun yet
       if (seeking && !reader.Next(line)) return stopped();
       for (;;) {
         const uint64_t start = reader.Position();
         // Lines after the chunk that come before its first record belong to an earlier chunk's.
-        if (seeking && start >= end) return;
+        if (seeking && start >= end) return result;
         if (!reader.Next(line)) {
           if (!seeking && !reader.LineTooLong()) assembler.Finish();
           return stopped();
@@ -82,7 +83,7 @@ ChunkResult ReadChunk(const ChunkedScan& scan, uint64_t begin, uint64_t end,
         if (start >= end && opens) {
           assembler.AddReaderLine(line, reader);
           result.resume = start;
-          return;
+          return result;
         }
         if (seeking) {
           if (!opens) continue;
@@ -92,16 +93,11 @@ ChunkResult ReadChunk(const ChunkedScan& scan, uint64_t begin, uint64_t end,
         assembler.AddReaderLine(line, reader);
         if (assembler.record().size() > plan.maxRecord || calls > plan.maxCalls) {
           result.gaveUp = true;
-          return;
+          return result;
         }
       }
-    };
-    try {
-      readRecords();
-      reader.CheckIntact();  // what was read of a view after its last check
-      return result;
     } catch (const base::RunError& failure) {
-      throw base::RunError(failure.failure(), scan.dosName(), failure.detail());
+      throw base::RunError(failure.failure(), scan.dosName());
     }
   } catch (const std::bad_alloc&) {
     // No memory for this worker: the one reader that takes over needs less than all of them.
@@ -123,7 +119,7 @@ void FoldRest(ChunkedScan& scan, uint64_t offset) {
     while (own.Position() < offset && own.Next(line)) {
     }
   } catch (const base::RunError& failure) {
-    throw base::RunError(failure.failure(), scan.dosName(), failure.detail());
+    throw base::RunError(failure.failure(), scan.dosName());
   }
   scan.FoldRest(own);
 }
@@ -282,7 +278,7 @@ class DayFileScan : public ChunkedScan {
   const std::string& dosName() const override { return name_; }
   uint64_t length() const override { return length_; }
   platform::TextFileLines LinesFrom(uint64_t offset, std::size_t blockSize) const override {
-    return file_.LinesFrom(offset, blockSize, &views_);
+    return file_.LinesFrom(offset, blockSize);
   }
   platform::LineReader& OwnLines() override { return file_.TextInput(); }
   std::unique_ptr<ChunkRecords> NewChunk() const override {
@@ -295,7 +291,6 @@ class DayFileScan : public ChunkedScan {
   NodeTableRows& table_;
   const std::string name_;  // read once: the workers do not reach into the open table
   const uint64_t length_;
-  mutable platform::SharedFileViews views_;  // the workers' views of the file
 };
 
 // A day file of the window read ahead by its planned path, before the run opens it; the run's
@@ -306,13 +301,11 @@ class PlannedDayFileScan : public ChunkedScan {
       : file_(std::move(file)), index_(index), fold_(fold) {}
   const PlannedDayFile& planned() const { return file_; }
   void Opened(platform::LineReader& own) { own_ = &own; }
-  // Once the file is folded or passed over: no worker reads in it again.
-  void Done() { views_.Release(); }
 
   const std::string& dosName() const override { return file_.dosName; }
   uint64_t length() const override { return file_.length; }
   platform::TextFileLines LinesFrom(uint64_t offset, std::size_t blockSize) const override {
-    return platform::TextFileLines(file_.path, offset, blockSize, &views_);
+    return platform::TextFileLines(file_.path, offset, blockSize);
   }
   platform::LineReader& OwnLines() override { return *own_; }
   std::unique_ptr<ChunkRecords> NewChunk() const override { return fold_.NewChunk(index_); }
@@ -323,7 +316,6 @@ class PlannedDayFileScan : public ChunkedScan {
   const std::size_t index_;  // among the planned files
   WindowFold& fold_;
   platform::LineReader* own_ = nullptr;
-  mutable platform::SharedFileViews views_;  // the workers' views of the file
 };
 
 }  // namespace
@@ -378,19 +370,11 @@ const PlannedDayFile& WindowScan::planned(std::size_t index) const {
 
 bool WindowScan::Fold(std::size_t index, platform::LineReader& own) {
   files_->scans.at(index)->Opened(own);
-  const bool folded = files_->chunks->Fold(index);
-  Done(index);
-  return folded;
+  return files_->chunks->Fold(index);
 }
 
 void WindowScan::PassOver(std::size_t index) {
   files_->chunks->PassOverFile(index);
-  Done(index);
-}
-
-void WindowScan::Done(std::size_t index) {
-  // The workers read no file up to this one again.
-  for (std::size_t done = 0; done <= index; ++done) files_->scans[done]->Done();
 }
 
 struct DayWindowScan::Files {

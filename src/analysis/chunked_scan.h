@@ -13,12 +13,7 @@
 // calls are 56 bytes). A worker that would need more leaves the rest of the file to one reader,
 // which holds one block and the longest record. With the machine's plan that is about 4.3 MiB per
 // worker and 3.5 MiB per chunk in the worst case (18 MiB per worker in all), a few hundred KiB
-// per chunk and about 1.5 MiB per worker on ordinary day files. Where the system gives views of
-// files (platform::SharedFileViews), a worker's block is the file's own cached pages instead of
-// memory of its own: the workers of a file share the views of its 8 MiB windows, each held while
-// a reader is in it, and the last 8 made of a file kept until the file is folded. Those pages
-// are the system's cache of the file, shared, not allocated; they count in the process's resident
-// size while viewed (about 120 MiB more on 15 cores, whatever the files' length).
+// per chunk and about 1.5 MiB per worker on ordinary day files.
 
 #include <cstddef>
 #include <cstdint>
@@ -147,7 +142,6 @@ class WindowScan {
   void PassOver(std::size_t index);
 
  private:
-  void Done(std::size_t index);  // files up to `index` are read no more
   struct Files;
   std::unique_ptr<Files> files_;
 };

@@ -93,7 +93,7 @@ bool DosFile::AtEnd() {
       try {
         return entry.reader->AtEnd();
       } catch (const base::RunError& error) {
-        throw base::RunError(error.failure(), entry.dosName, error.detail());
+        throw base::RunError(error.failure(), entry.dosName);
       } catch (const std::bad_alloc&) {
         throw base::RunError("Out of memory", entry.dosName);  // a line longer than memory holds
       }
@@ -113,7 +113,7 @@ std::string_view DosFile::ReadLine() {
   try {
     got = entry.reader->Next(line);
   } catch (const base::RunError& error) {
-    throw base::RunError(error.failure(), entry.dosName, error.detail());
+    throw base::RunError(error.failure(), entry.dosName);
   } catch (const std::bad_alloc&) {
     throw base::RunError("Out of memory", entry.dosName);  // a line longer than memory holds
   }
@@ -131,9 +131,8 @@ const std::string& DosFile::name() const {
   return EntryOfHandle(table_, number_).dosName;
 }
 
-TextFileLines DosFile::LinesFrom(uint64_t offset, std::size_t blockSize,
-                                 SharedFileViews* views) const {
-  return TextFileLines(path_, offset, blockSize, views);
+TextFileLines DosFile::LinesFrom(uint64_t offset, std::size_t blockSize) const {
+  return TextFileLines(path_, offset, blockSize);
 }
 
 void DosFile::Write(std::string_view text) {

@@ -54,9 +54,8 @@ class DosFile {
   }
   // A reader of the same file's text from an offset, with its own position and read block: for
   // readers on other threads. Touches nothing but the file itself, so it may be called from any
-  // thread while the handle is open. Through the views that `views` shares, where it gives them.
-  TextFileLines LinesFrom(uint64_t offset, std::size_t blockSize = LineReader::kBlockSize,
-                          SharedFileViews* views = nullptr) const;
+  // thread while the handle is open.
+  TextFileLines LinesFrom(uint64_t offset, std::size_t blockSize = LineReader::kBlockSize) const;
 
   // Text output (Output and Append modes; writing through other modes: "Bad file mode").
   void Write(std::string_view text);

@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
-#include <optional>
 
 #include "base/byte_vectors.h"
 #include "base/run_error.h"
@@ -44,113 +43,50 @@ void MarksAt(const char* text, uint64_t& ends, uint64_t& marks) {
 #endif
 }
 
-// The length of a regular file; nothing for anything else (a pipe, a device).
-std::optional<uint64_t> RegularLength(int fd) {
-  sys::Status status;
-  if (sys::StatusOfOpen(fd, status) != 0 || status.kind != sys::Kind::Regular) return {};
-  return static_cast<uint64_t>(std::max<int64_t>(status.size, 0));
-}
-
-uint64_t PositionOf(int fd) {
-  const int64_t at = sys::Position(fd);
-  return at > 0 ? static_cast<uint64_t>(at) : 0;
-}
-
 // A block no larger than what is left of a file (a page at least), so a small file does not
 // cost a megabyte of zeroed memory; a file that grows meanwhile takes more reads.
-std::size_t BlockSizeFor(std::optional<uint64_t> length, uint64_t at, std::size_t most) {
-  if (!length) return most;
-  const uint64_t left = *length > at ? *length - at : 0;
+std::size_t BlockSizeFor(int fd, std::size_t most) {
+  sys::Status status;
+  if (sys::StatusOfOpen(fd, status) != 0 || status.kind != sys::Kind::Regular) return most;
+  const int64_t at = sys::Position(fd);
+  const uint64_t left = at >= 0 && status.size > at ? static_cast<uint64_t>(status.size - at) : 0;
   return static_cast<std::size_t>(std::min<uint64_t>(std::max<uint64_t>(left + 1, 4096), most));
-}
-
-[[noreturn]] void FailCut() {
-  throw base::RunError("Device I/O error", "",
-                       "Another program made the file shorter while it was being read.\n"
-                       "Run again once nothing else writes to it.");
 }
 
 }  // namespace
 
-LineReader::LineReader(int fd, std::size_t blockSize, SharedFileViews* views)
+LineReader::LineReader(int fd, std::size_t blockSize)
     : fd_(fd),
-      blockSize_(BlockSizeFor(RegularLength(fd), PositionOf(fd), blockSize)),
+      blockSize_(BlockSizeFor(fd, blockSize)),
+      block_(new char[blockSize_ + kPadding]),
       endsMap_((blockSize_ + 63) / 64 + 2, 0) {
-  readOffset_ = PositionOf(fd);
+  const int64_t at = sys::Position(fd);
+  readOffset_ = at > 0 ? static_cast<uint64_t>(at) : 0;
   blockOffset_ = readOffset_;
-  shared_ = views;
-  // Viewed when it is more than a block: a smaller file costs less to read than to view.
-  const uint64_t length = RegularLength(fd).value_or(0);
-  if (shared_ != nullptr && length > readOffset_ + blockSize_) viewedLength_ = length;
-}
-
-LineReader::~LineReader() = default;
-
-void LineReader::CheckIntact() const {
-  if (view_ != nullptr && view_->Damaged()) FailCut();
-}
-
-void LineReader::EndView() {
-  CheckIntact();
-  view_.reset();
-}
-
-bool LineReader::ViewNext() {
-  view_ = shared_->At(fd_, readOffset_);
-  return view_ != nullptr;
-}
-
-std::size_t LineReader::FromView() {
-  bool fresh = false;  // view_ was made for readOffset_ just now
-  while (readOffset_ < viewedLength_) {
-    if (view_ == nullptr) {
-      if (!ViewNext()) break;  // no view to be had: the file is read
-      fresh = true;
-    }
-    const uint64_t readable = view_->offset() + view_->readable();
-    const uint64_t end = std::min(view_->offset() + view_->length(), viewedLength_);
-    if (readOffset_ >= view_->offset() && readOffset_ < end && readOffset_ + kPadding < readable) {
-      const uint64_t most = std::min<uint64_t>(end, readable - kPadding) - readOffset_;
-      block_ = view_->data() + (readOffset_ - view_->offset());
-      return static_cast<std::size_t>(std::min<uint64_t>(most, blockSize_));
-    }
-    EndView();
-    // The rest is read: the last bytes of the file, fewer than kPadding, or what was added.
-    if (fresh || end >= viewedLength_) break;
-  }
-  EndView();
-  if (viewedLength_ > 0) seekToRead_ = true;
-  viewedLength_ = 0;
-  return 0;
 }
 
 void LineReader::MapBlock() {
   const std::size_t words = (end_ + 63) / 64;
-  // The bits of a word that stand for the block's bytes (a view has the file's next ones after).
-  const auto inBlock = [this](std::size_t word) {
-    return 64 * word + 64 <= end_ ? ~uint64_t{0} : (uint64_t{1} << (end_ % 64)) - 1;
-  };
   std::size_t word = 0;  // the first word the loop below maps
   if (watched_ != nullptr) {
     // One pass maps the block; only the word of an end-of-text mark is looked at again.
     const bool marked =
-        MapLineWords(block_, words, *watched_, endsMap_.data(), openingsMap_.data());
+        MapLineWords(block_.get(), words, *watched_, endsMap_.data(), openingsMap_.data());
     word = words;
     if (marked) {
       for (word = 0; word < words; ++word) {
         uint64_t ends;
         uint64_t marks;
-        MarksAt(block_ + 64 * word, ends, marks);
-        if ((marks & inBlock(word)) != 0) break;
+        MarksAt(block_.get() + 64 * word, ends, marks);
+        if (marks != 0) break;
       }
     }
   }
   for (; word < words; ++word) {
     uint64_t ends;
     uint64_t marks;
-    MarksAt(block_ + 64 * word, ends, marks);
+    MarksAt(block_.get() + 64 * word, ends, marks);
     endsMap_[word] = ends;
-    marks &= inBlock(word);
     if (marks != 0) {
       // Nothing after an end-of-text mark is text.
       end_ = std::min(end_, 64 * word + static_cast<std::size_t>(std::countr_zero(marks)));
@@ -181,20 +117,9 @@ void LineReader::Watch(const Openings& openings) {
 
 bool LineReader::Fill() {
   if (exhausted_) return false;
-  int64_t got = static_cast<int64_t>(FromView());
-  if (got == 0) {
-    if (seekToRead_) {
-      if (sys::SeekTo(fd_, static_cast<int64_t>(readOffset_)) != 0) {
-        throw base::RunError("Device I/O error", sys::ErrorText(errno));
-      }
-      seekToRead_ = false;
-    }
-    if (!owned_) owned_.reset(new char[blockSize_ + kPadding]);
-    block_ = owned_.get();
-    got = sys::Read(fd_, owned_.get(), blockSize_);
-    if (got < 0) throw base::RunError("Device I/O error", sys::ErrorText(errno));
-    std::memset(owned_.get() + got, 0, kPadding);
-  }
+  const int64_t got = sys::Read(fd_, block_.get(), blockSize_);
+  if (got < 0) throw base::RunError("Device I/O error", sys::ErrorText(errno));
+  std::memset(block_.get() + std::max<int64_t>(got, 0), 0, kPadding);
   if (got == 0) {
     exhausted_ = true;
     return false;
@@ -204,7 +129,6 @@ bool LineReader::Fill() {
   begin_ = 0;
   end_ = static_cast<std::size_t>(got);
   MapBlock();
-  CheckIntact();  // the map read every byte of a view's block
   return end_ > 0;
 }
 
@@ -238,7 +162,7 @@ bool LineReader::NextAnyLine(std::string_view& line) {
   carried_.clear();
   bool carrying = false;
   for (;;) {
-    const char* start = block_ + begin_;
+    const char* start = block_.get() + begin_;
     const std::size_t available = end_ - begin_;
     const std::size_t stop = NextLineEnd() - begin_;
     if (stop == available) {
@@ -282,14 +206,14 @@ bool LineReader::NextAnyLine(std::string_view& line) {
 }
 
 TextFileLines::TextFileLines(const std::filesystem::path& path, uint64_t offset,
-                             std::size_t blockSize, SharedFileViews* views) {
+                             std::size_t blockSize) {
   // The last descriptors are left to the run's own opens, which other threads' readers must
   // never make fail.
   constexpr uint64_t kLeftForTheRun = 2;
   fd_ = OwnedDescriptor(sys::OpenLeaving(path, sys::kReadOnly, kLeftForTheRun));
   if (!fd_.IsOpen()) return;
   if (sys::SeekTo(fd_.get(), static_cast<int64_t>(offset)) != 0) return;
-  reader_ = std::make_unique<LineReader>(fd_.get(), blockSize, views);
+  reader_ = std::make_unique<LineReader>(fd_.get(), blockSize);
 }
 
 }  // namespace tresk::platform

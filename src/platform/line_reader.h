@@ -1,9 +1,7 @@
 #pragma once
 // Reads a text file line by line in large blocks, as DOS text input does: a line ends at CR LF,
 // at a lone LF or at a lone CR; a Ctrl-Z byte (code 26) ends the text. Every other byte, NUL
-// included, is an ordinary character. Memory is one block plus the longest line. A reader on a
-// worker thread may read through views of the system's cached pages of the file that the
-// file's readers share (SharedFileViews): then its blocks are the views' bytes, not copies.
+// included, is an ordinary character. Memory is one block plus the longest line.
 
 #include <bit>
 #include <cstddef>
@@ -16,7 +14,6 @@
 #include <vector>
 
 #include "base/run_error.h"
-#include "platform/file_view.h"
 #include "platform/line_map.h"
 #include "platform/owned_descriptor.h"
 
@@ -29,14 +26,8 @@ class LineReader {
   // short line can be searched sixteen bytes at a time in place.
   static constexpr std::size_t kReadableAfterLine = 32;
 
-  // Reads from an open file descriptor (not owned), from its current position; a file larger
-  // than a block through the views that `views` shares with other readers of it, if given.
-  // (One reader reading a whole file copies it faster than it views it: a view's bytes are
-  // reached through the file's own pages, a copy's through the block's few.)
-  explicit LineReader(int fd, std::size_t blockSize = kBlockSize, SharedFileViews* views = nullptr);
-  ~LineReader();
-  LineReader(const LineReader&) = delete;
-  LineReader& operator=(const LineReader&) = delete;
+  // Reads from an open file descriptor (not owned), from its current position.
+  explicit LineReader(int fd, std::size_t blockSize = kBlockSize);
 
   // True when no further line can be read.
   bool AtEnd();
@@ -48,10 +39,6 @@ class LineReader {
   uint64_t Position() const { return blockOffset_ + begin_; }
   // Whether the text ended at a Ctrl-Z (so far).
   bool SawEndOfText() const { return sawEndOfText_; }
-  // Throws the failure of a file that another program cut shorter while this reader viewed it
-  // (the part cut off read as zeros): each block checks as the reader moves on and at the end;
-  // this is for a reader left before it.
-  void CheckIntact() const;
   // The next line without its line end, valid until the next call. False at the end.
   bool Next(std::string_view& line) {
     // Nearly every line: its line end lies within 64 bytes, with a byte after it in the block.
@@ -60,7 +47,7 @@ class LineReader {
     const uint64_t ends = (endsMap_[word] >> shift) | ((endsMap_[word + 1] << 1) << (63 - shift));
     const std::size_t at = begin_ + static_cast<std::size_t>(std::countr_zero(ends));
     if (ends != 0 && at + 1 < end_) {
-      line = std::string_view(block_ + begin_, at - begin_);
+      line = std::string_view(block_.get() + begin_, at - begin_);
       begin_ = at + 1 + (block_[at] == '\r' && block_[at + 1] == '\n' ? 1 : 0);
       return true;
     }
@@ -83,14 +70,14 @@ class LineReader {
   // not carried over from an earlier one.
   bool Mapped(std::string_view line) const {
     const auto at = reinterpret_cast<uintptr_t>(line.data());
-    const auto block = reinterpret_cast<uintptr_t>(block_);
+    const auto block = reinterpret_cast<uintptr_t>(block_.get());
     // A line before the block wraps round to an offset beyond its end.
     return watched_ != nullptr && at - block < end_;
   }
   // Bit i: an opening may stand at at[i], for the 64 bytes from `at`, a place in a Mapped line;
   // no bit for a place at or past the end of the block's text.
   uint64_t OpeningsFrom(const char* at) const {
-    const auto offset = static_cast<std::size_t>(at - block_);
+    const auto offset = static_cast<std::size_t>(at - block_.get());
     const std::size_t word = offset / 64;
     const unsigned shift = offset % 64;
     return (openingsMap_[word] >> shift) | ((openingsMap_[word + 1] << 1) << (63 - shift));
@@ -103,12 +90,7 @@ class LineReader {
   static_assert(kPadding >= kReadableAfterLine && kPadding >= 66);
 
   bool NextAnyLine(std::string_view& line);
-  bool Fill();  // false when the file has nothing more
-  // Bytes of the file from readOffset_ in the view (block_ set to them), with kPadding readable
-  // bytes after them; 0 when there is no view (any more), and the rest is read.
-  std::size_t FromView();
-  void EndView();
-  bool ViewNext();  // a view from readOffset_ on; false when none is to be had
+  bool Fill();      // false when the file has nothing more
   void MapBlock();  // endsMap_ of what Fill read; cuts the block at a Ctrl-Z
   bool HaveByte();
   // Offset in block_ of the first CR or LF at or after begin_, end_ when there is none.
@@ -120,20 +102,12 @@ class LineReader {
 
   int fd_;
   std::size_t blockSize_;  // bytes read at a time; block_ holds a little more
-  // The bytes held: in the view, or in owned_.
-  const char* block_ = nullptr;
-  // Made at the first read: what is read goes in, and kPadding cleared bytes after it.
-  std::unique_ptr<char[]> owned_;
-  // The view read from, if any, one of shared_'s. The file is viewed up to viewedLength_, its
-  // length when the reader was made (0: no view), and read on from there.
-  SharedFileViews* shared_ = nullptr;
-  std::shared_ptr<const FileView> view_;
-  uint64_t viewedLength_ = 0;
-  bool seekToRead_ = false;  // the descriptor is not yet where the reads go on
-  std::size_t begin_ = 0;    // next unread byte in block_
-  std::size_t end_ = 0;      // bytes held in block_
-  bool exhausted_ = false;   // read() gave 0 or the Ctrl-Z was met
-  std::string carried_;      // a line that runs over the end of a block, then padding
+  // Not cleared when made: what is read goes in, and kPadding cleared bytes after it.
+  std::unique_ptr<char[]> block_;
+  std::size_t begin_ = 0;   // next unread byte in block_
+  std::size_t end_ = 0;     // bytes held in block_
+  bool exhausted_ = false;  // read() gave 0 or the Ctrl-Z was met
+  std::string carried_;     // a line that runs over the end of a block, then padding
   // Bit i % 64 of word i / 64: block_[i] is a CR or an LF, for i below end_; every other bit is
   // 0. Two words more than the block needs, so a line's 64 bytes are read from any begin_.
   std::vector<uint64_t> endsMap_;
@@ -149,7 +123,7 @@ class LineReader {
 
 template <typename OnLine>
 [[gnu::always_inline]] inline void LineReader::TakeLinesOfBlock(OnLine onLine) {
-  const char* const block = block_;
+  const char* const block = block_.get();
   const uint64_t* const ends = endsMap_.data();
   const std::size_t end = end_;
   std::size_t begin = begin_;
@@ -174,7 +148,7 @@ inline bool NextLineOf(LineReader& reader, std::string_view dosName, std::string
   try {
     return reader.Next(line);
   } catch (const base::RunError& failure) {
-    throw base::RunError(failure.failure(), std::string(dosName), failure.detail());
+    throw base::RunError(failure.failure(), std::string(dosName));
   } catch (const std::bad_alloc&) {
     throw base::RunError("Out of memory", std::string(dosName));  // a line longer than memory holds
   }
@@ -202,9 +176,8 @@ void ForEachLineBefore(LineReader& reader, std::string_view dosName, uint64_t un
 // one that would leave the process fewer than two descriptors for the run's own opens.
 class TextFileLines {
  public:
-  // The lines read through the views that `views` shares, where it gives them.
   TextFileLines(const std::filesystem::path& path, uint64_t offset,
-                std::size_t blockSize = LineReader::kBlockSize, SharedFileViews* views = nullptr);
+                std::size_t blockSize = LineReader::kBlockSize);
   TextFileLines(TextFileLines&&) = default;
   TextFileLines& operator=(TextFileLines&&) = delete;
   TextFileLines(const TextFileLines&) = delete;

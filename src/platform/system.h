@@ -114,18 +114,6 @@ int Reserve(int fd, int64_t length);
 // the caller is to copy what is left by reading and writing, -1 and errno on a failure.
 int SystemCopy(int from, int to);
 
-// A read-only view of the bytes [offset, offset + length) of a file open for reading: the
-// system's cached pages of it themselves, not a copy. offset is a multiple of ViewAlignment();
-// the bytes past the file's end to the end of its last page read as zeros. nullptr and errno
-// where the system or the file gives none (kNotSupported on Windows, whose readers read). A part
-// of the view that another program cuts off the file meanwhile reads as zeros too, and marks the
-// view damaged (ViewDamaged), so no read of it stops the process.
-const char* MapView(int fd, int64_t offset, std::size_t length);
-// Ends a view, with the length it was made with.
-void UnmapView(const char* view, std::size_t length);
-bool ViewDamaged(const char* view);
-std::size_t ViewAlignment();
-
 // The text of an errno value, for messages that give the reason of a failure.
 std::string ErrorText(int error);
 // The most descriptors this process may hold open at once (as ulimit -n sets it); nothing where

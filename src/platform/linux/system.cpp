@@ -5,14 +5,10 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
-#include <atomic>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -213,118 +209,6 @@ int SystemCopy(int from, int to) {
 
 std::string ErrorText(int error) {
   return std::strerror(error);
-}
-
-namespace {
-
-// The views in use, for the handler of SIGBUS, which a read of a page that the file no longer
-// has raises: their ranges are read there without a lock. A slot is free while its end is 0.
-struct ViewSlot {
-  std::atomic<uintptr_t> begin{0};
-  std::atomic<uintptr_t> end{0};  // past the view's last page
-  std::atomic<bool> damaged{false};
-};
-std::array<ViewSlot, 256> viewSlots;
-std::mutex viewSlotsMutex;  // taking and freeing slots
-struct sigaction busBefore {};
-uintptr_t pageSize = 4096;
-
-// A read of a view past what the file has now: the rest of the view is given zero pages, so the
-// read goes on, and the view is marked damaged. Any other SIGBUS is handled as it was before.
-void OnBusError(int signal, siginfo_t* info, void* context) {
-  const int savedErrno = errno;
-  const auto at = reinterpret_cast<uintptr_t>(info->si_addr);
-  for (ViewSlot& slot : viewSlots) {
-    const uintptr_t end = slot.end.load(std::memory_order_acquire);
-    if (at >= end || at < slot.begin.load(std::memory_order_acquire)) continue;
-    if (slot.end.load(std::memory_order_acquire) != end) continue;  // being freed meanwhile
-    const uintptr_t page = at & ~(pageSize - 1);
-    void* const from = static_cast<char*>(info->si_addr) - (at - page);
-    void* zeros =
-        ::mmap(from, end - page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
-    if (zeros == MAP_FAILED) break;
-    slot.damaged.store(true);
-    errno = savedErrno;
-    return;
-  }
-  if ((busBefore.sa_flags & SA_SIGINFO) != 0 && busBefore.sa_sigaction != nullptr) {
-    busBefore.sa_sigaction(signal, info, context);
-  } else if (busBefore.sa_handler != SIG_DFL && busBefore.sa_handler != SIG_IGN) {
-    busBefore.sa_handler(signal);
-  } else {
-    // The faulting read is made again on return, and the signal then does what it did before.
-    ::sigaction(SIGBUS, &busBefore, nullptr);
-  }
-  errno = savedErrno;
-}
-
-void HandleBusErrors() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    pageSize = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-    struct sigaction action {};
-    action.sa_sigaction = OnBusError;
-    action.sa_flags = SA_SIGINFO | SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGBUS, &action, &busBefore);
-  });
-}
-
-ViewSlot* SlotOf(const char* view) {
-  const auto begin = reinterpret_cast<uintptr_t>(view);
-  for (ViewSlot& slot : viewSlots) {
-    if (slot.end.load() != 0 && slot.begin.load() == begin) return &slot;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
-const char* MapView(int fd, int64_t offset, std::size_t length) {
-  HandleBusErrors();
-  if (length == 0) {
-    errno = EINVAL;
-    return nullptr;
-  }
-  std::lock_guard<std::mutex> lock(viewSlotsMutex);
-  ViewSlot* free = nullptr;
-  for (ViewSlot& slot : viewSlots) {
-    if (slot.end.load() == 0) {
-      free = &slot;
-      break;
-    }
-  }
-  if (free == nullptr) {
-    errno = ENOMEM;
-    return nullptr;
-  }
-  void* view = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, offset);
-  if (view == MAP_FAILED) return nullptr;
-  const auto begin = reinterpret_cast<uintptr_t>(view);
-  free->damaged.store(false);
-  free->begin.store(begin);
-  free->end.store((begin + length + pageSize - 1) & ~(pageSize - 1));
-  return static_cast<const char*>(view);
-}
-
-void UnmapView(const char* view, std::size_t length) {
-  {
-    std::lock_guard<std::mutex> lock(viewSlotsMutex);
-    if (ViewSlot* slot = SlotOf(view)) {
-      slot->end.store(0);
-      slot->begin.store(0);
-    }
-  }
-  ::munmap(const_cast<char*>(view), length);
-}
-
-bool ViewDamaged(const char* view) {
-  const ViewSlot* slot = SlotOf(view);
-  return slot != nullptr && slot->damaged.load();
-}
-
-std::size_t ViewAlignment() {
-  return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
 std::optional<uint64_t> OpenFileLimit() {

@@ -381,21 +381,6 @@ int OpenLeaving(const fs::path& path, unsigned flags, uint64_t) {
   return Open(path, flags);
 }
 
-const char* MapView(int, int64_t, std::size_t) {
-  errno = kNotSupported;  // a file read is what is read here
-  return nullptr;
-}
-
-void UnmapView(const char*, std::size_t) {}
-
-bool ViewDamaged(const char*) {
-  return false;
-}
-
-std::size_t ViewAlignment() {
-  return 1 << 16;
-}
-
 std::optional<uint64_t> OpenFileLimit() {
   // Handles are bounded by the system's memory, not by a number set for the process.
   return std::nullopt;
