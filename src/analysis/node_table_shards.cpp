@@ -87,8 +87,7 @@ void NodeTableShards::FoldLines(platform::LineReader& lines, const std::string& 
       CallRecordAssembler::KeyedReceiver([&](std::string_view record, const RecordKeys& keys) {
         AddDirect(ReadCallFacts(record, keys));
       }));
-  platform::ForEachLineOf(lines, dosName,
-                          [&](std::string_view line) { assembler.AddReaderLine(line, lines); });
+  assembler.AddLinesOf(lines, dosName);
   assembler.Finish();
 }
 

@@ -23,11 +23,12 @@ void ReadRecords(platform::LineReader& lines, const std::string& dosName,
         onRecord(record, keys, assembler->droppedColumns());
       }));
   assembler = &assembly;
-  const auto onLine = [&](std::string_view line) { assembly.AddReaderLine(line, lines); };
   if (before) {
-    platform::ForEachLineBefore(lines, dosName, *before, onLine);
+    platform::ForEachLineBefore(lines, dosName, *before, [&](std::string_view line) {
+      assembly.AddReaderLine(line, lines);
+    });
   } else {
-    platform::ForEachLineOf(lines, dosName, onLine);
+    assembly.AddLinesOf(lines, dosName);  // a block's lines at once
   }
   assembly.Finish();
 }
