@@ -46,15 +46,28 @@ void LoggedCallReader::StartCall() {
   linesCut_ = 0;
 }
 
-void LoggedCallReader::AddReaderLine(std::string_view line) {
+bool LoggedCallReader::Opens(std::string_view line) {
   ++lineNumber_;
   // Only a line with "*" after the dropped columns can open a record; the keyword test is left
   // for those.
-  const bool opens =
-      line.size() > kDroppedColumns && line[kDroppedColumns] == '*' && OpensCallRecord(line);
-  assembler_.AddReaderLine(line);
+  return line.size() > kDroppedColumns && line[kDroppedColumns] == '*' && OpensCallRecord(line);
+}
+
+void LoggedCallReader::Follow(std::string_view line, bool opens) {
   if (opens) StartCall();
   if (keepLines_) Keep(line);
+}
+
+void LoggedCallReader::AddReaderLine(std::string_view line) {
+  const bool opens = Opens(line);
+  assembler_.AddReaderLine(line);
+  Follow(line, opens);
+}
+
+void LoggedCallReader::AddReaderLine(std::string_view line, platform::LineReader& reader) {
+  const bool opens = Opens(line);
+  assembler_.AddReaderLine(line, reader);
+  Follow(line, opens);
 }
 
 void LoggedCallReader::Keep(std::string_view line) {

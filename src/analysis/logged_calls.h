@@ -11,6 +11,7 @@
 
 #include "analysis/call_keywords.h"
 #include "analysis/call_record.h"
+#include "platform/line_reader.h"
 
 namespace tresk::analysis {
 
@@ -45,10 +46,17 @@ class LoggedCallReader {
 
   // One line of the file as LineReader gives it, without its line end.
   void AddReaderLine(std::string_view line);
+  // The same for the reader's last line, assembled through the reader's map of the keywords'
+  // openings where it has one (CallRecordAssembler::AddReaderLine).
+  void AddReaderLine(std::string_view line, platform::LineReader& reader);
   // The end of the file; the reader may then take the lines of another, numbered from 1.
   void Finish();
 
  private:
+  // Counts the line and tells whether it opens a call; then the line is assembled, and Follow
+  // follows it.
+  bool Opens(std::string_view line);
+  void Follow(std::string_view line, bool opens);
   void Keep(std::string_view line);
   void StartCall();
 

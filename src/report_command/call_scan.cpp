@@ -173,8 +173,9 @@ struct FileCalls {
 
 void ReadLoggedCalls(const SourceFile& file, analysis::LoggedCallReader& reader) {
   platform::ReadOnlyTextFile text(file.path, file.dosName);
-  platform::ForEachLineOf(text.lines(), file.dosName,
-                          [&](std::string_view line) { reader.AddReaderLine(line); });
+  platform::LineReader& lines = text.lines();
+  platform::ForEachLineOf(lines, file.dosName,
+                          [&](std::string_view line) { reader.AddReaderLine(line, lines); });
   reader.Finish();
 }
 
