@@ -244,6 +244,20 @@ TEST_F(ReportScanTest, EachCallOnceHoweverTheDayFileWasJoined) {
     EXPECT_EQ(results.totals.calls, c.calls) << c.what;
     ASSERT_NE(RowOf(results, 45), nullptr) << c.what;
     EXPECT_EQ(RowOf(results, 45)->calls, 2) << c.what;
+    // The calls' scan lists each of them once too, by readers or by the folding thread alone.
+    CallScanOptions options;
+    options.fold.period = {D("2026-12-01"), D("2026-12-22")};
+    platform::DosFileSystem files;
+    const HostSources sources =
+        FindHostSources(files, main().string(), D("2026-12-22"), options.fold.period);
+    for (unsigned readers : {0u, 2u}) {
+      options.readers = readers;
+      int64_t rows = 0;
+      const ReportResults calls = ScanHostCalls(main().string(), sources, options,
+                                                [&](CallRow&&, std::string_view) { ++rows; });
+      EXPECT_EQ(rows, c.calls) << c.what << ", " << readers << " readers";
+      EXPECT_EQ(calls.totals.calls, c.calls) << c.what << ", " << readers << " readers";
+    }
   }
 }
 
