@@ -312,28 +312,40 @@ TEST(CallRecordTest, EveryScanPathAssemblesWhatTheLinesGiveOneByOne) {
   for (const platform::ScanPath path : platform::kScanPaths) {
     if (!platform::UseScanPath(path)) continue;
     for (const std::size_t block : {std::size_t{100}, std::size_t{4096}, std::size_t{1} << 20}) {
-      // The reader's lines given one by one, or a block's lines at once.
-      for (const bool byBlock : {false, true}) {
+      // The reader's lines given one by one, a block's lines at once, or a block's lines up to
+      // an offset a few lines on (then one line by Next), as a chunk's reader takes them.
+      for (const int how : {0, 1, 2}) {
         const int fd = platform::sys::Open(dir / "f", platform::sys::kReadOnly);
         platform::LineReader reader(fd, block);
         Keyed got;
         analysis::CallRecordAssembler assembler = keyedAssembler(got);
-        if (byBlock) {
+        if (how == 1) {
           assembler.AddLinesOf(reader, "f");
+        } else if (how == 2) {
+          std::string_view line;
+          for (uint64_t step = 0;; step = (step + 37) % 400) {
+            EXPECT_TRUE(assembler.AddLinesOfBlockBefore(reader, reader.Position() + step, SIZE_MAX,
+                                                        SIZE_MAX));
+            if (!reader.Next(line)) break;
+            assembler.AddReaderLine(line, reader);
+          }
         } else {
           std::string_view line;
           while (reader.Next(line)) assembler.AddReaderLine(line, reader);
         }
         assembler.Finish();
         platform::sys::Close(fd);
-        const std::string how = std::string(platform::ScanPathName(path)) + ", block " +
-                                std::to_string(block) + (byBlock ? ", by block" : "");
-        ASSERT_EQ(got.size(), expected.size()) << how;
+        const std::string described = std::string(platform::ScanPathName(path)) + ", block " +
+                                      std::to_string(block) +
+                                      (how == 1   ? ", by block"
+                                       : how == 2 ? ", up to offsets"
+                                                  : "");
+        ASSERT_EQ(got.size(), expected.size()) << described;
         for (std::size_t r = 0; r < got.size(); ++r) {
-          ASSERT_EQ(got[r].first, expected[r].first) << how;
+          ASSERT_EQ(got[r].first, expected[r].first) << described;
           for (std::size_t k = 0; k < analysis::RecordKeys::kCount; ++k) {
             ASSERT_EQ(got[r].second.position[k], expected[r].second.position[k])
-                << how << ": " << analysis::RecordKeys::kWords[k] << " in " << got[r].first;
+                << described << ": " << analysis::RecordKeys::kWords[k] << " in " << got[r].first;
           }
         }
       }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,11 +19,13 @@ std::vector<std::string> Lines(const std::string& bytes, std::size_t blockSize) 
   testing::TempDir dir;
   testing::WriteFile(dir / "f", bytes);
   std::vector<std::string> lines;
+  std::vector<uint64_t> starts;  // each line's offset in the file
   std::string_view line;
   int fd = sys::Open(dir / "f", sys::kReadOnly);
   {
     LineReader reader(fd, blockSize);
     while (!reader.AtEnd()) {
+      starts.push_back(reader.Position());
       EXPECT_TRUE(reader.Next(line));
       lines.emplace_back(line);
     }
@@ -39,6 +42,33 @@ std::vector<std::string> Lines(const std::string& bytes, std::size_t blockSize) 
   }
   sys::Close(fd);
   EXPECT_EQ(taken, lines) << "taken a block at a time, block " << blockSize;
+  // Stopped before a line that starts at the offset, just after it, or by onLine after one line.
+  fd = sys::Open(dir / "f", sys::kReadOnly);
+  taken.clear();
+  {
+    LineReader reader(fd, blockSize);
+    for (unsigned round = 0;; ++round) {
+      const uint64_t until = reader.Position() + round % 3;
+      const bool once = round % 4 == 3;
+      const std::size_t before = taken.size();
+      const bool went = reader.TakeLinesOfBlockBefore(until, [&](std::string_view held) {
+        if (taken.size() < starts.size()) {
+          EXPECT_LT(starts[taken.size()], until) << held;
+        }
+        taken.emplace_back(held);
+        return !once;
+      });
+      EXPECT_EQ(went, !(once && taken.size() > before));
+      EXPECT_LE(taken.size(), before + round % 3) << "lines are a byte or more apart";
+      if (taken.size() < starts.size()) {
+        EXPECT_EQ(reader.Position(), starts[taken.size()]);
+      }
+      if (!reader.Next(line)) break;
+      taken.emplace_back(line);
+    }
+  }
+  sys::Close(fd);
+  EXPECT_EQ(taken, lines) << "taken up to an offset, block " << blockSize;
   return lines;
 }
 

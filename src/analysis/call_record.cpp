@@ -542,6 +542,25 @@ void CallRecordAssembler::AddLinesOf(platform::LineReader& reader, std::string_v
   }
 }
 
+bool CallRecordAssembler::AddLinesOfBlockBefore(platform::LineReader& reader, uint64_t until,
+                                                std::size_t maxRecord, std::size_t maxRecords) {
+  if (&reader != watching_) Watch(reader);
+  auto within = [&] { return record_.size() <= maxRecord && handedOver_ <= maxRecords; };
+#if TRESK_VECTOR_SCAN
+  if (reader.watched() != nullptr) {
+    return reader.TakeLinesOfBlockBefore(
+        until, [&](std::string_view held) __attribute__((always_inline)) {
+          AddMappedLine(held, reader);
+          return within();
+        });
+  }
+#endif
+  return reader.TakeLinesOfBlockBefore(until, [&](std::string_view held) {
+    Add(held, true);
+    return within();
+  });
+}
+
 void CallRecordAssembler::AddLine(std::string_view line) {
   Add(line, false);
 }
@@ -576,6 +595,7 @@ void CallRecordAssembler::Add(std::string_view line, bool readableAfter) {
 }
 
 void CallRecordAssembler::HandOver() {
+  ++handedOver_;
   if (keyedReceiver_) {
     keyedReceiver_(record_.view(), keys_);
   } else {

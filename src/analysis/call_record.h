@@ -109,6 +109,14 @@ class CallRecordAssembler {
   // the lines of each block are taken at once from its map. A failure of the reader is a
   // RunError naming dosName, the file as the host names it.
   void AddLinesOf(platform::LineReader& reader, std::string_view dosName);
+  // The lines of the reader's block that start before the file offset `until`, taken at once as
+  // AddReaderLine(line, reader) would take them, while the record holds at most maxRecord bytes
+  // and at most maxRecords records were handed over: false once a line passed a limit (that
+  // line taken). Next gives the line the block's lines end at.
+  bool AddLinesOfBlockBefore(platform::LineReader& reader, uint64_t until, std::size_t maxRecord,
+                             std::size_t maxRecords);
+  // How many records were handed over.
+  std::size_t handedOver() const { return handedOver_; }
   // The end of the file: the last record is handed over if it holds "@", whether or not it
   // begins with "*". The assembler is then empty and may take the lines of another file.
   void Finish();
@@ -148,6 +156,7 @@ class CallRecordAssembler {
   const platform::LineReader* watching_ = nullptr;
   char dropped_[kDroppedColumns] = {};
   uint8_t droppedLength_ = 0;
+  std::size_t handedOver_ = 0;
 };
 
 }  // namespace tresk::analysis

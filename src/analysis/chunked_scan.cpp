@@ -51,13 +51,10 @@ ChunkResult ReadChunk(const ChunkedScan& scan, uint64_t begin, uint64_t end,
     ChunkRecords& records = *result.records;
     platform::LineReader& reader = lines.lines();
     reader.LimitLines(plan.maxLine);
-    // Counted here: the holder's size is a call away, and it is asked after every line.
-    std::size_t calls = 0;
     const CallRecordAssembler* assembly = nullptr;
     CallRecordAssembler assembler(
         CallRecordAssembler::KeyedReceiver([&](std::string_view record, const RecordKeys& keys) {
           records.Add(record, keys, assembly->droppedColumns());
-          ++calls;
         }));
     assembly = &assembler;
     // The end of the text, or a line too long to read here.
@@ -71,6 +68,13 @@ ChunkResult ReadChunk(const ChunkedScan& scan, uint64_t begin, uint64_t end,
       bool seeking = begin > 0;  // no record of this chunk begun yet
       if (seeking && !reader.Next(line)) return stopped();
       for (;;) {
+        // Once a record of the chunk has begun, the block's lines that start in the chunk ask for
+        // nothing but the limits: taken at once. The others are looked at one by one.
+        if (!seeking &&
+            !assembler.AddLinesOfBlockBefore(reader, end, plan.maxRecord, plan.maxCalls)) {
+          result.gaveUp = true;
+          return result;
+        }
         const uint64_t start = reader.Position();
         // Lines after the chunk that come before its first record belong to an earlier chunk's.
         if (seeking && start >= end) return result;
@@ -91,7 +95,7 @@ ChunkResult ReadChunk(const ChunkedScan& scan, uint64_t begin, uint64_t end,
           result.ownsRecords = true;
         }
         assembler.AddReaderLine(line, reader);
-        if (assembler.record().size() > plan.maxRecord || calls > plan.maxCalls) {
+        if (assembler.record().size() > plan.maxRecord || assembler.handedOver() > plan.maxCalls) {
           result.gaveUp = true;
           return result;
         }

@@ -3,6 +3,7 @@
 // at a lone LF or at a lone CR; a Ctrl-Z byte (code 26) ends the text. Every other byte, NUL
 // included, is an ordinary character. Memory is one block plus the longest line.
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -60,6 +61,10 @@ class LineReader {
   // block's map.
   template <typename OnLine>
   void TakeLinesOfBlock(OnLine onLine);
+  // The same up to the first line that starts at or after the file offset `until`, and while
+  // onLine(line) gives true: false when it gave false (its line taken).
+  template <typename OnLine>
+  bool TakeLinesOfBlockBefore(uint64_t until, OnLine onLine);
 
   // Maps where the openings may stand in the block held and in every block read from now on,
   // for OpeningsFrom (the same openings as long as the reader lives). Nothing on the scan path
@@ -123,11 +128,26 @@ class LineReader {
 
 template <typename OnLine>
 [[gnu::always_inline]] inline void LineReader::TakeLinesOfBlock(OnLine onLine) {
+  TakeLinesOfBlockBefore(
+      ~uint64_t{0}, [&](std::string_view line) __attribute__((always_inline)) {
+        onLine(line);
+        return true;
+      });
+}
+
+template <typename OnLine>
+[[gnu::always_inline]] inline bool LineReader::TakeLinesOfBlockBefore(uint64_t until,
+                                                                      OnLine onLine) {
   const char* const block = block_.get();
   const uint64_t* const ends = endsMap_.data();
   const std::size_t end = end_;
+  // The offset in the block at which lines are left: no line there or after is taken.
+  const std::size_t stop =
+      until <= blockOffset_
+          ? 0
+          : static_cast<std::size_t>(std::min<uint64_t>(until - blockOffset_, end));
   std::size_t begin = begin_;
-  for (;;) {
+  while (begin < stop) {
     // As Next finds a line's end: within 64 bytes, else further on.
     const std::size_t word = begin / 64;
     const unsigned shift = begin % 64;
@@ -137,9 +157,13 @@ template <typename OnLine>
     if (at + 1 >= end) break;
     const std::string_view line(block + begin, at - begin);
     begin = at + 1 + (block[at] == '\r' && block[at + 1] == '\n' ? 1 : 0);
-    onLine(line);
+    if (!onLine(line)) {
+      begin_ = begin;
+      return false;
+    }
   }
   begin_ = begin;
+  return true;
 }
 
 // The reader's next line, as Next gives it; a failure of the reader is a RunError naming
