@@ -39,6 +39,19 @@ void WriteAt(OpenEntry& entry, std::string_view bytes) {
   }
 }
 
+// A step of the line reader, its failures named by the file's DOS name; a line longer than
+// memory holds is "Out of memory".
+template <typename Step>
+auto ReadingText(const OpenEntry& entry, Step step) {
+  try {
+    return step(*entry.reader);
+  } catch (const base::RunError& error) {
+    throw base::RunError(error.failure(), entry.dosName);
+  } catch (const std::bad_alloc&) {
+    throw base::RunError("Out of memory", entry.dosName);
+  }
+}
+
 // The entry of an open handle; a closed or moved-from one is "Bad file name or number".
 OpenEntry& EntryOfHandle(const OpenTable* table, int16_t number) {
   if (table == nullptr) throw base::RunError("Bad file name or number", NumberSubject(number));
@@ -90,13 +103,7 @@ bool DosFile::AtEnd() {
   OpenEntry& entry = EntryOfHandle(table_, number_);
   switch (entry.mode) {
     case OpenMode::Input:
-      try {
-        return entry.reader->AtEnd();
-      } catch (const base::RunError& error) {
-        throw base::RunError(error.failure(), entry.dosName);
-      } catch (const std::bad_alloc&) {
-        throw base::RunError("Out of memory", entry.dosName);  // a line longer than memory holds
-      }
+      return ReadingText(entry, [](LineReader& reader) { return reader.AtEnd(); });
     case OpenMode::Binary:
     case OpenMode::Random:
       return entry.readEnd >= LengthOf(entry);
@@ -109,14 +116,7 @@ std::string_view DosFile::ReadLine() {
   OpenEntry& entry = EntryOfHandle(table_, number_);
   if (entry.mode != OpenMode::Input) throw base::RunError("Bad file mode", entry.dosName);
   std::string_view line;
-  bool got;
-  try {
-    got = entry.reader->Next(line);
-  } catch (const base::RunError& error) {
-    throw base::RunError(error.failure(), entry.dosName);
-  } catch (const std::bad_alloc&) {
-    throw base::RunError("Out of memory", entry.dosName);  // a line longer than memory holds
-  }
+  const bool got = ReadingText(entry, [&line](LineReader& reader) { return reader.Next(line); });
   if (!got) throw base::RunError("Input past end of file", entry.dosName);
   return line;
 }

@@ -339,20 +339,27 @@ ShellOutcome CopyEnded(const Output& output, const std::optional<CopyFailure>& f
   return {};
 }
 
-}  // namespace
-
-ShellOutcome Perform(DosFileSystem& files, const DriveChange& change) {
-  const Output output(change.shown);
+// A change of drive or directory: one refused, or failing, is said as refused and the run
+// goes on.
+template <typename Change>
+ShellOutcome Changing(const Output& output, std::string_view refusal, Change change) {
   bool changed = false;
   try {
-    changed = files.ChangeDrive(change.letter);
+    changed = change();
   } catch (const base::RunError&) {
     changed = false;
   }
-  if (!changed) output.Line("Invalid drive");
+  if (!changed) output.Line(refusal);
   ShellOutcome outcome;
   outcome.changeRefused = !changed;
   return outcome;
+}
+
+}  // namespace
+
+ShellOutcome Perform(DosFileSystem& files, const DriveChange& change) {
+  return Changing(Output(change.shown), "Invalid drive",
+                  [&] { return files.ChangeDrive(change.letter); });
 }
 
 ShellOutcome Perform(DosFileSystem& files, const DirectoryChange& change) {
@@ -361,16 +368,7 @@ ShellOutcome Perform(DosFileSystem& files, const DirectoryChange& change) {
     output.Line(files.CurrentDirectoryText());
     return {};
   }
-  bool changed = false;
-  try {
-    changed = files.ChangeDirectory(change.path);
-  } catch (const base::RunError&) {
-    changed = false;
-  }
-  if (!changed) output.Line("Invalid directory");
-  ShellOutcome outcome;
-  outcome.changeRefused = !changed;
-  return outcome;
+  return Changing(output, "Invalid directory", [&] { return files.ChangeDirectory(change.path); });
 }
 
 FileCopy CopyBetween(DosFileSystem& files, std::string_view source, std::string_view destination) {

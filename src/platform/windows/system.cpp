@@ -82,6 +82,19 @@ HANDLE HandleOf(int fd) {
   return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
 }
 
+// One call moves at most 1 GiB: a DWORD counts the bytes, and the caller loops for the rest.
+DWORD TransferSize(std::size_t count) {
+  return count > 0x40000000 ? 0x40000000 : static_cast<DWORD>(count);
+}
+
+// A transfer at a position of the file, leaving the handle's own position alone.
+OVERLAPPED OverlappedAt(int64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+  return at;
+}
+
 std::wstring Wide(std::string_view utf8) {
   if (utf8.empty()) return {};
   const int size =
@@ -230,8 +243,7 @@ int Close(int fd) {
 
 int64_t Read(int fd, void* into, std::size_t count) {
   DWORD got = 0;
-  const DWORD want = count > 0x40000000 ? 0x40000000 : static_cast<DWORD>(count);
-  if (!ReadFile(HandleOf(fd), into, want, &got, nullptr)) {
+  if (!ReadFile(HandleOf(fd), into, TransferSize(count), &got, nullptr)) {
     const DWORD code = GetLastError();
     if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) return 0;
     return FailWith(code);
@@ -240,12 +252,9 @@ int64_t Read(int fd, void* into, std::size_t count) {
 }
 
 int64_t ReadAt(int fd, void* into, std::size_t count, int64_t offset) {
-  OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(offset);
-  at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+  OVERLAPPED at = OverlappedAt(offset);
   DWORD got = 0;
-  const DWORD want = count > 0x40000000 ? 0x40000000 : static_cast<DWORD>(count);
-  if (!ReadFile(HandleOf(fd), into, want, &got, &at)) {
+  if (!ReadFile(HandleOf(fd), into, TransferSize(count), &got, &at)) {
     const DWORD code = GetLastError();
     if (code == ERROR_HANDLE_EOF) return 0;
     return FailWith(code);
@@ -255,18 +264,16 @@ int64_t ReadAt(int fd, void* into, std::size_t count, int64_t offset) {
 
 int64_t Write(int fd, const void* from, std::size_t count) {
   DWORD put = 0;
-  const DWORD want = count > 0x40000000 ? 0x40000000 : static_cast<DWORD>(count);
-  if (!WriteFile(HandleOf(fd), from, want, &put, nullptr)) return FailWith(GetLastError());
+  if (!WriteFile(HandleOf(fd), from, TransferSize(count), &put, nullptr))
+    return FailWith(GetLastError());
   return put;
 }
 
 int64_t WriteAt(int fd, const void* from, std::size_t count, int64_t offset) {
-  OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(offset);
-  at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+  OVERLAPPED at = OverlappedAt(offset);
   DWORD put = 0;
-  const DWORD want = count > 0x40000000 ? 0x40000000 : static_cast<DWORD>(count);
-  if (!WriteFile(HandleOf(fd), from, want, &put, &at)) return FailWith(GetLastError());
+  if (!WriteFile(HandleOf(fd), from, TransferSize(count), &put, &at))
+    return FailWith(GetLastError());
   return put;
 }
 
