@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstdint>
@@ -325,6 +326,111 @@ TEST(ChunkedScanTest, WorkersWithoutDescriptorsOrMemoryLeaveTheRestToOneReader) 
       EXPECT_EQ(Differences(table, expected), "") << c.opens << " opens, no memory at chunk "
                                                   << c.noMemoryAt << ", " << workers << " workers";
     }
+  }
+}
+
+// What the chunks a day file's workers handed over held, noted as each is folded, and where one
+// reader took the rest over.
+struct FoldedChunks {
+  std::size_t chunks = 0;
+  std::size_t mostCalls = 0;
+  std::size_t longestRecord = 0;
+  std::vector<uint64_t> takenOverAt;
+};
+
+class WatchedDayScan : public analysis::ChunkedScan {
+ public:
+  WatchedDayScan(platform::DosFile& file, analysis::NodeTableRows& table, FoldedChunks& folded)
+      : file_(file), table_(table), folded_(folded), name_(file.name()) {}
+  const std::string& dosName() const override { return name_; }
+  uint64_t length() const override { return static_cast<uint64_t>(file_.Length()); }
+  platform::TextFileLines LinesFrom(uint64_t offset, std::size_t blockSize) const override {
+    return file_.LinesFrom(offset, blockSize);
+  }
+  platform::LineReader& OwnLines() override { return file_.TextInput(); }
+  std::unique_ptr<analysis::ChunkRecords> NewChunk() const override {
+    return std::make_unique<Facts>(table_, folded_);
+  }
+  void FoldRest(platform::LineReader& lines) override {
+    folded_.takenOverAt.push_back(lines.Position());
+    analysis::FoldDayFileLines(lines, name_, table_);
+  }
+
+ private:
+  struct Facts : analysis::ChunkRecords {
+    Facts(analysis::NodeTableRows& into, FoldedChunks& noted) : table(into), folded(noted) {}
+    void Add(std::string_view record, const analysis::RecordKeys& keys, std::string_view) override {
+      longest = std::max(longest, record.size());
+      facts.push_back(analysis::ReadCallFacts(record, keys));
+    }
+    std::size_t size() const override { return facts.size(); }
+    void Fold() override {
+      ++folded.chunks;
+      folded.mostCalls = std::max(folded.mostCalls, facts.size());
+      folded.longestRecord = std::max(folded.longestRecord, longest);
+      for (const analysis::CallFacts& call : facts) analysis::AddCallFacts(table, call);
+    }
+    analysis::NodeTableRows& table;
+    FoldedChunks& folded;
+    std::vector<analysis::CallFacts> facts;
+    std::size_t longest = 0;
+  };
+  platform::DosFile& file_;
+  analysis::NodeTableRows& table_;
+  FoldedChunks& folded_;
+  const std::string name_;
+};
+
+// The limits on a worker's record and on a chunk's calls bound only its memory, so the table
+// alone does not show whether they hold: what the folded chunks held does. Ordinary calls come
+// first, a few to a chunk, then what passes a limit: calls of one line each, many to a chunk, or
+// one call of many lines. No chunk a worker hands over holds more than the limits allow (the
+// record a chunk's last line hands over is past the last check: one call more), and one reader
+// takes over no later than where the trouble begins.
+TEST(ChunkedScanTest, WorkersLeaveWhatPassesTheirLimitsToOneReader) {
+  TempDir dir;
+  platform::DosFileSystem files;
+  files.MapDrive('C', dir.path());
+  std::string ordinary;
+  for (int call = 0; call < 40; ++call) {
+    ordinary += "11:11*12-21-2026 Network Transfer with @" + std::to_string(call % 7) + "\r\n";
+    for (int line = 0; line < 5; ++line) ordinary += " 774  Sending 4096 bytes\r\n";
+    ordinary += "11:11 Connect Time 30.5 seconds\r\n";
+  }
+  std::string shortCalls;
+  for (int call = 0; call < 60; ++call) {
+    shortCalls += "11:11*12-21-2026 Remote @" + std::to_string(call % 5) + "\r\n";
+  }
+  std::string longCall = "11:11*12-21-2026 Remote @3\r\n";
+  for (int line = 0; line < 60; ++line) longCall += " 850  Receive OK\r\n";
+  struct Case {
+    const char* what;
+    std::string trouble;
+    analysis::ChunkPlan plan;
+  };
+  // Blocks of one byte carry every line over a block's end, so each is taken on its own; in
+  // large blocks the lines of a chunk are taken at once, and a chunk larger than the record
+  // limit has a record pass it before the chunk's end.
+  const Case cases[] = {
+      {"many calls, lines one by one", shortCalls + ordinary, {400, 3, 1, 1 << 20, 2 << 20, 3}},
+      {"many calls, a block's at once", shortCalls + ordinary, {400, 3, 4096, 1 << 20, 2 << 20, 3}},
+      {"a long record, lines one by one", longCall + ordinary, {400, 3, 1, 1 << 20, 500}},
+      {"a long record, a block's at once", longCall + ordinary, {2000, 3, 4096, 1 << 20, 500}},
+  };
+  for (const Case& c : cases) {
+    WriteFile(dir / "NETLOG26.355", ordinary + c.trouble);
+    platform::DosFile file = files.Open("C:\\NETLOG26.355", {platform::OpenMode::Input}, 2);
+    const analysis::NodeTableRows expected = ReadWhole(file);
+    analysis::NodeTableRows table;
+    FoldedChunks folded;
+    WatchedDayScan scan(file, table, folded);
+    ASSERT_TRUE(analysis::ScanInChunks(scan, c.plan)) << c.what;
+    EXPECT_EQ(Differences(table, expected), "") << c.what;
+    EXPECT_GT(folded.chunks, 0u) << c.what;
+    EXPECT_LE(folded.mostCalls, c.plan.maxCalls + 1) << c.what;
+    EXPECT_LE(folded.longestRecord, c.plan.maxRecord) << c.what;
+    EXPECT_EQ(folded.takenOverAt.size(), 1u) << c.what;
+    for (uint64_t at : folded.takenOverAt) EXPECT_LE(at, ordinary.size()) << c.what;
   }
 }
 
