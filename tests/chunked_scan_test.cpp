@@ -161,14 +161,18 @@ TEST(ChunkedScanTest, GivesTheTableOfOneReader) {
                                          {333, 2, 4096, 1 << 20, 2 << 20, 3},
                                          // Chunks that shrink towards the end, down to one byte.
                                          {333, 3, 4096, 1 << 20, 2 << 20, 1 << 16, 1},
-                                         {64, 7, 5, 1 << 20, 2 << 20, 1 << 16, 2}};
+                                         {64, 7, 5, 1 << 20, 2 << 20, 1 << 16, 2},
+                                         // Past a chunk's end, blocks of a byte or a few.
+                                         {40, 3, 4096, 1 << 20, 2 << 20, 1 << 16, 40, 1},
+                                         {333, 3, 64, 1 << 20, 2 << 20, 1 << 16, 333, 7}};
     for (const analysis::ChunkPlan& plan : plans) {
       analysis::NodeTableRows table;
       ASSERT_TRUE(analysis::ScanDayFileInChunks(file, table, plan));
       EXPECT_EQ(Differences(table, expected), "")
           << "seed " << seed << ", chunk " << plan.chunkSize << ", workers " << plan.workers
           << ", block " << plan.lineBlock << ", longest " << plan.maxLine << " / " << plan.maxRecord
-          << ", calls " << plan.maxCalls << ", smallest " << plan.smallestChunk;
+          << ", calls " << plan.maxCalls << ", smallest " << plan.smallestChunk << ", after "
+          << plan.afterEndBlock;
     }
   }
 }

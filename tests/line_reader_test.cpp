@@ -177,6 +177,35 @@ TEST(LineReader, EveryLineLengthAndPlaceAgreesWithAByteSplit) {
   }
 }
 
+// Blocks that end at an offset (a chunk's end), and blocks of a byte or more past it: the same
+// lines at the same places, wherever the offset falls (before, at, inside or after a line).
+TEST(LineReader, BlocksEndingAtAnOffsetGiveTheSameLines) {
+  std::string text;
+  for (std::size_t length = 0; length < 300; length += 7) {
+    text +=
+        std::string(length, static_cast<char>('a' + length % 26)) + (length % 2 ? "\r\n" : "\n");
+  }
+  testing::TempDir dir;
+  testing::WriteFile(dir / "f", text);
+  const L expected = SplitLines(text);
+  for (const uint64_t end : {uint64_t{0}, uint64_t{1}, uint64_t{500}, uint64_t{text.size() - 1},
+                             uint64_t{text.size()}, uint64_t{text.size() + 9}}) {
+    for (const std::size_t after :
+         {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{64}}) {
+      const int fd = sys::Open(dir / "f", sys::kReadOnly);
+      L lines;
+      {
+        LineReader reader(fd, 200);
+        reader.EndBlocksAt(end, after);
+        std::string_view line;
+        while (reader.Next(line)) lines.emplace_back(line);
+      }
+      sys::Close(fd);
+      EXPECT_EQ(lines, expected) << "blocks end at " << end << ", then " << after;
+    }
+  }
+}
+
 // Every form of the map, with openings watched from the first line or from a later one: the same
 // lines as a byte split, and in each line given from the block every place where an opening
 // stands marked, and no place where its first two characters do not.

@@ -51,6 +51,8 @@ ChunkResult ReadChunk(const ChunkedScan& scan, uint64_t begin, uint64_t end,
     ChunkRecords& records = *result.records;
     platform::LineReader& reader = lines.lines();
     reader.LimitLines(plan.maxLine);
+    // Its read blocks end where the chunk does: past that, only a record's lines are read.
+    if (end != kEndOfFile) reader.EndBlocksAt(end, plan.afterEndBlock);
     const CallRecordAssembler* assembly = nullptr;
     CallRecordAssembler assembler(
         CallRecordAssembler::KeyedReceiver([&](std::string_view record, const RecordKeys& keys) {

@@ -43,6 +43,8 @@ struct ChunkPlan {
   // Towards the end of a file the chunks get smaller, down to this, so the workers finish it
   // at about the same time instead of waiting for the one that took the last whole chunk.
   uint64_t smallestChunk = 256 << 10;
+  // What a worker reads at a time past its chunk's end: the lines up to the next record.
+  std::size_t afterEndBlock = 16 << 10;
 };
 
 // The plan for this process: one worker for each core it may run on, none on a single core.

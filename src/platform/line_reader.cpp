@@ -115,9 +115,19 @@ void LineReader::Watch(const Openings& openings) {
   if (end_ > 0) MapBlock();
 }
 
+std::size_t LineReader::NextReadSize() const {
+  if (blocksEnd_ == ~uint64_t{0}) return blockSize_;
+  if (readOffset_ >= blocksEnd_)
+    return std::max<std::size_t>(1, std::min(blockSize_, afterBlocks_));
+  // The blocks left before the end, all of about the same size: none of a few bytes at the end.
+  const uint64_t left = blocksEnd_ - readOffset_;
+  const uint64_t blocks = (left + blockSize_ - 1) / blockSize_;
+  return static_cast<std::size_t>((left + blocks - 1) / blocks);
+}
+
 bool LineReader::Fill() {
   if (exhausted_) return false;
-  const int64_t got = sys::Read(fd_, block_.get(), blockSize_);
+  const int64_t got = sys::Read(fd_, block_.get(), NextReadSize());
   if (got < 0) throw base::RunError("Device I/O error", sys::ErrorText(errno));
   std::memset(block_.get() + std::max<int64_t>(got, 0), 0, kPadding);
   if (got == 0) {

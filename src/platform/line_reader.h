@@ -36,6 +36,13 @@ class LineReader {
   // that leave such lines to another). Without a limit every line is read.
   void LimitLines(std::size_t max) { maxLine_ = max; }
   bool LineTooLong() const { return lineTooLong_; }
+  // From now on reads in blocks of about the same size that end at the file offset `offset`,
+  // and past it in blocks of at most `after` bytes: a reader that needs only a few lines past
+  // that offset (a chunk's, to finish its last record) copies no more of the file than it takes.
+  void EndBlocksAt(uint64_t offset, std::size_t after) {
+    blocksEnd_ = offset;
+    afterBlocks_ = after;
+  }
   // The offset in the file of the next line's first byte.
   uint64_t Position() const { return blockOffset_ + begin_; }
   // Whether the text ended at a Ctrl-Z (so far).
@@ -95,8 +102,9 @@ class LineReader {
   static_assert(kPadding >= kReadableAfterLine && kPadding >= 66);
 
   bool NextAnyLine(std::string_view& line);
-  bool Fill();      // false when the file has nothing more
-  void MapBlock();  // endsMap_ of what Fill read; cuts the block at a Ctrl-Z
+  bool Fill();                       // false when the file has nothing more
+  std::size_t NextReadSize() const;  // what Fill reads
+  void MapBlock();                   // endsMap_ of what Fill read; cuts the block at a Ctrl-Z
   bool HaveByte();
   // Offset in block_ of the first CR or LF at or after begin_, end_ when there is none.
   std::size_t NextLineEnd() const { return LineEndFrom(begin_); }
@@ -119,8 +127,10 @@ class LineReader {
   // The same for the places where a watched opening may stand; empty while none is watched.
   std::vector<uint64_t> openingsMap_;
   const Openings* watched_ = nullptr;
-  uint64_t blockOffset_ = 0;  // offset in the file of block_[0]
-  uint64_t readOffset_ = 0;   // offset in the file of the next byte to read
+  uint64_t blockOffset_ = 0;           // offset in the file of block_[0]
+  uint64_t readOffset_ = 0;            // offset in the file of the next byte to read
+  uint64_t blocksEnd_ = ~uint64_t{0};  // EndBlocksAt's: where a block ends
+  std::size_t afterBlocks_ = 0;        // and the blocks after it
   std::size_t maxLine_ = static_cast<std::size_t>(-1);
   bool lineTooLong_ = false;
   bool sawEndOfText_ = false;
