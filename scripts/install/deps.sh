@@ -18,7 +18,6 @@ command -v iconv >/dev/null || need+=(libc-bin)
 command -v man >/dev/null || need+=(man-db)
 command -v lintian >/dev/null || need+=(lintian)
 command -v python3 >/dev/null || need+=(python3)  # end-to-end checks, the benchmark's corpus
-command -v python3 >/dev/null || need+=(python3)
 # The HTML report's browser test: headless Chromium, driven from Node.
 command -v chromium >/dev/null || need+=(chromium)
 command -v node >/dev/null || need+=(nodejs)
