@@ -401,9 +401,12 @@ TEST(ChunkedScanTest, WorkersLeaveWhatPassesTheirLimitsToOneReader) {
     for (int line = 0; line < 5; ++line) ordinary += " 774  Sending 4096 bytes\r\n";
     ordinary += "11:11 Connect Time 30.5 seconds\r\n";
   }
+  // Calls of one 40-byte line after ordinary calls of a whole number of such lines, so the ends
+  // of the chunks of 400 bytes fall on line starts: no line there is looked at on its own.
+  ASSERT_EQ(ordinary.size() % 40, 0u);
   std::string shortCalls;
   for (int call = 0; call < 60; ++call) {
-    shortCalls += "11:11*12-21-2026 Remote @" + std::to_string(call % 5) + "\r\n";
+    shortCalls += "11:11*12-21-2026 Remote call, node: @" + std::to_string(call % 5) + "\r\n";
   }
   std::string longCall = "11:11*12-21-2026 Remote @3\r\n";
   for (int line = 0; line < 60; ++line) longCall += " 850  Receive OK\r\n";
