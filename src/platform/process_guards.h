@@ -18,7 +18,8 @@ void IgnoreWriteSignals();
 // The scan's worker threads allocate from one shared pool of memory rather than one reserved
 // region each (64 MiB of address space per thread with the GNU C library), so that under an
 // address-space limit (ulimit -v) many workers do not take the memory the run needs. They
-// allocate a few times per chunk, so sharing costs no speed.
+// allocate a few times per chunk, so sharing costs no speed. What they free is kept for the
+// next chunk (up to 64 MiB), not given back to the system and taken again.
 void ShareAllocatorAmongThreads();
 
 }  // namespace tresk::platform

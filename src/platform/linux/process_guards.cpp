@@ -37,6 +37,11 @@ void IgnoreWriteSignals() {
 void ShareAllocatorAmongThreads() {
 #if defined(__GLIBC__)
   mallopt(M_ARENA_MAX, 1);
+  // The scan's blocks and batches of calls (a few MiB at most) come from the heap and go back
+  // to it, not mapped afresh and unmapped: unmapping makes every core the process runs on drop
+  // its translations, and fresh pages are faulted in one by one under the process's one lock.
+  mallopt(M_MMAP_THRESHOLD, 8 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
 #endif
 }
 
