@@ -4,7 +4,9 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "base/run_error.h"
@@ -62,6 +64,9 @@ class Statement {
   void BindCell(int at, const Variant& cell) {
     std::visit([&](const auto& value) { Bind(at, value); }, cell);
   }
+  std::size_t parameters() const {
+    return static_cast<std::size_t>(sqlite3_bind_parameter_count(statement_));
+  }
   // Every parameter is bound anew before each run.
   void Run() {
     if (sqlite3_step(statement_) != SQLITE_DONE) Fail();
@@ -88,10 +93,23 @@ class LogLinesText : public CallRowBytes {
   }
 };
 
+// One call's cells as the database takes them, kept until the statement that inserts it runs:
+// its texts are bound from `text` without a copy.
+struct PendingCall {
+  struct Cell {
+    enum class Kind : uint8_t { Null, Integer, Real, Text } kind = Kind::Null;
+    int64_t integer = 0;
+    double real = 0;
+    std::size_t at = 0, size = 0;  // of the text in `text`
+  };
+  std::vector<Cell> cells;
+  std::string text;
+};
+
 class SqliteCallWriter : public CallWriter {
  public:
   SqliteCallWriter(ByteOutput& out, const ViewRequest& request)
-      : request_(request), name_(out.name()) {
+      : request_(request), name_(out.name()), pending_(kCallsAStatement) {
     // The library's count of the memory it holds takes a lock at each allocation; this
     // process reads none of it. It is set before the library starts, or not at all.
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
@@ -103,21 +121,21 @@ class SqliteCallWriter : public CallWriter {
       throw base::RunError(message, name_, "while making the database");
     }
     // One transaction without a journal: the file is a temporary until it is renamed, and
-    // one that is not finished is removed, never read.
+    // one that is not finished is removed, never read. The largest pages make the fewest
+    // pages to fill, split and write for the calls' many rows.
     Execute(
-        "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; "
+        "PRAGMA page_size = 65536; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; "
         "PRAGMA locking_mode = EXCLUSIVE; PRAGMA cache_size = -16384; BEGIN");
     std::string columns;
     for (const CallColumn& column : CallColumns()) {
       columns += Quoted(column.name) + " " + CallType(column.name) + ", ";
     }
     Execute("CREATE TABLE calls (" + columns + "log_lines TEXT)");
-    std::string places;
-    for (std::size_t i = 0; i <= CallColumns().size(); ++i) places += i == 0 ? "?" : ", ?";
-    insertCall_ =
-        std::make_unique<Statement>(db_, "INSERT INTO calls VALUES (" + places + ")", name_);
+    insertCalls_ = InsertCalls(kCallsAStatement);
+    insertCall_ = InsertCalls(1);
   }
   ~SqliteCallWriter() override {
+    insertCalls_.reset();
     insertCall_.reset();
     sqlite3_close(db_);
   }
@@ -136,21 +154,40 @@ class SqliteCallWriter : public CallWriter {
       file_ = row.file;
       shownFile_ = ShownText(row.file);
     }
-    const std::size_t count = CallColumns().size();
-    int at = 0;
-    VisitCallCells(row, shownFile_, [&](const auto& value) { insertCall_->Bind(++at, value); });
+    PendingCall& call = pending_[pendingCount_];
+    call.cells.clear();
+    call.text.clear();
+    auto text = [&](std::string_view bytes) {
+      call.cells.push_back({PendingCall::Cell::Kind::Text, 0, 0, call.text.size(), bytes.size()});
+      call.text += bytes;
+    };
+    VisitCallCells(row, shownFile_, [&](const auto& value) {
+      using Value = std::decay_t<decltype(value)>;
+      if constexpr (std::is_same_v<Value, std::monostate>) {
+        call.cells.push_back({});
+      } else if constexpr (std::is_same_v<Value, std::string_view>) {
+        text(value);
+      } else if constexpr (std::is_same_v<Value, double>) {
+        call.cells.push_back({PendingCall::Cell::Kind::Real, 0, value, 0, 0});
+      } else {
+        call.cells.push_back(
+            {PendingCall::Cell::Kind::Integer, static_cast<int64_t>(value), 0, 0, 0});
+      }
+    });
     if (row.failed) {
-      insertCall_->BindKept(static_cast<int>(count + 1), lines);
+      text(lines);
     } else {
-      insertCall_->Bind(static_cast<int>(count + 1), std::monostate{});
+      call.cells.push_back({});
     }
-    insertCall_->Run();
+    if (++pendingCount_ == kCallsAStatement) InsertPending(*insertCalls_);
   }
 
   void End(const ReportResults& results) override {
     if (request_.view != "calls") WriteView(BuildViewTable(results, request_));
     WritePeriod(results.header);
+    InsertPending(*insertCall_);
     Execute("CREATE INDEX calls_date ON calls (date); CREATE INDEX calls_node ON calls (node)");
+    insertCalls_.reset();
     insertCall_.reset();
     Execute("COMMIT");
     if (sqlite3_close(db_) != SQLITE_OK) {
@@ -160,6 +197,48 @@ class SqliteCallWriter : public CallWriter {
   }
 
  private:
+  // Calls inserted by one statement: fewer runs of the statement, each adding many rows.
+  static constexpr std::size_t kCallsAStatement = 64;
+
+  std::unique_ptr<Statement> InsertCalls(std::size_t calls) {
+    std::string row = "(?";
+    for (std::size_t i = 0; i < CallColumns().size(); ++i) row += ", ?";
+    row += ")";
+    std::string rows;
+    for (std::size_t i = 0; i < calls; ++i) rows += (i == 0 ? "" : ", ") + row;
+    return std::make_unique<Statement>(db_, "INSERT INTO calls VALUES " + rows, name_);
+  }
+
+  // The pending calls, through `insert` as many at a time as it takes.
+  void InsertPending(Statement& insert) {
+    const std::size_t columns = CallColumns().size() + 1;
+    const std::size_t each = insert.parameters() / columns;
+    for (std::size_t first = 0; first < pendingCount_; first += each) {
+      int at = 0;
+      for (std::size_t c = first; c < first + each; ++c) {
+        const PendingCall& call = pending_[c];
+        for (const PendingCall::Cell& cell : call.cells) {
+          switch (cell.kind) {
+            case PendingCall::Cell::Kind::Null:
+              insert.Bind(++at, std::monostate{});
+              break;
+            case PendingCall::Cell::Kind::Integer:
+              insert.Bind(++at, cell.integer);
+              break;
+            case PendingCall::Cell::Kind::Real:
+              insert.Bind(++at, cell.real);
+              break;
+            case PendingCall::Cell::Kind::Text:
+              insert.BindKept(++at, std::string_view(call.text).substr(cell.at, cell.size));
+              break;
+          }
+        }
+      }
+      insert.Run();
+    }
+    pendingCount_ = 0;
+  }
+
   static std::string CallType(std::string_view column) {
     if (column == "kb_sent" || column == "kb_received") return "REAL";
     if (column == "date" || column == "time" || column == "direction" || column == "file") {
@@ -227,7 +306,10 @@ class SqliteCallWriter : public CallWriter {
   std::string shownFile_;
   LogLinesText logLines_;
   sqlite3* db_ = nullptr;
-  std::unique_ptr<Statement> insertCall_;
+  std::unique_ptr<Statement> insertCalls_;  // kCallsAStatement calls at a time
+  std::unique_ptr<Statement> insertCall_;   // the last calls, one at a time
+  std::vector<PendingCall> pending_;        // kCallsAStatement, the first pendingCount_ in use
+  std::size_t pendingCount_ = 0;
 };
 
 }  // namespace

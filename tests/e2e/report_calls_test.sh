@@ -144,6 +144,48 @@ PY
 report --view calls --format sqlite
 check "sqlite without --output: usage error" [ "$status" -eq 2 ]
 
+# Many calls over two day files: the database takes its calls many at a time, so the calls
+# that fill whole statements, the ones left at the end and a change of file among them must
+# all land as the CSV has them, streamed and sorted alike.
+many=$(make_host many)
+for day in 353 354; do
+  for i in $(seq 1 70); do
+    node=$((i % 7 + 1))
+    printf '%02d:%02d*12-%d-2026 %02d:%02d:00 Network Transfer: Calling @%d\r\n' \
+      $((i % 24)) $((i % 60)) $((day - 333)) $((i % 24)) $((i % 60)) "$node"
+    printf '10:00  Sending %d bytes\r\n10:00  Send OK\r\n' $((i * 1000))
+    if [ $((i % 3)) -ne 0 ]; then printf '10:00  Receive OK\r\n'; else printf '10:00  Busy %d\r\n' "$i"; fi
+    printf '10:00  Connect Time %d seconds\r\n' "$i"
+  done >"$many/DATA/netlog26.$day"
+done
+for order in "" "--sort node"; do
+  # shellcheck disable=SC2086 # the order's words are options of their own
+  run_at "$today" "$many" report --view calls --format csv $order
+  cp "$many/../out.txt" "$WORK/many.csv"
+  # shellcheck disable=SC2086
+  run_at "$today" "$many" report --view calls --format sqlite --output "$WORK/many.db" $order
+  check "sqlite of 140 calls ${order:-as read}: the CSV's rows, log_lines for each failed one" \
+    python3 - "$WORK/many.db" "$WORK/many.csv" <<'PY'
+import csv, sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+assert db.execute("PRAGMA integrity_check").fetchall() == [("ok",)]
+rows = list(csv.reader(open(sys.argv[2], newline="")))
+names = rows[0]
+def text(v):
+    if v is None: return ""
+    if isinstance(v, float) and v.is_integer(): return str(int(v))
+    return str(v)
+stored = [[text(v) for v in r]
+          for r in db.execute("SELECT %s FROM calls ORDER BY rowid" % ", ".join(names))]
+stored = [[{"1": "true", "0": "false"}[v] if n in ("send_ok", "receive_ok", "failed") else v
+           for n, v in zip(names, r)] for r in stored]
+assert len(rows) == 141 and stored == rows[1:], (len(rows), stored[:3], rows[1:4])
+for failed, lines, line in db.execute("SELECT failed, log_lines, line FROM calls"):
+    assert (lines is not None) == (failed == 1), (failed, lines)
+    assert lines is None or lines.startswith("%02d:" % ((line // 5 + 1) % 24)), (line, lines)
+PY
+done
+
 report --view days --failed
 check "--failed outside the calls view: usage error" [ "$status" -eq 2 ]
 check "the host's files are as they were" [ "$(snapshot "$main")" = "$before" ]
