@@ -355,6 +355,18 @@ ShellOutcome Changing(const Output& output, std::string_view refusal, Change cha
   return outcome;
 }
 
+// The names of a copy resolved; a name that cannot be is kept as the copy's failure, which
+// the copy reports when it is carried out.
+template <typename Resolve>
+std::optional<FileCopy::Unresolved> Unresolvable(Resolve resolve) {
+  try {
+    resolve();
+  } catch (const base::RunError& error) {
+    return FileCopy::Unresolved{error.failure(), error.what()};
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 ShellOutcome Perform(DosFileSystem& files, const DriveChange& change) {
@@ -375,12 +387,10 @@ FileCopy CopyBetween(DosFileSystem& files, std::string_view source, std::string_
   FileCopy copy;
   copy.sourceName = source;
   copy.destinationName = destination;
-  try {
+  copy.unresolved = Unresolvable([&] {
     copy.from = files.ResolvePath(source);
     copy.to = files.ResolvePath(destination);
-  } catch (const base::RunError& error) {
-    copy.unresolved = FileCopy::Unresolved{error.failure(), error.what()};
-  }
+  });
   return copy;
 }
 
@@ -396,12 +406,10 @@ FileJoin JoinBetween(DosFileSystem& files, const std::vector<std::string>& sourc
   FileJoin join;
   join.sourceNames = sources;
   join.destinationName = destination;
-  try {
+  join.unresolved = Unresolvable([&] {
     for (const std::string& source : sources) join.from.push_back(files.ResolvePath(source));
     join.to = files.ResolvePath(destination);
-  } catch (const base::RunError& error) {
-    join.unresolved = FileCopy::Unresolved{error.failure(), error.what()};
-  }
+  });
   return join;
 }
 
