@@ -1,8 +1,8 @@
 #include "classic_report/number_format.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 #include "base/run_error.h"
@@ -18,13 +18,16 @@ struct Decimal {
   int exponent = 0;
 };
 
-// The 16 most significant digits of a finite double, correctly rounded by the C library.
+// The 16 most significant digits of a finite double, correctly rounded (as printf's "%.15e"
+// gives them, by a shorter way than the C library's: a report has a few per node).
 Decimal SixteenDigits(double value) {
   Decimal result;
   result.negative = value < 0.0;  // -0.0 is zero and prints without a sign
   if (value == 0.0) return result;
   char text[64];
-  std::snprintf(text, sizeof text, "%.15e", std::fabs(value));
+  const std::to_chars_result written = std::to_chars(text, text + sizeof text - 1, std::fabs(value),
+                                                     std::chars_format::scientific, 15);
+  *written.ptr = '\0';
   // "d.ddddddddddddddde+XX"
   const char* p = text;
   while (*p != 'e') {
