@@ -3,7 +3,6 @@
 #include <array>
 
 #include "classic_report/number_format.h"
-#include "platform/dos_files.h"
 
 namespace tresk::classic_report {
 
@@ -56,19 +55,6 @@ std::string RowLine(int64_t node, std::string_view lastCall, const NodeFigures& 
 
 std::string BottomBorder() {
   return Border('\xC8', '\xCD', '\xCF', '\xBC');
-}
-
-void WriteHeader(platform::DosFile& report) {
-  for (const std::string& line : HeaderLines()) report.WriteLine(line);
-}
-
-void WriteRow(platform::DosFile& report, int64_t node, std::string_view lastCall,
-              const NodeFigures& figures, int64_t maxPacket) {
-  report.WriteLine(RowLine(node, lastCall, figures, maxPacket));
-}
-
-void WriteBottomBorder(platform::DosFile& report) {
-  report.WriteLine(BottomBorder());
 }
 
 }  // namespace tresk::classic_report

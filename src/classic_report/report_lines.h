@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "classic_report/write_report.h"
-#include "platform/dos_files.h"
 
 namespace tresk::classic_report {
 
@@ -22,11 +21,5 @@ std::vector<std::string> HeaderLines();
 std::string RowLine(int64_t node, std::string_view lastCall, const NodeFigures& figures,
                     int64_t maxPacket);
 std::string BottomBorder();
-
-// The same lines written to the report file, each ending in CR LF.
-void WriteHeader(platform::DosFile& report);
-void WriteRow(platform::DosFile& report, int64_t node, std::string_view lastCall,
-              const NodeFigures& figures, int64_t maxPacket);
-void WriteBottomBorder(platform::DosFile& report);
 
 }  // namespace tresk::classic_report

@@ -1,6 +1,8 @@
 #include "classic_report/write_report.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/call_rates.h"
@@ -41,13 +43,25 @@ std::vector<std::size_t> ReportOrder(const analysis::NodeTableRows& table) {
 }
 
 void WriteReport(platform::DosFile& report, analysis::NodeTableRows& table) {
-  WriteHeader(report);
+  // The lines go out some 64 KiB at a time, each ending in CR LF: a write each was most of the
+  // time the run takes after its scan on a host of a thousand nodes.
+  constexpr std::size_t kWriteSize = 64 << 10;
+  std::string text;
+  auto put = [&](std::string_view line) {
+    text.append(line).append("\r\n");
+    if (text.size() >= kWriteSize) {
+      report.Write(text);
+      text.clear();
+    }
+  };
+  for (const std::string& line : HeaderLines()) put(line);
   for (const std::size_t row : ReportOrder(table)) {
     analysis::NodeStats& stats = table[row];
-    WriteRow(report, stats.node, stats.lastCall, ComputeNodeFigures(stats), stats.maxPacket);
+    put(RowLine(stats.node, stats.lastCall, ComputeNodeFigures(stats), stats.maxPacket));
     stats.node = 0;
   }
-  WriteBottomBorder(report);
+  put(BottomBorder());
+  report.Write(text);
 }
 
 }  // namespace tresk::classic_report
