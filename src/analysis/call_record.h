@@ -127,11 +127,12 @@ class CallRecordAssembler {
   // call's time of day on the host's lines); empty for the lines before a file's first call.
   std::string_view droppedColumns() const { return {dropped_, droppedLength_}; }
   const RecordBuffer& buffer() const { return record_; }
+  // Asks the reader once to map the openings (it does unless the scan of each line is in use);
+  // before its first line is read, so its first block is mapped once.
+  void Watch(platform::LineReader& reader);
 
  private:
   void Add(std::string_view line, bool readableAfter);
-  // Asks the reader once to map the openings (it does unless the scan of each line is in use).
-  void Watch(platform::LineReader& reader);
   void AddMapped(std::string_view line, const platform::LineReader& reader);
   void AddMappedLine(std::string_view line, const platform::LineReader& reader);
   // A retained line that opens a call: the record before it is handed over if it is one.

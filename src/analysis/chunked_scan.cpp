@@ -59,6 +59,7 @@ ChunkResult ReadChunk(const ChunkedScan& scan, uint64_t begin, uint64_t end,
           records.Add(record, keys, assembly->droppedColumns());
         }));
     assembly = &assembler;
+    assembler.Watch(reader);
     // The end of the text, or a line too long to read here.
     auto stopped = [&] {
       result.gaveUp = reader.LineTooLong();
