@@ -152,8 +152,7 @@ class WindowScan {
 // into the table's shards by whichever thread is free (NodeTableShards), each node's calls in
 // file order. Memory is the WindowScan's, and workers + 1 chunks' calls more waiting in the
 // shards. The memory of a chunk's calls is kept for a later chunk once they are folded (never
-// more than were held at once), and each worker keeps one chunk's calls' worth to sort the next
-// chunk's through.
+// more than were held at once).
 class DayWindowScan {
  public:
   DayWindowScan(std::vector<PlannedDayFile> files, int32_t todayDayNumber, const ChunkPlan& plan);

@@ -11,7 +11,7 @@ namespace tresk::analysis {
 
 namespace {
 
-// The calls of a chunk of the window, sorted into the node table's shards on the worker that
+// The calls of a chunk of the window, put into the node table's shards on the worker that
 // read them and folded there by whichever thread is free.
 class ShardedChunkFacts : public ChunkRecords {
  public:
@@ -22,7 +22,6 @@ class ShardedChunkFacts : public ChunkRecords {
   }
   std::size_t size() const override { return batch_->size(); }
   void Done() override {
-    batch_->Sort();
     shards_.Help();  // between two chunks, the worker folds what is ready
   }
   void Fold() override { shards_.HandOver(std::move(batch_)); }
@@ -33,11 +32,6 @@ class ShardedChunkFacts : public ChunkRecords {
 };
 
 }  // namespace
-
-void NodeTableShards::Batch::Sort() {
-  ShardedCalls::Sort(
-      [](const CallFacts& facts) { return ShardedFold::ShardOfNode(facts.nodeKey); });
-}
 
 NodeTableShards::NodeTableShards(int32_t todayDayNumber, std::size_t window)
     : fold_(*this, kShards, window) {

@@ -20,12 +20,12 @@ class NodeTableShards : public WindowFold, private ShardedFold::Lanes {
  public:
   static constexpr std::size_t kShards = ShardedFold::kShards;
 
-  // The calls of one chunk, in file order, sorted into shards by the thread that read them.
+  // The calls of one chunk, in file order, put into shards by the thread that read them.
   class Batch : public ShardedCalls<CallFacts> {
    public:
-    // Sorts the calls into shards; once, when the last call is added. The thread keeps the
-    // memory it sorts through for its next batch.
-    void Sort();
+    void Add(const CallFacts& facts) {
+      ShardedCalls::Add(facts, ShardedFold::ShardOfNode(facts.nodeKey));
+    }
   };
 
   // A table counted to this day (as NodeTableRows), with at most `window` batches handed over
@@ -38,7 +38,7 @@ class NodeTableShards : public WindowFold, private ShardedFold::Lanes {
   // An empty batch, for any thread: one folded before, its memory kept, where there is one
   // (ShardedFold::Spare).
   std::unique_ptr<Batch> NewBatch();
-  // Hands a sorted batch over to be folded after every one before it; while the window is full
+  // Hands a batch over to be folded after every one before it; while the window is full
   // the caller folds. On the handing thread only.
   void HandOver(std::unique_ptr<Batch> batch) { fold_.HandOver(std::move(batch)); }
   // Folds what is ready in the shards no other thread is folding; for any thread.

@@ -100,63 +100,56 @@ class ShardedFold {
   std::exception_ptr failure_;
 };
 
-// A batch of calls of one kind, sorted into the shards by the thread that read them.
+// A batch of calls of one kind, put into its shard as each is added by the thread that read
+// them: the calls of a shard lie one after the other, so the thread that folds the shard reads
+// them so, and not one cache line from another core's cache for each, and no pass over the
+// batch sorts them. With keepOrder, InFileOrder gives them in file order still.
 template <class Call>
 class ShardedCalls : public ShardedFold::Batch {
  public:
-  void Add(const Call& call) { calls_.push_back(call); }
-  std::size_t size() const override { return calls_.size(); }
+  explicit ShardedCalls(bool keepOrder = false) : keepOrder_(keepOrder) {}
+
+  // The next call in file order, of shard `shard` (below kShards).
+  void Add(const Call& call, std::size_t shard) {
+    Shard& into = shards_[shard];
+    if (keepOrder_)
+      placeOf_.push_back(
+          Place{static_cast<uint32_t>(shard), static_cast<uint32_t>(into.calls.size())});
+    into.calls.push_back(call);
+    into.numbers.push_back(static_cast<uint32_t>(size_++));
+  }
+  std::size_t size() const override { return size_; }
   void Clear() override {
-    calls_.clear();
-    numbers_.clear();
+    for (Shard& shard : shards_) {
+      shard.calls.clear();
+      shard.numbers.clear();
+    }
     placeOf_.clear();
+    size_ = 0;
   }
 
-  // Sorts the calls into shards by shardOf (a shard below kShards for each call); once, when
-  // the last call is added. With keepOrder, InFileOrder gives them in file order still. The
-  // thread keeps the memory it sorts through for its next batch.
-  template <class ShardOf>
-  void Sort(ShardOf shardOf, bool keepOrder = false) {
-    constexpr std::size_t kShards = ShardedFold::kShards;
-    std::size_t counts[kShards] = {};
-    for (const Call& call : calls_) ++counts[shardOf(call)];
-    shardStart_[0] = 0;
-    for (std::size_t shard = 0; shard < kShards; ++shard) {
-      shardStart_[shard + 1] = shardStart_[shard] + counts[shard];
-    }
-    std::size_t at[kShards];
-    std::copy(shardStart_, shardStart_ + kShards, at);
-    // The calls themselves are put shard after shard, so the thread that folds a shard reads
-    // them one after the other, and not one cache line from another core's cache for each.
-    // They are put into memory the thread keeps, which then keeps what they were in.
-    thread_local std::vector<Call> sorted;
-    sorted.resize(calls_.size());
-    numbers_.resize(calls_.size());
-    if (keepOrder) placeOf_.resize(calls_.size());
-    for (std::size_t i = 0; i < calls_.size(); ++i) {
-      const std::size_t to = at[shardOf(calls_[i])]++;
-      sorted[to] = calls_[i];
-      numbers_[to] = static_cast<uint32_t>(i);
-      if (keepOrder) placeOf_[i] = static_cast<uint32_t>(to);
-    }
-    calls_.swap(sorted);
+  // The calls of one shard in file order, and the number of each in the batch.
+  std::span<const Call> CallsOf(std::size_t shard) const { return shards_[shard].calls; }
+  std::span<const uint32_t> NumbersOf(std::size_t shard) const { return shards_[shard].numbers; }
+  // With keepOrder: call i of the batch in file order.
+  const Call& InFileOrder(std::size_t i) const {
+    const Place place = placeOf_[i];
+    return shards_[place.shard].calls[place.index];
   }
-
-  // Once sorted: the calls of one shard in file order, and the number of each in the batch.
-  std::span<const Call> CallsOf(std::size_t shard) const {
-    return {calls_.data() + shardStart_[shard], shardStart_[shard + 1] - shardStart_[shard]};
-  }
-  std::span<const uint32_t> NumbersOf(std::size_t shard) const {
-    return {numbers_.data() + shardStart_[shard], shardStart_[shard + 1] - shardStart_[shard]};
-  }
-  // Once sorted with keepOrder: call i of the batch in file order.
-  const Call& InFileOrder(std::size_t i) const { return calls_[placeOf_[i]]; }
 
  private:
-  std::vector<Call> calls_;        // in file order, then (Sort) shard after shard
-  std::vector<uint32_t> numbers_;  // once sorted: each call's number in file order
-  std::vector<uint32_t> placeOf_;  // once sorted with keepOrder: where call i went
-  std::size_t shardStart_[ShardedFold::kShards + 1] = {};  // where each shard's calls begin
+  struct Shard {
+    std::vector<Call> calls;        // in file order
+    std::vector<uint32_t> numbers;  // each call's number in the batch, in file order
+  };
+  struct Place {
+    uint32_t shard;
+    uint32_t index;
+  };
+  Shard shards_[ShardedFold::kShards];
+  std::vector<Place> placeOf_;  // with keepOrder: where call i went
+  std::size_t size_ = 0;
+  bool keepOrder_;
 };
 
 }  // namespace tresk::analysis

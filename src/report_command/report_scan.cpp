@@ -29,7 +29,6 @@ FileCalls ReadFile(const SourceFile& file, ShardedViewFold& fold, uint64_t large
   ReadRecords(text.lines(), file.dosName, file.before,
               [&](std::string_view record, const analysis::RecordKeys& keys,
                   std::string_view dropped) { read.batch->AddRecord(record, keys, dropped); });
-  read.batch->Sort();
   fold.Help();  // between two files, the reader folds what is ready
   return read;
 }

@@ -22,7 +22,6 @@ class ChunkCalls : public analysis::ChunkRecords {
   }
   std::size_t size() const override { return batch_->size(); }
   void Done() override {
-    batch_->Sort();
     fold_.Help();  // between two chunks, the worker folds what is ready
   }
   void Fold() override { fold_.HandOver(std::move(batch_)); }
@@ -37,12 +36,8 @@ class ChunkCalls : public analysis::ChunkRecords {
 void ShardedViewFold::Batch::AddRecord(std::string_view record, const analysis::RecordKeys& keys,
                                        std::string_view dropped) {
   if (std::optional<CallItem> call = reading_->ReadRecord(record, keys, dropped, counts_)) {
-    Add(*call);
+    Add(*call, ShardOf(*call));
   }
-}
-
-void ShardedViewFold::Batch::Sort() {
-  ShardedCalls::Sort(ShardOf, inFileOrder_);
 }
 
 ShardedViewFold::ShardedViewFold(const FoldOptions& options, std::vector<bool> plannedIsLog,

@@ -20,22 +20,21 @@ namespace tresk::report_command {
 
 class ShardedViewFold : public analysis::WindowFold, private analysis::ShardedFold::Lanes {
  public:
-  // The calls of some records as the views take them, read on any thread, sorted into shards
-  // there (Sort), and folded after the batches handed over before them.
+  // The calls of some records as the views take them, read on any thread, put into shards
+  // there, and folded after the batches handed over before them; kept in file order too when
+  // the days' lane folds them.
   class Batch : public analysis::ShardedCalls<CallItem> {
    public:
     Batch(const ViewFold& reading, bool fromLog, bool inFileOrder)
-        : reading_(&reading), fromLog_(fromLog), inFileOrder_(inFileOrder) {}
+        : ShardedCalls(inFileOrder), reading_(&reading), fromLog_(fromLog) {}
     void AddRecord(std::string_view record, const analysis::RecordKeys& keys,
                    std::string_view dropped);
-    void Sort();
     void Clear() override;
 
    private:
     friend class ShardedViewFold;
     const ViewFold* reading_;
     bool fromLog_;
-    bool inFileOrder_;  // kept in file order too, for the days' lane
     RecordCounts counts_;
   };
 
@@ -49,7 +48,7 @@ class ShardedViewFold : public analysis::WindowFold, private analysis::ShardedFo
   // An empty batch of calls of a log (or of a day file), one folded before where there is one;
   // for any thread.
   std::unique_ptr<Batch> NewBatch(bool fromLog);
-  // Hands a sorted batch over, after every one before it; on the folding thread.
+  // Hands a batch over, after every one before it; on the folding thread.
   void HandOver(std::unique_ptr<Batch> batch);
   // Folds what is ready; for any thread.
   void Help() { fold_.Help(); }
