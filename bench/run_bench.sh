@@ -525,13 +525,17 @@ if wants report; then
     t_report=$(median "$WORK/report-year.times")
     t_calls=$(median "$WORK/calls-year.times")
     t_database=$(median "$WORK/database-year.times")
+    n_calls=$(($(wc -l <"$WORK/calls-year.csv") - 1))
     say ""
     say "A year of day files, ${#files[@]} files, $(mib "$bytes") MiB, median of $ROUNDS:"
     say "  classic run (DAYS=365)        $(secs "$t_classic")  $(rate "$bytes" "$t_classic")  peak $(mib $((kib_classic * 1024))) MiB"
     say "  tresk report (nodes, year)    $(secs "$t_report")  $(rate "$bytes" "$t_report")  peak $(mib $((kib_report * 1024))) MiB"
     say "  report/classic $(ratio "$t_report" "$t_classic") (goal: at most 0.6)"
-    say "  calls view, CSV               $(secs "$t_calls")  $(rate "$bytes" "$t_calls")  peak $(mib $((kib_calls * 1024))) MiB, $(($(wc -l <"$WORK/calls-year.csv") - 1)) calls"
-    say "  query database (sqlite)       $(secs "$t_database")  $(rate "$bytes" "$t_database")  peak $(mib $((kib_database * 1024))) MiB"
+    say "  calls view, CSV               $(secs "$t_calls")  $(rate "$bytes" "$t_calls")  peak $(mib $((kib_calls * 1024))) MiB, $n_calls calls"
+    # The database must hold the calls the CSV lists, or its time says nothing.
+    db_calls=$(python3 -c 'import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).execute("SELECT count(*) FROM calls").fetchone()[0])' "$WORK/year.db" 2>/dev/null || echo "?")
+    [[ "$db_calls" == "$n_calls" ]] || echo "   warning: the database holds $db_calls calls, the CSV $n_calls" >&2
+    say "  query database (sqlite)       $(secs "$t_database")  $(rate "$bytes" "$t_database")  peak $(mib $((kib_database * 1024))) MiB, $db_calls calls in $(mib "$(stat -c %s "$WORK/year.db")") MiB"
     say "  calls/nodes $(ratio "$t_calls" "$t_report")  (the goal: at most 2), database/nodes $(ratio "$t_database" "$t_report")  (the goal: at most 3)"
     [[ $KEEP -eq 1 ]] || rm -rf "$root"
   fi
