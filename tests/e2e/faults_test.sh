@@ -254,7 +254,7 @@ check "file-size limit: the report written" grep -q $'^\xc8\xcd' "$main/tresk.tx
 # under the sanitizers, whose checks of memory need descriptors of their own.
 if ! (ulimit -n 6 && "$TRESK" --version) >/dev/null 2>&1; then
   echo "SKIP: descriptor limit: the analyser does not start with 6 descriptors" >&2
-elif ldd "$TRESK" 2>/dev/null | grep -q 'libasan\|libubsan'; then
+elif sanitized_build; then
   echo "SKIP: descriptor limit: a sanitizer build checks memory through descriptors" >&2
 else
   main=$(make_host descriptor-limit)
@@ -278,7 +278,7 @@ fi
 # need descriptors of their own and report a fault when there are none.
 if ! (ulimit -n 12 && "$TRESK" --version) >/dev/null 2>&1; then
   echo "SKIP: few descriptors: the analyser does not start with 12 descriptors" >&2
-elif ldd "$TRESK" 2>/dev/null | grep -q 'libasan\|libubsan'; then
+elif sanitized_build; then
   echo "SKIP: few descriptors: a sanitizer build checks memory through descriptors" >&2
 else
   main=$(make_host few-descriptors)

@@ -107,6 +107,15 @@ make_host() {
   echo "$main"
 }
 
+# True when the analyser is built with the address or undefined-behaviour sanitizer. ldd's
+# output is read whole first: grep -q stopping at the first match would end ldd by SIGPIPE,
+# which pipefail turns into a false answer now and then.
+sanitized_build() {
+  local libraries
+  libraries=$(ldd "$TRESK" 2>/dev/null || true)
+  grep -q 'libasan\|libubsan' <<<"$libraries"
+}
+
 # crlf: turns LF line ends of standard input into CR LF.
 crlf() { sed 's/$/\r/'; }
 
