@@ -405,6 +405,8 @@ TEST(LeadingNumberTest, EveryDigitCountAndEndingReadsAsNumberValueDoes) {
                                  "\r\ne2",
                                  "  D1",
                                  " +1",
+                                 " e2 x",
+                                 " 7 more",
                                  "\xfa\xff"
                                  "7 later",
                                  "\x2f"

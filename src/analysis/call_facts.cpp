@@ -93,6 +93,14 @@ double LeadingNumber(std::string_view text) {
     std::memcpy(&bytes, text.data(), 8);
     const std::size_t count = LeadingDigitCount(bytes);
     if (count > 0 && count < 8) {
+      // Nearly always one blank and then a word ("1676 seconds"): both characters are in the
+      // eight bytes already read.
+      const uint64_t after = bytes >> (8 * count);
+      AfterDigits kind = KindAfterDigits(static_cast<char>(after));
+      if (kind == AfterDigits::kBlank && count < 7) {
+        kind = KindAfterDigits(static_cast<char>(after >> 8));
+      }
+      if (kind == AfterDigits::kEnds) return static_cast<double>(LeadingDigitsValue(bytes, count));
       std::size_t end = count;
       while (end < n && KindAfterDigits(text[end]) == AfterDigits::kBlank) ++end;
       if (end == n || KindAfterDigits(text[end]) == AfterDigits::kEnds) {

@@ -470,12 +470,12 @@ void CallRecordAssembler::StartRecord(std::string_view line) {
   droppedLength_ = kDroppedColumns;
 }
 
+template <std::size_t kFixed>
 [[gnu::always_inline]] inline void CallRecordAssembler::Append(
-    std::string_view text, bool readableAfter, uint32_t seen,
-    const std::array<std::size_t, kRecordWordCount>& at) {
+    std::string_view text, uint32_t seen, const std::array<std::size_t, kRecordWordCount>& at) {
   const bool lineBreak = !record_.empty();
   const std::size_t base = record_.size() + (lineBreak ? 2 : 0) + 1;  // positions count from 1
-  record_.AppendLine(lineBreak, text, readableAfter);
+  record_.AppendFixed<kFixed>(lineBreak, text);
   for (uint32_t found = seen & missing_; found != 0; found &= found - 1) {
     const auto k = static_cast<std::size_t>(std::countr_zero(found));
     keys_.position[k + 1] = base + at[k];
@@ -502,7 +502,10 @@ void CallRecordAssembler::StartRecord(std::string_view line) {
     scan.Run(reader);
     if (scan.retained) {
       if (starts) StartRecord(line);
-      Append(std::string_view(text, n), true, scan.seen, scan.at);
+      // A usual line's text is copied as one block of the bytes that follow it in the block.
+      static_assert(kDroppedColumns + RecordBuffer::kMostFixed <=
+                    platform::LineReader::kReadableFromMappedLine);
+      Append<RecordBuffer::kMostFixed>(std::string_view(text, n), scan.seen, scan.at);
       return;
     }
   }
@@ -591,7 +594,11 @@ void CallRecordAssembler::Add(std::string_view line, bool readableAfter) {
   }
   // OpensCallRecord(line), from the filter test of this scan.
   if (starts) StartRecord(line);
-  Append(text, readableAfter, finds.seen, finds.at);
+  if (readableAfter) {
+    Append<platform::LineReader::kReadableAfterLine>(text, finds.seen, finds.at);
+  } else {
+    Append<0>(text, finds.seen, finds.at);
+  }
 }
 
 void CallRecordAssembler::HandOver() {

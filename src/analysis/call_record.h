@@ -46,7 +46,19 @@ class RecordBuffer {
   void clear() { size_ = 0; }
   // CR LF first when lineBreak, then text. With readableAfter, text is followed by readable
   // bytes (a line as LineReader gives it), which may be copied too and then count for nothing.
-  void AppendLine(bool lineBreak, std::string_view text, bool readableAfter);
+  void AppendLine(bool lineBreak, std::string_view text, bool readableAfter) {
+    if (readableAfter) {
+      AppendFixed<platform::LineReader::kReadableAfterLine>(lineBreak, text);
+    } else {
+      AppendFixed<0>(lineBreak, text);
+    }
+  }
+  // The same for a text of which kFixed bytes from its start may be read, whatever its size: a
+  // text no longer is copied as one block of kFixed bytes, not by a call.
+  template <std::size_t kFixed>
+  void AppendFixed(bool lineBreak, std::string_view text);
+  // The most bytes AppendFixed copies at once.
+  static constexpr std::size_t kMostFixed = 64;
 
  private:
   void Reserve(std::size_t needed);
@@ -56,14 +68,13 @@ class RecordBuffer {
   std::size_t growths_ = 0;
 };
 
-inline void RecordBuffer::AppendLine(bool lineBreak, std::string_view text, bool readableAfter) {
+template <std::size_t kFixed>
+inline void RecordBuffer::AppendFixed(bool lineBreak, std::string_view text) {
+  static_assert(kFixed <= kMostFixed);
   const std::size_t extra = lineBreak ? 2 : 0;
   if (text.size() > static_cast<std::size_t>(-1) - extra - size_) throw std::bad_alloc();
   const std::size_t needed = size_ + extra + text.size();
-  // A short text whose next bytes may be read is copied as one fixed block, not by a call.
-  constexpr std::size_t kBlock = 32;
-  static_assert(kBlock <= platform::LineReader::kReadableAfterLine);
-  if (needed + kBlock > capacity_) Reserve(needed + kBlock);
+  if (needed + kMostFixed > capacity_) Reserve(needed + kMostFixed);
   char* at = data_ + size_;
   if (lineBreak) {
     at[0] = '\r';
@@ -71,8 +82,8 @@ inline void RecordBuffer::AppendLine(bool lineBreak, std::string_view text, bool
     at += 2;
   }
   if (!text.empty()) {
-    if (readableAfter && text.size() <= kBlock) {
-      std::memcpy(at, text.data(), kBlock);
+    if (kFixed > 0 && text.size() <= kFixed) {
+      std::memcpy(at, text.data(), kFixed);
     } else {
       std::memcpy(at, text.data(), text.size());
     }
@@ -139,7 +150,9 @@ class CallRecordAssembler {
   void StartRecord(std::string_view line);
   // A retained line's text joined on, with the record keywords it holds (bit k of seen: key k + 1,
   // at offset at[k] of the text).
-  void Append(std::string_view text, bool readableAfter, uint32_t seen,
+  // kFixed bytes from the text's start may be read (RecordBuffer::AppendFixed).
+  template <std::size_t kFixed>
+  void Append(std::string_view text, uint32_t seen,
               const std::array<std::size_t, kRecordWordCount>& at);
   void HandOver();
   void Restart();

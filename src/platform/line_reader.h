@@ -78,6 +78,9 @@ class LineReader {
   // that scans each line on its own.
   void Watch(const Openings& openings);
   const Openings* watched() const { return watched_; }
+  // Bytes from the start of a Mapped line that may be read, however short it is (the block's
+  // padding holds those past its text).
+  static constexpr std::size_t kReadableFromMappedLine = 128;
   // Whether the openings of the line (as Next last gave it) are mapped: it lies in the block,
   // not carried over from an earlier one.
   bool Mapped(std::string_view line) const {
@@ -99,7 +102,8 @@ class LineReader {
   // The block holds this many bytes more than are read into it, so a line in it always has
   // kReadableAfterLine readable bytes after it, and the map may read two bytes past a word.
   static constexpr std::size_t kPadding = 128;
-  static_assert(kPadding >= kReadableAfterLine && kPadding >= 66);
+  static_assert(kPadding >= kReadableAfterLine && kPadding >= 66 &&
+                kPadding >= kReadableFromMappedLine);
 
   bool NextAnyLine(std::string_view& line);
   bool Fill();                       // false when the file has nothing more
