@@ -106,6 +106,29 @@ inline bool Matches(const unsigned char* text, std::size_t j, std::size_t n, con
   return ((w1 | p.letters[1]) & p.keep[1]) == p.lower[1];
 }
 
+// The same for a text followed by its line end (a CR or an LF): a key that runs past the text
+// differs there, since no key holds either byte, so the key's length needs no test.
+inline bool MatchesBeforeLineEnd(const unsigned char* text, std::size_t j, const Pattern& p) {
+  uint64_t w0;
+  std::memcpy(&w0, text + j, 8);
+  if (((w0 | p.letters[0]) & p.keep[0]) != p.lower[0]) return false;
+  if (p.length <= 8) return true;
+  uint64_t w1;
+  std::memcpy(&w1, text + j + 8, 8);
+  return ((w1 | p.letters[1]) & p.keep[1]) == p.lower[1];
+}
+
+constexpr bool HoldsNoLineEnd() {
+  for (std::string_view key : kLineKeywords) {
+    for (const char c : key) {
+      // A letter is compared with bit 5 set, which neither byte has.
+      if (c == '\r' || c == '\n') return false;
+    }
+  }
+  return true;
+}
+static_assert(HoldsNoLineEnd());
+
 // One keyword the short-line scan looks for where its opening stands: a filter keyword, with
 // the record keywords that begin with it, or a record keyword that begins with none.
 struct ShortLineKey {
@@ -284,7 +307,7 @@ static_assert(kShortLineKeys.size() <= 8);
 
 // The scan of a line in the reader's block: the keys are compared where the map marks an
 // opening, and a line without a mark is passed over. Reads up to 16 bytes past the end of the
-// text, which the reader's padding holds.
+// text, which the reader's padding holds; its line end follows it (LineReader::Mapped).
 struct MappedLineScan {
   MappedLineScan(const char* line, std::size_t length, uint32_t words)
       : text(reinterpret_cast<const unsigned char*>(line)), n(length), wanted(words) {}
@@ -299,7 +322,7 @@ struct MappedLineScan {
   template <std::size_t Word>
   [[gnu::always_inline]] void TryWord(std::size_t j) {
     constexpr uint32_t kBit = uint32_t{1} << Word;
-    if ((wanted & kBit) == 0 || !Matches(text, j, n, kWordPatterns[Word])) return;
+    if ((wanted & kBit) == 0 || !MatchesBeforeLineEnd(text, j, kWordPatterns[Word])) return;
     at[Word] = j;
     seen |= kBit;
     wanted &= ~kBit;
@@ -315,7 +338,7 @@ struct MappedLineScan {
       constexpr ShortLineKey kKey = kShortLineKeys[K];
       constexpr auto kWords = std::make_index_sequence<kRecordWordCount>();
       if constexpr (kKey.filter) {
-        if (!Matches(text, j, n, kKey.pattern)) return;
+        if (!MatchesBeforeLineEnd(text, j, kKey.pattern)) return;
         retained = true;
         TryWords(kKey.words, j, kWords);
       } else {

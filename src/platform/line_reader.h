@@ -82,7 +82,7 @@ class LineReader {
   // padding holds those past its text).
   static constexpr std::size_t kReadableFromMappedLine = 128;
   // Whether the openings of the line (as Next last gave it) are mapped: it lies in the block,
-  // not carried over from an earlier one.
+  // not carried over from an earlier one, and its line end (a CR or an LF) follows it there.
   bool Mapped(std::string_view line) const {
     const auto at = reinterpret_cast<uintptr_t>(line.data());
     const auto block = reinterpret_cast<uintptr_t>(block_.get());
