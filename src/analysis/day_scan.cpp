@@ -29,18 +29,20 @@ void FoldDayFileLines(platform::LineReader& reader, std::string_view dosName,
   // Each call is folded once the next has been read, its row fetched into the cache meanwhile:
   // the fold is bound by fetching rows that the read block has pushed out, not by adding.
   CallFacts waiting;
+  std::size_t waitingRow = 0;  // as the fetch found it: 0 for a node that had none then
   bool isWaiting = false;
   CallRecordAssembler assembler(
       CallRecordAssembler::KeyedReceiver([&](std::string_view record, const RecordKeys& keys) {
         const CallFacts facts = ReadCallFacts(record, keys);
-        table.Prefetch(facts.nodeKey);
-        if (isWaiting) AddCallFacts(table, waiting);
+        const std::size_t row = table.Prefetch(facts.nodeKey);
+        if (isWaiting) AddCallFacts(table, waiting, waitingRow);
         waiting = facts;
+        waitingRow = row;
         isWaiting = true;
       }));
   assembler.AddLinesOf(reader, dosName);
   assembler.Finish();
-  if (isWaiting) AddCallFacts(table, waiting);
+  if (isWaiting) AddCallFacts(table, waiting, waitingRow);
 }
 
 }  // namespace tresk::analysis

@@ -28,12 +28,13 @@ std::size_t NodeTableRows::RowOf(double nodeKey) const {
   return index_.Find(nodeKey);
 }
 
-void NodeTableRows::Prefetch(double nodeKey) const {
+std::size_t NodeTableRows::Prefetch(double nodeKey) const {
   const std::size_t row = index_.Find(nodeKey);
-  if (row == 0) return;
+  if (row == 0) return 0;
   const char* stats = reinterpret_cast<const char*>(&rows_[row]);
   __builtin_prefetch(stats);
   __builtin_prefetch(stats + sizeof(NodeStats) - 1);
+  return row;
 }
 
 std::size_t NodeTableRows::AppendRow(double nodeKey) {
@@ -72,8 +73,12 @@ bool SameText(const std::string& text, std::string_view bytes) {
 }  // namespace
 
 void AddCallFacts(NodeTableRows& table, const CallFacts& facts) {
+  AddCallFacts(table, facts, 0);
+}
+
+void AddCallFacts(NodeTableRows& table, const CallFacts& facts, std::size_t knownRow) {
   const std::string_view callDate(facts.callDate, facts.callDateLength);
-  std::size_t row = table.RowOf(facts.nodeKey);
+  std::size_t row = knownRow != 0 ? knownRow : table.RowOf(facts.nodeKey);
   if (row == 0) {
     row = table.AppendRow(facts.nodeKey);
     const int64_t today = table.todayDayNumber();

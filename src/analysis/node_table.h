@@ -59,8 +59,9 @@ class NodeTableRows {
   // The row number of the node with this key (as NodeStats::nodeKey), 0 when there is none.
   std::size_t RowOf(double nodeKey) const;
   // Starts loading the row of the node with this key into the cache, for a call folded a few
-  // calls later: folding is bound by fetching rows, not by adding.
-  void Prefetch(double nodeKey) const;
+  // calls later: folding is bound by fetching rows, not by adding. Gives RowOf(nodeKey), for
+  // the fold of that call (a row once numbered keeps its number).
+  std::size_t Prefetch(double nodeKey) const;
   // Appends a zero row for a node that has none yet and gives its number.
   std::size_t AppendRow(double nodeKey);
 
@@ -80,5 +81,7 @@ void AddCallRecord(NodeTableRows& table, std::string_view record, const RecordKe
 // AddCallRecord in two steps: what the record says (ReadCallFacts), then folding that into the
 // table (AddCall, and the row's date and packet figure).
 void AddCallFacts(NodeTableRows& table, const CallFacts& facts);
+// The same with the node's row as RowOf gave it at some time before (0: not known, or none then).
+void AddCallFacts(NodeTableRows& table, const CallFacts& facts, std::size_t knownRow);
 
 }  // namespace tresk::analysis
