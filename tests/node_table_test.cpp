@@ -219,6 +219,29 @@ TEST(AddRoundedTest, RoundsAsNearbyintDoes) {
   }
 }
 
+// A packet figure is stored rounded half to even, held within 64 bits, 0 when not a number.
+TEST(RoundedInt64Test, RoundsHalvesToEvenAndHoldsTheRange) {
+  const double twoTo52 = 4503599627370496.0;
+  const struct {
+    double value;
+    int64_t rounded;
+  } cases[] = {{1024.0, 1024},
+               {-3.0, -3},
+               {-0.0, 0},
+               {2.5, 2},
+               {3.5, 4},
+               {-2.5, -2},
+               {0.49999999999999994, 0},
+               {1500.75, 1501},
+               {twoTo52 - 0.5, (int64_t{1} << 52)},
+               {twoTo52, int64_t{1} << 52},
+               {-twoTo52 - 2.0, -(int64_t{1} << 52) - 2},
+               {1e300, std::numeric_limits<int64_t>::max()},
+               {-1e300, std::numeric_limits<int64_t>::min()},
+               {std::numeric_limits<double>::quiet_NaN(), 0}};
+  for (const auto& c : cases) EXPECT_EQ(analysis::RoundedInt64(c.value), c.rounded) << c.value;
+}
+
 TEST_F(NodeTableTest, MaxPacketIsReplacedOnlyWhenPresent) {
   AddCallRecord(Record("01-07-1993", {"@5", "Max Packet: 1500"}));
   AddCallRecord(Record("01-07-1993", {"@5"}));
