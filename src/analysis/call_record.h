@@ -72,9 +72,15 @@ template <std::size_t kFixed>
 inline void RecordBuffer::AppendFixed(bool lineBreak, std::string_view text) {
   static_assert(kFixed <= kMostFixed);
   const std::size_t extra = lineBreak ? 2 : 0;
-  if (text.size() > static_cast<std::size_t>(-1) - extra - size_) throw std::bad_alloc();
+  // One test of the room left (a text in memory is far shorter than the sizes that would wrap
+  // round here): the sum beyond any size is looked at only when it fails.
+  if (text.size() + (extra + kMostFixed) > capacity_ - size_) [[unlikely]] {
+    if (text.size() > static_cast<std::size_t>(-1) - kMostFixed - extra - size_) {
+      throw std::bad_alloc();
+    }
+    Reserve(size_ + extra + text.size() + kMostFixed);
+  }
   const std::size_t needed = size_ + extra + text.size();
-  if (needed + kMostFixed > capacity_) Reserve(needed + kMostFixed);
   char* at = data_ + size_;
   if (lineBreak) {
     at[0] = '\r';
