@@ -549,8 +549,8 @@ void CallRecordAssembler::AddMapped(std::string_view line, const platform::LineR
 
 #endif
 
-void CallRecordAssembler::AddLinesOf(platform::LineReader& reader, std::string_view dosName) {
-  if (&reader != watching_) Watch(reader);
+[[gnu::always_inline]] inline void CallRecordAssembler::AddLinesOfBlocks(
+    platform::LineReader& reader, std::string_view dosName) {
   std::string_view line;
   for (;;) {
 #if TRESK_VECTOR_SCAN
@@ -568,9 +568,46 @@ void CallRecordAssembler::AddLinesOf(platform::LineReader& reader, std::string_v
   }
 }
 
-bool CallRecordAssembler::AddLinesOfBlockBefore(platform::LineReader& reader, uint64_t until,
-                                                std::size_t maxRecord, std::size_t maxRecords) {
+// The wider forms of the loop on x86-64 but for Windows, as the wide forms of the map.
+#if TRESK_VECTOR_SCAN && defined(__x86_64__) && !defined(_WIN32)
+#define TRESK_WIDE_LOOP 1
+#endif
+
+bool CallRecordAssembler::WideLoop() {
+#if TRESK_WIDE_LOOP
+  const platform::ScanPath path = platform::CurrentScanPath();
+  static const bool bmi = __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+  return bmi && (path == platform::ScanPath::kAvx2 || path == platform::ScanPath::kAvx512);
+#else
+  return false;
+#endif
+}
+
+void CallRecordAssembler::AddLinesOf(platform::LineReader& reader, std::string_view dosName) {
   if (&reader != watching_) Watch(reader);
+  if (WideLoop()) {
+    AddLinesOfBlocksWide(reader, dosName);
+  } else {
+    AddLinesOfBlocks(reader, dosName);
+  }
+}
+
+#if TRESK_WIDE_LOOP
+// The same loop: the compiler's shifts by a count in any register, its bit counts and
+// its 32-byte copies cost fewer instructions a line.
+__attribute__((target("avx2,bmi,bmi2"))) void CallRecordAssembler::AddLinesOfBlocksWide(
+    platform::LineReader& reader, std::string_view dosName) {
+  AddLinesOfBlocks(reader, dosName);
+}
+#else
+void CallRecordAssembler::AddLinesOfBlocksWide(platform::LineReader& reader,
+                                               std::string_view dosName) {
+  AddLinesOfBlocks(reader, dosName);
+}
+#endif
+
+[[gnu::always_inline]] inline bool CallRecordAssembler::TakeBlockBefore(
+    platform::LineReader& reader, uint64_t until, std::size_t maxRecord, std::size_t maxRecords) {
   auto within = [&] { return record_.size() <= maxRecord && handedOver_ <= maxRecords; };
 #if TRESK_VECTOR_SCAN
   if (reader.watched() != nullptr) {
@@ -586,6 +623,25 @@ bool CallRecordAssembler::AddLinesOfBlockBefore(platform::LineReader& reader, ui
     return within();
   });
 }
+
+bool CallRecordAssembler::AddLinesOfBlockBefore(platform::LineReader& reader, uint64_t until,
+                                                std::size_t maxRecord, std::size_t maxRecords) {
+  if (&reader != watching_) Watch(reader);
+  if (WideLoop()) return TakeBlockBeforeWide(reader, until, maxRecord, maxRecords);
+  return TakeBlockBefore(reader, until, maxRecord, maxRecords);
+}
+
+#if TRESK_WIDE_LOOP
+__attribute__((target("avx2,bmi,bmi2"))) bool CallRecordAssembler::TakeBlockBeforeWide(
+    platform::LineReader& reader, uint64_t until, std::size_t maxRecord, std::size_t maxRecords) {
+  return TakeBlockBefore(reader, until, maxRecord, maxRecords);
+}
+#else
+bool CallRecordAssembler::TakeBlockBeforeWide(platform::LineReader& reader, uint64_t until,
+                                              std::size_t maxRecord, std::size_t maxRecords) {
+  return TakeBlockBefore(reader, until, maxRecord, maxRecords);
+}
+#endif
 
 void CallRecordAssembler::AddLine(std::string_view line) {
   Add(line, false);

@@ -126,6 +126,9 @@ class CallRecordAssembler {
   // the lines of each block are taken at once from its map. A failure of the reader is a
   // RunError naming dosName, the file as the host names it.
   void AddLinesOf(platform::LineReader& reader, std::string_view dosName);
+  // Whether AddLinesOf runs its loop compiled for the wider instructions of this processor
+  // (AVX2 and BMI2), as it does when the map is made with one of the wide forms.
+  static bool WideLoop();
   // The lines of the reader's block that start before the file offset `until`, taken at once as
   // AddReaderLine(line, reader) would take them, while the record holds at most maxRecord bytes
   // and at most maxRecords records were handed over: false once a line passed a limit (that
@@ -150,6 +153,15 @@ class CallRecordAssembler {
 
  private:
   void Add(std::string_view line, bool readableAfter);
+  // AddLinesOf's loop, compiled for the processor's baseline and, where it has them, for the
+  // wider instructions.
+  void AddLinesOfBlocks(platform::LineReader& reader, std::string_view dosName);
+  void AddLinesOfBlocksWide(platform::LineReader& reader, std::string_view dosName);
+  // AddLinesOfBlockBefore's loop, likewise.
+  bool TakeBlockBefore(platform::LineReader& reader, uint64_t until, std::size_t maxRecord,
+                       std::size_t maxRecords);
+  bool TakeBlockBeforeWide(platform::LineReader& reader, uint64_t until, std::size_t maxRecord,
+                           std::size_t maxRecords);
   void AddMapped(std::string_view line, const platform::LineReader& reader);
   void AddMappedLine(std::string_view line, const platform::LineReader& reader);
   // A retained line that opens a call: the record before it is handed over if it is one.
