@@ -4,10 +4,8 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -188,11 +186,7 @@ class SqliteCallWriter : public CallWriter {
     if (request_.view != "calls") WriteView(BuildViewTable(results, request_));
     WritePeriod(results.header);
     InsertPending(*insertCall_);
-    Execute("CREATE INDEX calls_date ON calls (date)");
-    // The calls come in date order but not in node order: the library sorts them for the node
-    // index on its worker threads, in parts that stay in the processors' caches.
-    Execute("PRAGMA threads = " + std::to_string(SortingThreads()) +
-            "; PRAGMA cache_size = -4096; CREATE INDEX calls_node ON calls (node)");
+    Execute("CREATE INDEX calls_date ON calls (date); CREATE INDEX calls_node ON calls (node)");
     insertCalls_.reset();
     insertCall_.reset();
     Execute("COMMIT");
@@ -243,11 +237,6 @@ class SqliteCallWriter : public CallWriter {
       insert.Run();
     }
     pendingCount_ = 0;
-  }
-
-  static unsigned SortingThreads() {
-    const unsigned processors = std::thread::hardware_concurrency();
-    return processors > 1 ? std::min(processors - 1, 8u) : 0;
   }
 
   static std::string CallType(std::string_view column) {
