@@ -21,6 +21,12 @@ namespace {
 
 constexpr uint64_t kEndOfFile = std::numeric_limits<uint64_t>::max();
 
+// Chunks a worker is read ahead of the one folded, so a worker held up (by another program on
+// its core) keeps the others waiting only once they have read that far; as many may wait in a
+// fold shared by node, so the thread that hands them over is not held up by a lane that one
+// held-up thread folds, and the workers do not wait for it.
+constexpr std::size_t kChunksAheadPerWorker = 4;
+
 // What a worker made of one chunk.
 struct ChunkResult {
   std::unique_ptr<ChunkRecords> records;  // of the records that begin in the chunk
@@ -226,10 +232,8 @@ class ChunkedFiles {
   void Start() {
     const std::size_t first = next_;
     poolFirst_ = first;
-    // Several chunks a worker ahead of the one folded: a worker held up (by another program
-    // on its core) keeps the others waiting only once they have read that far.
-    constexpr std::size_t kAheadPerWorker = 4;
-    const std::size_t window = kAheadPerWorker * (static_cast<std::size_t>(plan_.workers) + 1);
+    const std::size_t window =
+        kChunksAheadPerWorker * (static_cast<std::size_t>(plan_.workers) + 1);
     pool_.emplace(items_.size() - first, plan_.workers, window, [this, first](std::size_t index) {
       const Item& item = items_[first + index];
       ChunkResult result = ReadChunk(*scans_[item.file], item.begin, item.end, plan_);
@@ -386,7 +390,8 @@ void WindowScan::PassOver(std::size_t index) {
 
 struct DayWindowScan::Files {
   Files(std::vector<PlannedDayFile> planned, int32_t todayDayNumber, const ChunkPlan& chunkPlan)
-      : shards(todayDayNumber, static_cast<std::size_t>(chunkPlan.workers) + 1) {
+      : shards(todayDayNumber,
+               kChunksAheadPerWorker * (static_cast<std::size_t>(chunkPlan.workers) + 1)) {
     window.emplace(std::move(planned), shards, chunkPlan);
   }
   NodeTableShards shards;

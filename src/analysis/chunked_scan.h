@@ -150,9 +150,10 @@ class WindowScan {
 
 // The day files of a window folded into one node table, by a WindowScan: the calls are folded
 // into the table's shards by whichever thread is free (NodeTableShards), each node's calls in
-// file order. Memory is the WindowScan's, and workers + 1 chunks' calls more waiting in the
-// shards. The memory of a chunk's calls is kept for a later chunk once they are folded (never
-// more than were held at once).
+// file order. Memory is the WindowScan's, and as many chunks' calls again (4 x (workers + 1))
+// waiting in the shards: in the worst case 14 MiB more per worker, some 32 MiB in all. The memory
+// of a chunk's calls is kept for a later chunk once they are folded (never more than were held at
+// once).
 class DayWindowScan {
  public:
   DayWindowScan(std::vector<PlannedDayFile> files, int32_t todayDayNumber, const ChunkPlan& plan);
