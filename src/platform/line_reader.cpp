@@ -102,10 +102,13 @@ void LineReader::MapBlock() {
     endsMap_[used - 1] &= valid;
     if (watched_ != nullptr) openingsMap_[used - 1] &= valid;
   }
-  std::fill(endsMap_.begin() + static_cast<std::ptrdiff_t>(used), endsMap_.end(), 0);
-  if (watched_ != nullptr) {
-    std::fill(openingsMap_.begin() + static_cast<std::ptrdiff_t>(used), openingsMap_.end(), 0);
-  }
+  // Only the words this block or an earlier one set are cleared: a short block (a chunk's reader
+  // past its end) clears no more than it read.
+  const auto from = static_cast<std::ptrdiff_t>(used);
+  const auto to = static_cast<std::ptrdiff_t>(std::max({used, words, setWords_}));
+  std::fill(endsMap_.begin() + from, endsMap_.begin() + to, 0);
+  if (watched_ != nullptr) std::fill(openingsMap_.begin() + from, openingsMap_.begin() + to, 0);
+  setWords_ = used;
 }
 
 void LineReader::Watch(const Openings& openings) {

@@ -128,6 +128,7 @@ class LineReader {
   // Bit i % 64 of word i / 64: block_[i] is a CR or an LF, for i below end_; every other bit is
   // 0. Two words more than the block needs, so a line's 64 bytes are read from any begin_.
   std::vector<uint64_t> endsMap_;
+  std::size_t setWords_ = 0;  // the words of the maps past it are 0
   // The same for the places where a watched opening may stand; empty while none is watched.
   std::vector<uint64_t> openingsMap_;
   const Openings* watched_ = nullptr;
