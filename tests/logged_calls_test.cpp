@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/line_map.h"
+#include "platform/line_reader.h"
+#include "platform/system.h"
+#include "test_support.h"
+
 namespace tresk::analysis {
 namespace {
 
@@ -18,14 +23,21 @@ struct Seen {
   uint64_t linesCut;
 };
 
+LoggedCallReader::Receiver Into(std::vector<Seen>& seen) {
+  return [&seen](const LoggedCall& call) {
+    seen.push_back(
+        {std::string(call.record), call.startLine, std::string(call.lines), call.linesCut});
+  };
+}
+
+bool operator==(const Seen& a, const Seen& b) {
+  return a.record == b.record && a.startLine == b.startLine && a.lines == b.lines &&
+         a.linesCut == b.linesCut;
+}
+
 std::vector<Seen> Read(const std::vector<std::string>& fileLines, bool keepLines = true) {
   std::vector<Seen> seen;
-  LoggedCallReader reader(
-      [&](const LoggedCall& call) {
-        seen.push_back(
-            {std::string(call.record), call.startLine, std::string(call.lines), call.linesCut});
-      },
-      keepLines);
+  LoggedCallReader reader(Into(seen), keepLines);
   for (const std::string& line : fileLines) {
     // As LineReader gives lines: readable bytes after them.
     std::string padded = line + std::string(64, '\0');
@@ -81,6 +93,68 @@ TEST(LoggedCallsTest, LinesAreKeptWithinTheirBoundsAndTheRestCounted) {
     EXPECT_EQ(lineEnds, c.kept + (c.cut > 0 && c.lineLength > 100 ? 1 : 0));
   }
   EXPECT_EQ(CutMark(12), "[12 more lines of this call not shown]");
+}
+
+// A file's lines taken a block at once, on every scan path, with blocks small and large (so lines
+// are carried over from block to block), whole or up to a line's start: each call with the start
+// line and the lines that giving the lines one by one gives.
+TEST(LoggedCallsTest, ABlockAtOnceFollowsTheLinesAsOneByOne) {
+  const std::vector<std::string> shapes = {
+      "10:00*12-20-2026 Network Transfer: Calling @12",
+      "10:01  Modem: ATZ",
+      "10:02  Connect Time 30 Send OK",
+      "10:03*12-20-2026 no keyword, so no new call @7",
+      "10:04  " + std::string(150, 'x') + " Receive OK",
+      "1",
+      "",
+      "10:05*12-20-2026 Remote @45 " + std::string(300, 'y'),
+  };
+  std::vector<std::string> lines;
+  std::string file;
+  std::vector<uint64_t> starts;  // of each line in the file
+  for (std::size_t i = 0; i < 600; ++i) {
+    lines.push_back(shapes[(i * 7 + i / 5) % shapes.size()]);
+    starts.push_back(file.size());
+    file += lines.back() + (i % 3 == 0 ? "\n" : "\r\n");
+  }
+  testing::TempDir dir;
+  testing::WriteFile(dir / "f", file);
+  const platform::ScanPath chosen = platform::CurrentScanPath();
+  for (const platform::ScanPath path : platform::kScanPaths) {
+    if (!platform::UseScanPath(path)) continue;
+    for (const std::size_t block : {std::size_t{100}, std::size_t{4096}, std::size_t{1} << 20}) {
+      for (const std::size_t taken : {lines.size(), std::size_t{333}}) {
+        for (const bool keep : {true, false}) {
+          std::vector<Seen> expected;
+          {
+            LoggedCallReader one(Into(expected), keep);
+            for (std::size_t i = 0; i < taken; ++i) {
+              const std::string padded = lines[i] + std::string(64, '\0');
+              one.AddReaderLine(std::string_view(padded).substr(0, lines[i].size()));
+            }
+            one.Finish();
+          }
+          const int fd = platform::sys::Open(dir / "f", platform::sys::kReadOnly);
+          std::vector<Seen> got;
+          {
+            platform::LineReader reader(fd, block);
+            LoggedCallReader blocks(Into(got), keep);
+            if (taken == lines.size()) {
+              blocks.AddLinesOf(reader, "f");
+            } else {
+              blocks.AddLinesOf(reader, "f", starts[taken]);
+            }
+            blocks.Finish();
+          }
+          platform::sys::Close(fd);
+          ASSERT_GT(expected.size(), 50u);
+          EXPECT_EQ(got, expected) << platform::ScanPathName(path) << ", block " << block
+                                   << ", lines " << taken << (keep ? ", kept" : "");
+        }
+      }
+    }
+  }
+  platform::UseScanPath(chosen);
 }
 
 TEST(LoggedCallsTest, TheLastRecordLineIsTheLastWithMoreThanBlanks) {

@@ -515,7 +515,7 @@ template <std::size_t kFixed>
 #if TRESK_VECTOR_SCAN
 
 // In line in the loop over a block's lines, which then costs no call a line.
-[[gnu::always_inline]] inline void CallRecordAssembler::AddMappedLine(
+[[gnu::always_inline]] inline bool CallRecordAssembler::AddMappedLine(
     std::string_view line, const platform::LineReader& reader) {
   if (line.size() > kDroppedColumns) {
     const char* text = line.data() + kDroppedColumns;
@@ -529,44 +529,72 @@ template <std::size_t kFixed>
       static_assert(kDroppedColumns + RecordBuffer::kMostFixed <=
                     platform::LineReader::kReadableFromMappedLine);
       Append<RecordBuffer::kMostFixed>(std::string_view(text, n), scan.seen, scan.at);
-      return;
+      return starts;
     }
   }
   // An emptied line still adds its line break once the record has begun.
   if (!record_.empty()) record_.AppendLine(true, {}, true);
+  return false;
 }
 
-void CallRecordAssembler::AddMapped(std::string_view line, const platform::LineReader& reader) {
-  AddMappedLine(line, reader);
+bool CallRecordAssembler::AddMapped(std::string_view line, const platform::LineReader& reader) {
+  return AddMappedLine(line, reader);
 }
 
 #else
 
 // No map in this build: the reader never maps a line.
-void CallRecordAssembler::AddMapped(std::string_view line, const platform::LineReader&) {
-  Add(line, true);
+bool CallRecordAssembler::AddMapped(std::string_view line, const platform::LineReader&) {
+  return Add(line, true);
 }
 
 #endif
 
-[[gnu::always_inline]] inline void CallRecordAssembler::AddLinesOfBlocks(
-    platform::LineReader& reader, std::string_view dosName) {
+template <typename Follow>
+[[gnu::always_inline]] inline void CallRecordAssembler::LinesBefore(platform::LineReader& reader,
+                                                                    std::string_view dosName,
+                                                                    uint64_t until,
+                                                                    Follow& follow) {
   std::string_view line;
   for (;;) {
 #if TRESK_VECTOR_SCAN
     if (reader.watched() != nullptr) {
-      reader.TakeLinesOfBlock([&](std::string_view held)
-                                  __attribute__((always_inline)) { AddMappedLine(held, reader); });
+      reader.TakeLinesOfBlockBefore(
+          until, [&](std::string_view held) __attribute__((always_inline)) {
+            follow(held, AddMappedLine(held, reader));
+            return true;
+          });
     } else
 #endif
     {
-      reader.TakeLinesOfBlock([&](std::string_view held) { Add(held, true); });
+      reader.TakeLinesOfBlockBefore(until, [&](std::string_view held) {
+        follow(held, Add(held, true));
+        return true;
+      });
     }
     // The block's last line, one carried over from block to block, or the end.
-    if (!platform::NextLineOf(reader, dosName, line)) return;
-    AddReaderLine(line, reader);
+    if (reader.Position() >= until || !platform::NextLineOf(reader, dosName, line)) return;
+    follow(line, AddReaderLine(line, reader));
   }
 }
+
+[[gnu::always_inline]] inline void CallRecordAssembler::AddLinesOfBlocks(
+    platform::LineReader& reader, std::string_view dosName) {
+  NoLineFollower none;
+  LinesBefore(reader, dosName, kNoEnd, none);
+}
+
+template <typename Follow>
+void CallRecordAssembler::AddLinesBefore(platform::LineReader& reader, std::string_view dosName,
+                                         uint64_t until, Follow& follow) {
+  if (&reader != watching_) Watch(reader);
+  LinesBefore(reader, dosName, until, follow);
+}
+
+template void CallRecordAssembler::AddLinesBefore(platform::LineReader&, std::string_view, uint64_t,
+                                                  NoLineFollower&);
+template void CallRecordAssembler::AddLinesBefore(platform::LineReader&, std::string_view, uint64_t,
+                                                  CallLines&);
 
 // The wider forms of the loop on x86-64 but for Windows, as the wide forms of the map.
 #if TRESK_VECTOR_SCAN && defined(__x86_64__) && !defined(_WIN32)
@@ -643,13 +671,13 @@ bool CallRecordAssembler::TakeBlockBeforeWide(platform::LineReader& reader, uint
 }
 #endif
 
-void CallRecordAssembler::AddLine(std::string_view line) {
-  Add(line, false);
+bool CallRecordAssembler::AddLine(std::string_view line) {
+  return Add(line, false);
 }
 
-void CallRecordAssembler::AddReaderLine(std::string_view line) {
+bool CallRecordAssembler::AddReaderLine(std::string_view line) {
   static_assert(platform::LineReader::kReadableAfterLine >= 32);
-  Add(line, true);
+  return Add(line, true);
 }
 
 void CallRecordAssembler::Watch(platform::LineReader& reader) {
@@ -659,7 +687,7 @@ void CallRecordAssembler::Watch(platform::LineReader& reader) {
   watching_ = &reader;
 }
 
-void CallRecordAssembler::Add(std::string_view line, bool readableAfter) {
+bool CallRecordAssembler::Add(std::string_view line, bool readableAfter) {
   const std::string_view text = RecordText(line);
   const bool starts = MarksCallStart(text);
   // The record keywords this line may give: all of them when it would start a new record.
@@ -669,7 +697,7 @@ void CallRecordAssembler::Add(std::string_view line, bool readableAfter) {
   if (!finds.retained) {
     // An emptied line still adds its line break once the record has begun.
     if (!record_.empty()) record_.AppendLine(true, {}, readableAfter);
-    return;
+    return false;
   }
   // OpensCallRecord(line), from the filter test of this scan.
   if (starts) StartRecord(line);
@@ -678,6 +706,7 @@ void CallRecordAssembler::Add(std::string_view line, bool readableAfter) {
   } else {
     Append<0>(text, finds.seen, finds.at);
   }
+  return starts;
 }
 
 void CallRecordAssembler::HandOver() {

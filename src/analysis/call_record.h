@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "analysis/call_keywords.h"
+#include "analysis/call_lines.h"
 #include "analysis/node_table.h"
 #include "platform/line_reader.h"
 
@@ -107,25 +108,33 @@ class CallRecordAssembler {
   explicit CallRecordAssembler(KeyedReceiver receiver) : keyedReceiver_(std::move(receiver)) {}
 
   // One line of the file, without its line end.
-  void AddLine(std::string_view line);
+  bool AddLine(std::string_view line);
   // The same for a line as LineReader gives it, whose padding lets it be searched in place.
-  void AddReaderLine(std::string_view line);
+  bool AddReaderLine(std::string_view line);
   // The same for the line reader's last line, whose map of the keywords' openings is read
   // where the reader has one: only the places it marks are compared. In line, so a line the
   // reader has not mapped costs no more than by AddReaderLine(line).
-  void AddReaderLine(std::string_view line, platform::LineReader& reader) {
+  bool AddReaderLine(std::string_view line, platform::LineReader& reader) {
     if (&reader != watching_) [[unlikely]]
       Watch(reader);
-    if (reader.Mapped(line)) {
-      AddMapped(line, reader);
-    } else {
-      Add(line, true);
-    }
+    if (reader.Mapped(line)) return AddMapped(line, reader);
+    return Add(line, true);
   }
   // Every line the reader has left, as AddReaderLine(line, reader) would take them one by one:
   // the lines of each block are taken at once from its map. A failure of the reader is a
   // RunError naming dosName, the file as the host names it.
   void AddLinesOf(platform::LineReader& reader, std::string_view dosName);
+  // Nothing follows the lines but the assembly.
+  struct NoLineFollower {
+    void operator()(std::string_view, bool) const {}
+  };
+  static constexpr uint64_t kNoEnd = ~uint64_t{0};
+  // The same for the lines that start before the file offset `until`, each also given to
+  // follow(line, opened) once it is taken (whether it opened a record, as AddReaderLine gives),
+  // in the same loop on the baseline instructions: for NoLineFollower and CallLines.
+  template <typename Follow>
+  void AddLinesBefore(platform::LineReader& reader, std::string_view dosName, uint64_t until,
+                      Follow& follow);
   // Whether AddLinesOf runs its loop compiled for the wider instructions of this processor
   // (AVX2 and BMI2), as it does when the map is made with one of the wide forms.
   static bool WideLoop();
@@ -152,18 +161,22 @@ class CallRecordAssembler {
   void Watch(platform::LineReader& reader);
 
  private:
-  void Add(std::string_view line, bool readableAfter);
+  bool Add(std::string_view line, bool readableAfter);
   // AddLinesOf's loop, compiled for the processor's baseline and, where it has them, for the
   // wider instructions.
   void AddLinesOfBlocks(platform::LineReader& reader, std::string_view dosName);
+  // The loop itself, with what follows each line.
+  template <typename Follow>
+  void LinesBefore(platform::LineReader& reader, std::string_view dosName, uint64_t until,
+                   Follow& follow);
   void AddLinesOfBlocksWide(platform::LineReader& reader, std::string_view dosName);
   // AddLinesOfBlockBefore's loop, likewise.
   bool TakeBlockBefore(platform::LineReader& reader, uint64_t until, std::size_t maxRecord,
                        std::size_t maxRecords);
   bool TakeBlockBeforeWide(platform::LineReader& reader, uint64_t until, std::size_t maxRecord,
                            std::size_t maxRecords);
-  void AddMapped(std::string_view line, const platform::LineReader& reader);
-  void AddMappedLine(std::string_view line, const platform::LineReader& reader);
+  bool AddMapped(std::string_view line, const platform::LineReader& reader);
+  bool AddMappedLine(std::string_view line, const platform::LineReader& reader);
   // A retained line that opens a call: the record before it is handed over if it is one.
   void StartRecord(std::string_view line);
   // A retained line's text joined on, with the record keywords it holds (bit k of seen: key k + 1,

@@ -27,69 +27,30 @@ LoggedCallReader::LoggedCallReader(Receiver receiver, bool keepLines)
       assembler_(CallRecordAssembler::KeyedReceiver(
           [this](std::string_view record, const RecordKeys& keys) {
             // Handed over at the line that opens the next call, or at the end of the file:
-            // what is kept so far belongs to this record.
+            // what is followed so far belongs to this record.
             LoggedCall call;
             call.record = record;
             call.keys = &keys;
             call.dropped = assembler_.droppedColumns();
-            call.startLine = startLine_;
-            call.lines = lines_;
-            call.linesCut = linesCut_;
+            call.startLine = lines_.startLine();
+            call.lines = lines_.lines();
+            call.linesCut = lines_.linesCut();
             receiver_(call);
           })),
-      keepLines_(keepLines) {}
-
-void LoggedCallReader::StartCall() {
-  startLine_ = lineNumber_;
-  lines_.clear();
-  keptLines_ = 0;
-  linesCut_ = 0;
-}
-
-bool LoggedCallReader::Opens(std::string_view line) {
-  ++lineNumber_;
-  // Only a line with "*" after the dropped columns can open a record; the keyword test is left
-  // for those.
-  return line.size() > kDroppedColumns && line[kDroppedColumns] == '*' && OpensCallRecord(line);
-}
-
-void LoggedCallReader::Follow(std::string_view line, bool opens) {
-  if (opens) StartCall();
-  if (keepLines_) Keep(line);
-}
+      lines_(keepLines) {}
 
 void LoggedCallReader::AddReaderLine(std::string_view line) {
-  const bool opens = Opens(line);
-  assembler_.AddReaderLine(line);
-  Follow(line, opens);
+  lines_(line, assembler_.AddReaderLine(line));
 }
 
-void LoggedCallReader::AddReaderLine(std::string_view line, platform::LineReader& reader) {
-  const bool opens = Opens(line);
-  assembler_.AddReaderLine(line, reader);
-  Follow(line, opens);
-}
-
-void LoggedCallReader::Keep(std::string_view line) {
-  if (keptLines_ < kMostKeptLines && lines_.size() < kMostKeptBytes) {
-    const std::size_t room = kMostKeptBytes - lines_.size() - 1;
-    lines_.append(line.substr(0, room));
-    lines_ += '\n';
-    ++keptLines_;
-    if (line.size() > room) {
-      ++linesCut_;
-      keptLines_ = kMostKeptLines;  // nothing more after a cut line
-    }
-  } else {
-    ++linesCut_;
-  }
+void LoggedCallReader::AddLinesOf(platform::LineReader& reader, std::string_view dosName,
+                                  uint64_t until) {
+  assembler_.AddLinesBefore(reader, dosName, until, lines_);
 }
 
 void LoggedCallReader::Finish() {
   assembler_.Finish();
-  lineNumber_ = 0;
-  StartCall();
-  startLine_ = 1;
+  lines_.Restart();
 }
 
 }  // namespace tresk::analysis

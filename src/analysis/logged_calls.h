@@ -10,14 +10,11 @@
 #include <string_view>
 
 #include "analysis/call_keywords.h"
+#include "analysis/call_lines.h"
 #include "analysis/call_record.h"
 #include "platform/line_reader.h"
 
 namespace tresk::analysis {
-
-// A call's lines are kept up to these bounds; the lines after the bound are counted.
-inline constexpr std::size_t kMostKeptLines = 50;
-inline constexpr std::size_t kMostKeptBytes = 8 << 10;
 
 // One call record as the assembler hands it over, with where it stands in its file and what
 // the host wrote for it. Views valid during the receiver's call only.
@@ -46,28 +43,18 @@ class LoggedCallReader {
 
   // One line of the file as LineReader gives it, without its line end.
   void AddReaderLine(std::string_view line);
-  // The same for the reader's last line, assembled through the reader's map of the keywords'
-  // openings where it has one (CallRecordAssembler::AddReaderLine).
-  void AddReaderLine(std::string_view line, platform::LineReader& reader);
+  // Every line the reader has left that starts before the file offset `until`, a block's lines
+  // at once (CallRecordAssembler::AddLinesBefore). A failure of the reader is a RunError naming
+  // dosName, the file as the host names it.
+  void AddLinesOf(platform::LineReader& reader, std::string_view dosName,
+                  uint64_t until = CallRecordAssembler::kNoEnd);
   // The end of the file; the reader may then take the lines of another, numbered from 1.
   void Finish();
 
  private:
-  // Counts the line and tells whether it opens a call; then the line is assembled, and Follow
-  // follows it.
-  bool Opens(std::string_view line);
-  void Follow(std::string_view line, bool opens);
-  void Keep(std::string_view line);
-  void StartCall();
-
   Receiver receiver_;
   CallRecordAssembler assembler_;
-  bool keepLines_;
-  uint64_t lineNumber_ = 0;
-  uint64_t startLine_ = 1;
-  std::string lines_;
-  std::size_t keptLines_ = 0;
-  uint64_t linesCut_ = 0;
+  CallLines lines_;
 };
 
 }  // namespace tresk::analysis

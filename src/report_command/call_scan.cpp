@@ -173,14 +173,9 @@ struct FileCalls {
 
 void ReadLoggedCalls(const SourceFile& file, analysis::LoggedCallReader& reader) {
   platform::ReadOnlyTextFile text(file.path, file.dosName);
-  platform::LineReader& lines = text.lines();
-  const auto onLine = [&](std::string_view line) { reader.AddReaderLine(line, lines); };
   // A day file that holds a log's text from `before` on is read up to it: the log is read.
-  if (file.before) {
-    platform::ForEachLineBefore(lines, file.dosName, *file.before, onLine);
-  } else {
-    platform::ForEachLineOf(lines, file.dosName, onLine);
-  }
+  reader.AddLinesOf(text.lines(), file.dosName,
+                    file.before.value_or(analysis::CallRecordAssembler::kNoEnd));
   reader.Finish();
 }
 

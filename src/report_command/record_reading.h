@@ -23,12 +23,12 @@ void ReadRecords(platform::LineReader& lines, const std::string& dosName,
         onRecord(record, keys, assembler->droppedColumns());
       }));
   assembler = &assembly;
+  // A block's lines at once.
   if (before) {
-    platform::ForEachLineBefore(lines, dosName, *before, [&](std::string_view line) {
-      assembly.AddReaderLine(line, lines);
-    });
+    analysis::CallRecordAssembler::NoLineFollower none;
+    assembly.AddLinesBefore(lines, dosName, *before, none);
   } else {
-    assembly.AddLinesOf(lines, dosName);  // a block's lines at once
+    assembly.AddLinesOf(lines, dosName);
   }
   assembly.Finish();
 }
