@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "report_command/figure_text.h"
 #include "report_command/format_writers.h"
 #include "report_command/period.h"
 #include "report_command/view_table.h"
@@ -383,6 +387,34 @@ TEST(ReportFormatsTest, AHugeFigureTakesTheExponentFormInEveryFormat) {
   const std::string page = FindFormat("html")->write(results, View("nodes"), {});
   EXPECT_NE(page.find("<td>9.8e+96</td>"), std::string::npos);
   EXPECT_EQ(page.find("00000000000000000000"), std::string::npos);
+}
+
+// The calls view's kilobytes are written without the general search where it can be done: the
+// same text as std::to_chars gives, for every multiple of 1/1024 up to 128, for a spread of them
+// up to 2^32 (across where the short form stops, 2^22, and where the exponent form may be the
+// shorter, 100000), and for what takes the general search.
+TEST(ReportFormatsTest, TheShortestTextIsToCharsText) {
+  auto check = [](double value) {
+    char expected[kShortestTextSize];
+    char got[kShortestTextSize];
+    const std::string_view wanted(expected,
+                                  std::to_chars(expected, expected + sizeof expected, value).ptr);
+    ASSERT_EQ(std::string_view(got, ShortestText(value, got)), wanted) << wanted;
+  };
+  for (uint64_t units = 0; units < (uint64_t{1} << 17); ++units) {
+    check(static_cast<double>(units) / 1024.0);
+  }
+  for (uint64_t units = 0; units < (uint64_t{1} << 42); units += 43980469) {
+    check(static_cast<double>(units) / 1024.0);
+    check(static_cast<double>(units >> 10));
+  }
+  for (const double value :
+       {-0.0, -1.5, 4194304.0 - 1.0 / 1024, 4194304.0, 4194304.5, 99999.0, 100000.0, 1e100, 0.1,
+        1.0 / 3, 5e-324, std::numeric_limits<double>::max(),
+        std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+        std::numeric_limits<double>::quiet_NaN()}) {
+    check(value);
+  }
 }
 
 TEST(ReportFormatsTest, EveryFormatHasAWriter) {

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <type_traits>
 
 #include "report_command/call_rows.h"
+#include "report_command/figure_text.h"
 #include "report_command/format_writers.h"
 #include "report_command/json_parts.h"
 #include "report_command/period.h"
@@ -155,24 +157,33 @@ class DelimitedCallWriter : public CallWriter, public CallRowBytes {
     return csv_ ? CsvField(shown) : TsvField(shown);
   }
 
-  // Written field by field into one line, as this is the view's many-row path.
+  // Written field by field in place at the end of `into`, grown once by what the longest row
+  // with this file takes, as this is the view's many-row path.
   void Append(const CallRow& row, std::string_view fileField, std::string& into) const override {
-    bool first = true;
+    const std::size_t from = into.size();
+    into.resize(from + kMostFixedBytes + fileField.size());
+    char* const begin = into.data() + from;
+    char* at = begin;
+    const char separator = csv_ ? ',' : '\t';
     VisitCallCells(row, fileField, [&](const auto& value) {
-      if (!first) into += csv_ ? ',' : '\t';
-      first = false;
+      if (at != begin) *at++ = separator;
       using Value = std::decay_t<decltype(value)>;
       if constexpr (std::is_same_v<Value, std::string_view>) {
-        into += value;  // nothing in them needs quoting but the file, quoted by FileField
+        // Nothing in them needs quoting but the file, quoted by FileField.
+        std::memcpy(at, value.data(), value.size());
+        at += value.size();
       } else if constexpr (std::is_same_v<Value, bool>) {
-        into += value ? "true" : "false";
-      } else if constexpr (std::is_same_v<Value, int64_t> || std::is_same_v<Value, double>) {
-        char text[64];
-        const auto result = std::to_chars(text, text + sizeof text, value);
-        into.append(text, result.ptr);
+        std::memcpy(at, value ? "true" : "false", value ? 4 : 5);
+        at += value ? 4 : 5;
+      } else if constexpr (std::is_same_v<Value, int64_t>) {
+        at = std::to_chars(at, at + kNumberBytes, value).ptr;
+      } else if constexpr (std::is_same_v<Value, double>) {
+        at = ShortestText(value, at);
       }
     });
-    into += csv_ ? "\r\n" : "\n";
+    if (csv_) *at++ = '\r';
+    *at++ = '\n';
+    into.resize(static_cast<std::size_t>(at - into.data()));
   }
 
  private:
@@ -185,6 +196,12 @@ class DelimitedCallWriter : public CallWriter, public CallRowBytes {
     line += csv_ ? "\r\n" : "\n";
     out_.Write(line);
   }
+
+  // A number's text at most (a double's shortest, an int64_t's twenty characters and sign).
+  static constexpr std::size_t kNumberBytes = kShortestTextSize;
+  // A row but its file: thirteen fields of a number's size at most (the date, time and
+  // direction are shorter), their separators and the line end.
+  static constexpr std::size_t kMostFixedBytes = 13 * kNumberBytes + 12 + 2;
 
   ByteOutput& out_;
   bool csv_;
