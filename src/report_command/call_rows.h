@@ -75,6 +75,8 @@ class CallRowBytes {
   virtual std::string FileField(std::string_view file) const = 0;
   // The row's bytes, with fileField from FileField, appended to `into`.
   virtual void Append(const CallRow& row, std::string_view fileField, std::string& into) const = 0;
+  // Whether the writer takes nothing of a row but these bytes (and whether its call failed).
+  virtual bool BytesAlone() const { return false; }
 };
 
 // "HH:MM", or empty for a call-start line without a time.

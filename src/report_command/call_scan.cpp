@@ -4,6 +4,7 @@
 #include <deque>
 #include <exception>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -26,11 +27,13 @@ constexpr std::size_t kMostGroupsPerNode = 100;
 // Of a call's last line, this much is kept for its group.
 constexpr std::size_t kMostLastLineBytes = 512;
 
-// The amount after a keyword the record holds, in kilobytes; nothing when it has none.
+// The amount after a keyword the record holds, in kilobytes; nothing when it has none. A
+// transferred call's amount was read already (`read`, from the same text).
 std::optional<double> StatedKb(std::string_view record, const analysis::RecordKeys& keys,
-                               analysis::RecordKeys::Key key) {
+                               analysis::RecordKeys::Key key, const double* read) {
   const std::size_t at = keys.position[key];
   if (at == 0) return std::nullopt;
+  if (read) return *read / 1024.0;
   return analysis::LeadingNumber(record.substr(at - 1 + analysis::RecordKeys::kWords[key].size())) /
          1024.0;
 }
@@ -41,8 +44,10 @@ CallRow RowOf(const CallItem& item, const analysis::LoggedCall& call, std::strin
   row.minute = MinuteOfDay(call.dropped);
   row.node = item.node;
   row.answered = call.keys->position[analysis::RecordKeys::kAnswering] > 0;
-  row.kbSent = StatedKb(call.record, *call.keys, analysis::RecordKeys::kSending);
-  row.kbReceived = StatedKb(call.record, *call.keys, analysis::RecordKeys::kReceived);
+  row.kbSent = StatedKb(call.record, *call.keys, analysis::RecordKeys::kSending,
+                        item.transferred ? &item.sending : nullptr);
+  row.kbReceived = StatedKb(call.record, *call.keys, analysis::RecordKeys::kReceived,
+                            item.transferred ? &item.received : nullptr);
   row.sendOk = item.sendOk;
   row.receiveOk = item.receiveOk;
   row.failed = !item.transferred;
@@ -83,15 +88,39 @@ void AddToGroups(NodeGroups& groups, std::string_view lastLine, Date date) {
   }
 }
 
-// One call as the folding thread takes it, read from its record on the thread that read the
-// file: of the period, with its row (and a failed call's last line, for its group), or of the
-// period before.
-struct ReadCall {
-  CallItem item;
-  bool previous = false;
+// A row of the period as the folding thread takes it, read on the thread that read its file
+// (with a failed call's last line, for its group).
+struct ReadRow {
   CallRow row;
   std::string lastLine;
-  std::size_t bytesEnd = 0;  // where the row's bytes end among its file's (FileCalls::bytes)
+};
+
+// Where a row's bytes end among its batch's (CallBatch::bytes), and whether its call failed.
+struct RowEnd {
+  std::size_t bytesEnd = 0;
+  bool failed = false;
+};
+
+// Calls read from records, in file order, for the folding thread: those of the period with
+// their rows, those of the period before, and the header's records counted in counts as the
+// period's reading finds them (the previous period only adds its calls).
+struct CallBatch {
+  std::vector<CallItem> items;  // of the period, each with its row
+  std::vector<ReadRow> rows;    // empty when the rows' bytes are all that is taken of them
+  std::vector<RowEnd> ends;     // of each row: where its bytes end, whether it failed
+  std::vector<CallItem> previous;
+  std::string bytes;  // the rows' bytes, one after the other
+  RecordCounts counts;
+
+  std::size_t size() const { return items.size() + previous.size(); }
+  void clear() {
+    items.clear();
+    rows.clear();
+    ends.clear();
+    previous.clear();
+    bytes.clear();
+    counts = RecordCounts{};
+  }
 };
 
 // What the folds read from a call; they are only read (ViewFold::ReadRecord), so any thread
@@ -99,11 +128,12 @@ struct ReadCall {
 class CallReading {
  public:
   CallReading(const ViewFold& current, const ViewFold* previous, bool keepLines,
-              const CallRowBytes* rowBytes)
+              const CallRowBytes* rowBytes, bool keepsRows)
       : current_(current),
         previous_(previous),
         keepLines_(keepLines),
         rowBytes_(rowBytes),
+        keepsRows_(keepsRows),
         groupsFailures_(current.FoldsFailures()) {}
 
   // One file's calls are read with the file named as this gives it.
@@ -115,40 +145,38 @@ class CallReading {
     return File{name, rowBytes_ ? rowBytes_->FileField(name) : std::string()};
   }
 
-  // Nothing when the call is of neither period; the header's records counted in counts as the
-  // period's reading finds them (the previous period only adds its calls). A row's bytes are
-  // appended to `bytes`.
-  std::optional<ReadCall> Read(const analysis::LoggedCall& call, const File& file,
-                               RecordCounts& counts, std::string& bytes) const {
-    std::optional<ReadCall> read;
+  // The call into the batch when it is of either period (a row's bytes appended to its bytes).
+  void Read(const analysis::LoggedCall& call, const File& file, CallBatch& into) const {
     std::optional<CallItem> item =
-        current_.ReadRecord(call.record, *call.keys, call.dropped, counts);
+        current_.ReadRecord(call.record, *call.keys, call.dropped, into.counts);
     if (!item) {
-      if (!previous_) return read;
+      if (!previous_) return;
       RecordCounts ignored;
       item = previous_->ReadRecord(call.record, *call.keys, call.dropped, ignored);
-      if (!item) return read;
-      read.emplace();
-      read->item = *item;
-      read->previous = true;
-      read->bytesEnd = bytes.size();
-      return read;
+      if (item) into.previous.push_back(*item);
+      return;
     }
-    read.emplace();
-    read->item = *item;
-    read->row = RowOf(*item, call, file.name);
-    if (read->row.failed) {
+    into.items.push_back(*item);
+    if (!keepsRows_) {
+      // Only the bytes go on: the row is made here and left.
+      const CallRow row = RowOf(*item, call, file.name);
+      rowBytes_->Append(row, file.field, into.bytes);
+      into.ends.push_back(RowEnd{into.bytes.size(), row.failed});
+      return;
+    }
+    ReadRow& read = into.rows.emplace_back();
+    read.row = RowOf(*item, call, file.name);
+    if (read.row.failed) {
       if (groupsFailures_) {
-        read->lastLine.assign(analysis::LastRecordLine(call.record).substr(0, kMostLastLineBytes));
+        read.lastLine.assign(analysis::LastRecordLine(call.record).substr(0, kMostLastLineBytes));
       }
       if (keepLines_) {
-        read->row.logLines.assign(call.lines);
-        read->row.logLinesCut = call.linesCut;
+        read.row.logLines.assign(call.lines);
+        read.row.logLinesCut = call.linesCut;
       }
     }
-    if (rowBytes_) rowBytes_->Append(read->row, file.field, bytes);
-    read->bytesEnd = bytes.size();
-    return read;
+    if (rowBytes_) rowBytes_->Append(read.row, file.field, into.bytes);
+    into.ends.push_back(RowEnd{into.bytes.size(), read.row.failed});
   }
   bool keepLines() const { return keepLines_; }
 
@@ -157,18 +185,39 @@ class CallReading {
   const ViewFold* previous_;
   bool keepLines_;
   const CallRowBytes* rowBytes_;
+  bool keepsRows_;  // false: the rows' bytes are all that is taken of them
   // The failed calls' last lines are grouped beside the failures' rows, when there are any.
   bool groupsFailures_;
 };
 
-// What a reader made of one file: its calls in file order, the header's counts, and the error
-// that stopped the reading after them; not read when the file is left to the folding thread.
+// What a reader made of one file: its calls, and the error that stopped the reading after them;
+// not read when the file is left to the folding thread.
 struct FileCalls {
   bool read = false;
-  std::vector<ReadCall> calls;
-  std::string bytes;  // the rows' bytes, one after the other
-  RecordCounts counts;
+  CallBatch calls;
   std::exception_ptr error;
+};
+
+// The batches the readers fill and the folding thread has folded, kept for the next files: a
+// file's calls are read into memory that was read from before, rather than into fresh memory
+// that one thread faults in and another gives back.
+class SpareBatches {
+ public:
+  CallBatch Take() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (spare_.empty()) return CallBatch{};
+    CallBatch batch = std::move(spare_.back());
+    spare_.pop_back();
+    return batch;
+  }
+  void Give(CallBatch&& batch) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    spare_.push_back(std::move(batch));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<CallBatch> spare_;
 };
 
 void ReadLoggedCalls(const SourceFile& file, analysis::LoggedCallReader& reader) {
@@ -181,20 +230,19 @@ void ReadLoggedCalls(const SourceFile& file, analysis::LoggedCallReader& reader)
 
 // Bound: the pool's window of readers + 1 files, each at most largestWholeFile, has its calls
 // (the rows, and the failed calls' last and kept lines) held; larger files are read by the
-// folding thread as they are folded.
+// folding thread, which folds their calls a batch of kFoldingThreadBatch at a time.
+constexpr std::size_t kFoldingThreadBatch = 256;
+
 FileCalls ReadFileCalls(const SourceFile& file, const CallReading& reading,
-                        uint64_t largestWholeFile) {
+                        uint64_t largestWholeFile, SpareBatches& spares) {
   FileCalls read;
   if (platform::RegularFileSize(file.path).value_or(0) > largestWholeFile) return read;
   read.read = true;
+  read.calls = spares.Take();
   try {
     const CallReading::File named = reading.FileOf(file.dosName);
     analysis::LoggedCallReader reader(
-        [&](const analysis::LoggedCall& call) {
-          if (std::optional<ReadCall> one = reading.Read(call, named, read.counts, read.bytes)) {
-            read.calls.push_back(std::move(*one));
-          }
-        },
+        [&](const analysis::LoggedCall& call) { reading.Read(call, named, read.calls); },
         reading.keepLines());
     ReadLoggedCalls(file, reader);
   } catch (...) {
@@ -243,40 +291,59 @@ ReportResults ScanHostCalls(const std::string& host, const HostSources& sources,
   previousOptions.daysByNode = false;
   if (options.withPrevious) previous.emplace(previousOptions);
 
+  // A row is made where its file is read, and kept for the folding thread unless its bytes are
+  // all that is taken of it.
+  const bool keepsRows = !(options.rowBytes && options.rowBytesAlone) || current.FoldsFailures() ||
+                         options.latestFailedCalls > 0;
   std::map<int64_t, NodeGroups> groups;
   std::deque<CallRow> latestFailed;
   int64_t failedLeftOut = 0;
-  auto fold = [&](ReadCall&& call, std::string_view bytes) {
-    if (call.previous) {
-      previous->Fold(call.item);
-      return;
-    }
-    current.Fold(call.item);
-    CallRow& row = call.row;
-    if (row.failed && current.FoldsFailures()) {
-      AddToGroups(groups[row.node], call.lastLine, row.date);
-    }
-    if (row.failed && options.latestFailedCalls > 0) {
-      if (latestFailed.size() == options.latestFailedCalls) {
-        latestFailed.pop_front();
-        ++failedLeftOut;
+  // A batch's calls in file order: each fold takes its own in turn, and the rows follow.
+  auto fold = [&](CallBatch& batch) {
+    // Emptied however the folding ends, so that no call is folded twice after an error.
+    struct Emptied {
+      CallBatch& batch;
+      ~Emptied() { batch.clear(); }
+    } emptied{batch};
+    current.FoldAll(batch.items);
+    if (previous) previous->FoldAll(batch.previous);
+    current.AddCounts(batch.counts);
+    const std::string_view bytes = batch.bytes;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < batch.ends.size(); ++i) {
+      const RowEnd end = batch.ends[i];
+      const std::string_view rowBytes = bytes.substr(from, end.bytesEnd - from);
+      from = end.bytesEnd;
+      if (!keepsRows) {
+        CallRow bare;
+        bare.failed = end.failed;
+        onCall(std::move(bare), rowBytes);
+        continue;
       }
-      latestFailed.push_back(row);
+      ReadRow& read = batch.rows[i];
+      CallRow& row = read.row;
+      if (row.failed && current.FoldsFailures()) {
+        AddToGroups(groups[row.node], read.lastLine, row.date);
+      }
+      if (row.failed && options.latestFailedCalls > 0) {
+        if (latestFailed.size() == options.latestFailedCalls) {
+          latestFailed.pop_front();
+          ++failedLeftOut;
+        }
+        latestFailed.push_back(row);
+      }
+      onCall(std::move(row), rowBytes);
     }
-    onCall(std::move(row), bytes);
   };
   const CallReading reading(current, previous ? &*previous : nullptr, options.keepLines,
-                            options.rowBytes);
-  // A file the folding thread reads itself is folded as it is read.
+                            options.rowBytes, keepsRows);
+  // A file the folding thread reads itself is folded as it is read, a batch at a time.
   CallReading::File file;
-  RecordCounts counts;
-  std::string bytes;
+  CallBatch batch;
   analysis::LoggedCallReader reader(
       [&](const analysis::LoggedCall& call) {
-        bytes.clear();
-        if (std::optional<ReadCall> one = reading.Read(call, file, counts, bytes)) {
-          fold(std::move(*one), bytes);
-        }
+        reading.Read(call, file, batch);
+        if (batch.size() >= kFoldingThreadBatch) fold(batch);
       },
       options.keepLines);
 
@@ -284,9 +351,10 @@ ReportResults ScanHostCalls(const std::string& host, const HostSources& sources,
     // Small files are read by the readers, a few ahead of the one being folded, in file order.
     const unsigned threads = sources.files.size() > 1 ? options.readers : 0;
     const uint64_t largestWholeFile = ScanPlan{}.largestWholeFile;
+    SpareBatches spares;
     base::OrderedPool<FileCalls> shared(
         sources.files.size(), threads, threads + 1, [&](std::size_t i) {
-          return threads > 0 ? ReadFileCalls(sources.files[i], reading, largestWholeFile)
+          return threads > 0 ? ReadFileCalls(sources.files[i], reading, largestWholeFile, spares)
                              : FileCalls{};
         });
     for (std::size_t i = 0; i < sources.files.size(); ++i) {
@@ -296,19 +364,19 @@ ReportResults ScanHostCalls(const std::string& host, const HostSources& sources,
       if (previous) previous->ReadingLog(source.isLog);
       if (!read.read) {
         file = reading.FileOf(source.dosName);
-        ReadLoggedCalls(source, reader);
+        try {
+          ReadLoggedCalls(source, reader);
+        } catch (...) {
+          fold(batch);  // the calls read before the error, as each call was read
+          throw;
+        }
+        fold(batch);
         continue;
       }
-      std::size_t from = 0;
-      for (ReadCall& call : read.calls) {
-        const std::size_t end = call.bytesEnd;
-        fold(std::move(call), std::string_view(read.bytes).substr(from, end - from));
-        from = end;
-      }
-      current.AddCounts(read.counts);
+      fold(read.calls);
+      spares.Give(std::move(read.calls));
       if (read.error) std::rethrow_exception(read.error);
     }
-    current.AddCounts(counts);
   }
 
   ReportResults results = current.Finish(HeaderBeforeScan(host, sources, options.fold.period));

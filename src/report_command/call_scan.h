@@ -29,10 +29,13 @@ struct CallScanOptions {
   unsigned readers = CallReadingThreads();
   // Each call's row also made into bytes, by the thread that reads it.
   const CallRowBytes* rowBytes = nullptr;
+  // With rowBytes: the receiver takes of a row only its bytes and whether its call failed.
+  bool rowBytesAlone = false;
 };
 
 // Takes each call of the period (of the nodes asked for), in file order, with its bytes from
-// rowBytes (empty without).
+// rowBytes (empty without); with rowBytesAlone, a row that holds only whether the call failed
+// (where nothing else needs the rows).
 using CallReceiver = std::function<void(CallRow&& row, std::string_view bytes)>;
 
 // The header's part that is known before the files are read: the host, the period and the

@@ -151,6 +151,7 @@ class DelimitedCallWriter : public CallWriter, public CallRowBytes {
 
   const CallRowBytes* rowBytes() const override { return this; }
   void RowBytes(const CallRow&, std::string_view bytes) override { out_.Write(bytes); }
+  bool BytesAlone() const override { return true; }
 
   std::string FileField(std::string_view file) const override {
     const std::string shown = ShownText(file);

@@ -134,6 +134,7 @@ ReportResults WriteCallsView(const std::string& host, const HostSources& sources
   CallOrder ordered(order, [&](const CallRow& row) { writer->Row(row); });
   // Rows written as read are made by the threads that read them, where the writer can.
   if (!order.sortColumn && !order.reverse) scan.rowBytes = writer->rowBytes();
+  scan.rowBytesAlone = scan.rowBytes && scan.rowBytes->BytesAlone();
   int64_t written = 0;
 
   writer->Begin(HeaderBeforeScan(host, sources, options.period));
