@@ -8,10 +8,13 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "report_command/byte_output.h"
+#include "report_command/call_writers.h"
 #include "report_command/figure_text.h"
 #include "report_command/format_writers.h"
 #include "report_command/period.h"
 #include "report_command/view_table.h"
+#include "test_support.h"
 
 namespace tresk::report_command {
 namespace {
@@ -414,6 +417,38 @@ TEST(ReportFormatsTest, TheShortestTextIsToCharsText) {
         std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
         std::numeric_limits<double>::quiet_NaN()}) {
     check(value);
+  }
+}
+
+// A call as a row of the calls view in CSV and TSV, with a file name of a usual length and one
+// longer than a row's room for it: every field in its place, the file quoted where CSV needs it.
+TEST(ReportFormatsTest, ACallIsOneDelimitedRowHoweverLongItsFileName) {
+  testing::TempDir dir;
+  for (const std::size_t length : {std::size_t{8}, std::size_t{300}}) {
+    const std::string name = "C:\\ODAX\\DATA\\" + std::string(length, 'n');
+    const std::string file = name + ",\"x";
+    CallRow row;
+    row.date = D("2026-12-20");
+    row.minute = 9 * 60 + 5;
+    row.node = 12;
+    row.kbSent = 1.5;
+    row.failed = true;
+    row.connectSeconds = 30;
+    row.file = file;
+    row.line = 7;
+    for (const bool csv : {true, false}) {
+      {
+        ByteOutput out((dir / "calls").string());
+        const std::unique_ptr<CallWriter> writer =
+            MakeCallWriter(csv ? "csv" : "tsv", out, TextStyle{}, false);
+        writer->Row(row);
+        out.Commit();
+      }
+      const std::string expected =
+          csv ? "2026-12-20,09:05,12,placed,1.5,,false,false,true,30,,\"" + name + ",\"\"x\",7\r\n"
+              : "2026-12-20\t09:05\t12\tplaced\t1.5\t\tfalse\tfalse\ttrue\t30\t\t" + file + "\t7\n";
+      EXPECT_EQ(testing::ReadFile(dir / "calls"), expected) << length << (csv ? " csv" : " tsv");
+    }
   }
 }
 

@@ -158,12 +158,23 @@ class DelimitedCallWriter : public CallWriter, public CallRowBytes {
     return csv_ ? CsvField(shown) : TsvField(shown);
   }
 
-  // Written field by field in place at the end of `into`, grown once by what the longest row
-  // with this file takes, as this is the view's many-row path.
+  // Written field by field into one piece of memory, appended at once, as this is the view's
+  // many-row path: on the stack for the usual file name, else at the end of `into`.
   void Append(const CallRow& row, std::string_view fileField, std::string& into) const override {
+    if (fileField.size() <= kUsualFileBytes) {
+      char line[kMostFixedBytes + kUsualFileBytes];
+      into.append(line, WriteRow(row, fileField, line));
+      return;
+    }
     const std::size_t from = into.size();
     into.resize(from + kMostFixedBytes + fileField.size());
-    char* const begin = into.data() + from;
+    into.resize(
+        static_cast<std::size_t>(WriteRow(row, fileField, into.data() + from) - into.data()));
+  }
+
+ private:
+  // The row at `begin`, which holds kMostFixedBytes and the file's field; gives its end.
+  char* WriteRow(const CallRow& row, std::string_view fileField, char* const begin) const {
     char* at = begin;
     const char separator = csv_ ? ',' : '\t';
     VisitCallCells(row, fileField, [&](const auto& value) {
@@ -184,10 +195,9 @@ class DelimitedCallWriter : public CallWriter, public CallRowBytes {
     });
     if (csv_) *at++ = '\r';
     *at++ = '\n';
-    into.resize(static_cast<std::size_t>(at - into.data()));
+    return at;
   }
 
- private:
   void Line(const std::vector<std::string>& fields) {
     std::string line;
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -203,6 +213,8 @@ class DelimitedCallWriter : public CallWriter, public CallRowBytes {
   // A row but its file: thirteen fields of a number's size at most (the date, time and
   // direction are shorter), their separators and the line end.
   static constexpr std::size_t kMostFixedBytes = 13 * kNumberBytes + 12 + 2;
+  // A file's field longer than this (a host's path is far shorter) is written in place.
+  static constexpr std::size_t kUsualFileBytes = 256;
 
   ByteOutput& out_;
   bool csv_;

@@ -1,8 +1,10 @@
 #include "report_command/figure_text.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace tresk::report_command {
 
@@ -23,16 +25,34 @@ std::string FigureText(double value, int decimals) {
 
 namespace {
 
+// "00" to "99", so digits are written two at a time.
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (std::size_t i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// The last `count` digits of value (an even count), leading zeros included, ending at `end`.
+void WriteDigitPairs(uint64_t value, std::size_t count, char* end) {
+  for (; count > 0; count -= 2) {
+    std::memcpy(end -= 2, &kDigitPairs[2 * (value % 100)], 2);
+    value /= 100;
+  }
+}
+
 char* WriteWhole(uint64_t value, char* into) {
-  char digits[20];
-  char* at = digits + sizeof digits;
-  do {
-    *--at = static_cast<char>('0' + value % 10);
+  std::size_t count = 1;
+  for (uint64_t below = 10; value >= below && count < 20; below *= 10) ++count;
+  char* const end = into + count;
+  if (count % 2 != 0) {
+    end[-1] = static_cast<char>('0' + value % 10);
     value /= 10;
-  } while (value != 0);
-  const auto count = static_cast<std::size_t>(digits + sizeof digits - at);
-  for (std::size_t i = 0; i < count; ++i) into[i] = at[i];
-  return into + count;
+  }
+  WriteDigitPairs(value, count - count % 2, end - count % 2);
+  return end;
 }
 
 }  // namespace
@@ -54,17 +74,10 @@ char* ShortestText(double value, char* into) {
         into = WriteWhole(whole, into);
         if (part == 0) return into;
         // part / 1024 is part * 5^10 / 10^10: ten decimals, the trailing zeros dropped.
-        uint64_t decimals = part * 9765625;
-        int count = 10;
-        while (decimals % 10 == 0) {
-          decimals /= 10;
-          --count;
-        }
         *into++ = '.';
-        for (int i = count - 1; i >= 0; --i) {
-          into[i] = static_cast<char>('0' + decimals % 10);
-          decimals /= 10;
-        }
+        WriteDigitPairs(part * 9765625, 10, into + 10);
+        std::size_t count = 10;
+        while (into[count - 1] == '0') --count;  // the last of part's decimals is a 5
         return into + count;
       }
     }
