@@ -150,10 +150,12 @@ also_on_exit remove_ended_faketime_segments
 
 # host_files DIR: checksum, size and name of every file under DIR that belongs to the host, that
 # is everything but what a run makes by definition: day files, the report, open traces, the
-# scratch list, the temporaries of the copy and the report and the test's own out.txt and err.txt.
+# scratch list, the temporaries of the copy, the report and the scratch list (a killed run can
+# leave one; the next run removes it) and the test's own out.txt and err.txt.
 host_files() {
-  (cd "$1" && find . -type f ! -name 'netlog??.*' ! -name tresk.txt \
-    ! -name 'TRESK*.LOG' ! -name zemla.net ! -name '.netlog*.tmp' ! -name '.tresk.txt.*.tmp' ! -name out.txt ! -name err.txt \
+  (cd "$1" && find . -type f ! -name 'netlog??.*' ! -name tresk.txt ! -name 'TRESK*.LOG' \
+    ! -name zemla.net ! -name '.netlog*.tmp' ! -name '.tresk.txt.*.tmp' ! -name '.zemla.net.*.tmp' \
+    ! -name out.txt ! -name err.txt \
     -printf '%s %p\0' | sort -z | while IFS=' ' read -r -d '' size name; do
     printf '%s %s %s\n' "$(sha1sum <"$name" | cut -c1-40)" "$size" "$name"
   done)
