@@ -9,7 +9,8 @@
 // map of line ends, 1/8 of its size), at most one line of maxLine bytes carried over the end of a
 // block, and one record of at most maxRecord + maxLine bytes; and at most 4 x (workers + 1)
 // chunks' calls are read ahead of the one being folded (so a worker held up by another program
-// keeps the others waiting only that long), at most maxCalls each (CallFacts and the views'
+// keeps the others waiting only that long), at most maxCalls each, and one more when the record
+// that runs on past the chunk's end is handed over as the next one opens (CallFacts and the views'
 // calls are 56 bytes). A worker that would need more leaves the rest of the file to one reader,
 // which holds one block and the longest record. With the machine's plan that is about 4.3 MiB per
 // worker and 3.5 MiB per chunk in the worst case (18 MiB per worker in all), a few hundred KiB
