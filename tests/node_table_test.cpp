@@ -383,6 +383,34 @@ TEST_F(NodeTableTest, LongRecordIsAccumulatedWhole) {
   EXPECT_EQ(NodeTable[1].failures, 0);
 }
 
+// Each figure a call's facts take, read where its keyword stands, is the number NumberValue reads
+// in the text after the keyword: every count of digits, each followed by the characters that end
+// a figure or continue it, or by the record's end, whatever the bytes left after the figure.
+TEST(ReadCallFactsTest, EveryFigureReadsAsNumberValueOfTheTextAfterItsKeyword) {
+  const std::string endings[] = {" bytes",  ", 2:250", " (2:250",     ".5 s",    "E2 x",
+                                 " \r\n.5", "\r\n5",   "\r\nConnect", " 7 more", " e2 x",
+                                 " +1",     "  x",     " ",           "x",       ""};
+  const std::string digits = "9081726354637281";
+  const std::string keywords[] = {"@", "Connect Time ", "Sending ", "Received ", "Max Packet: "};
+  for (const std::string& keyword : keywords) {
+    for (std::size_t count = 0; count <= 10; ++count) {
+      for (const std::string& ending : endings) {
+        const std::string record =
+            "*01-07-1993 Send OK, Receive OK\r\n" + keyword + digits.substr(0, count) + ending;
+        const analysis::CallFacts facts =
+            analysis::ReadCallFacts(record, analysis::FindRecordKeys(record));
+        const double expected = base::NumberValue(base::TextAfter(record, keyword));
+        const double read = keyword == "@"               ? facts.nodeKey
+                            : keyword == "Connect Time " ? facts.connectSeconds
+                            : keyword == "Sending "      ? facts.sending
+                            : keyword == "Received "     ? facts.received
+                                                         : facts.maxPacket;
+        EXPECT_EQ(read, keyword == "@" ? std::nearbyint(expected) : expected) << record;
+      }
+    }
+  }
+}
+
 TEST(LeadingNumberTest, ReadsAsNumberValueDoes) {
   const char* texts[] = {"",
                          "x",
