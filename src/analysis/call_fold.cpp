@@ -41,12 +41,7 @@ int64_t AddRoundedBeyond(int64_t total, double value) {
   return up ? base::SaturatedAdd(sum, 1) : sum;
 }
 
-int64_t RoundedInt64(double value) {
-  // Nearly always a whole figure, which needs no rounding by the library.
-  if (value >= -kTwoTo52 && value <= kTwoTo52) {
-    const auto whole = static_cast<int64_t>(value);
-    if (static_cast<double>(whole) == value) return whole;
-  }
+int64_t RoundedInt64Beyond(double value) {
   if (std::isnan(value)) return 0;
   return HeldInt64(std::nearbyint(value));
 }

@@ -41,6 +41,13 @@ int64_t AddRoundedBeyond(int64_t total, double value);
 // which the folding thread adds several times a call.
 inline int64_t AddRounded(int64_t total, double value) {
   constexpr double kTwoTo52 = 4503599627370496.0;
+  constexpr int64_t kWholeTwoTo52 = int64_t{1} << 52;
+  // Nearly always a whole figure and a total within 2^52: their sum, exact, needs no rounding.
+  if (value >= -kTwoTo52 && value <= kTwoTo52 && total >= -kWholeTwoTo52 &&
+      total <= kWholeTwoTo52) {
+    const auto whole = static_cast<int64_t>(value);
+    if (static_cast<double>(whole) == value) return total + whole;
+  }
   const auto wideTotal = static_cast<double>(total);
   // Both within 2^52 (a value that is not a number is not): the sum is exact. Below 2^52 it is
   // rounded half to even by adding and taking away 2^52, as the default rounding does; from
@@ -53,9 +60,20 @@ inline int64_t AddRounded(int64_t total, double value) {
   }
   return AddRoundedBeyond(total, value);
 }
+// RoundedInt64 of a value that is not a whole number within 2^52.
+int64_t RoundedInt64Beyond(double value);
+
 // How it stores a figure (a packet size): rounded half to even, held within 64 bits, 0 for a
-// value that is not a number.
-int64_t RoundedInt64(double value);
+// value that is not a number. In line for a whole figure, nearly every one, which needs no
+// rounding by the library.
+inline int64_t RoundedInt64(double value) {
+  constexpr double kTwoTo52 = 4503599627370496.0;
+  if (value >= -kTwoTo52 && value <= kTwoTo52) {
+    const auto whole = static_cast<int64_t>(value);
+    if (static_cast<double>(whole) == value) return whole;
+  }
+  return RoundedInt64Beyond(value);
+}
 
 // Adds one call to totals.
 template <FoldedCall Call>

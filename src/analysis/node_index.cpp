@@ -14,16 +14,7 @@ uint64_t KeyBits(double nodeKey) {
 
 }  // namespace
 
-std::optional<std::size_t> NodeIndex::SmallSlot(double nodeKey) {
-  if (!(nodeKey >= -32768.0 && nodeKey <= 32767.0)) return std::nullopt;
-  const auto node = static_cast<int32_t>(nodeKey);
-  // Exactly the key of that node: no fraction, not -0.
-  if (KeyBits(static_cast<double>(node)) != KeyBits(nodeKey)) return std::nullopt;
-  return static_cast<std::size_t>(node + 32768);
-}
-
-uint32_t NodeIndex::Find(double nodeKey) const {
-  if (const auto slot = SmallSlot(nodeKey)) return small_.empty() ? 0 : small_[*slot];
+uint32_t NodeIndex::FindLarge(double nodeKey) const {
   const auto found = large_.find(KeyBits(nodeKey));
   return found == large_.end() ? 0 : found->second;
 }

@@ -3,6 +3,7 @@
 // 16 bits, which nearly every call has, is found in a direct table of 65,536 slots; any other
 // key in a hash map.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -15,7 +16,11 @@ class NodeIndex {
  public:
   // The row number of the node with this key (a whole number, as NodeStats::nodeKey), 0 when
   // it has none.
-  uint32_t Find(double nodeKey) const;
+  uint32_t Find(double nodeKey) const {
+    // In line: the fold looks up every call's node.
+    if (const auto slot = SmallSlot(nodeKey)) return small_.empty() ? 0 : small_[*slot];
+    return FindLarge(nodeKey);
+  }
   // Where the row number of the node is kept: 0 until the caller puts its new row's number
   // there.
   uint32_t& Slot(double nodeKey);
@@ -24,7 +29,16 @@ class NodeIndex {
  private:
   // The slot in small_ of a key that is a whole number within 16 bits (not -0); none for any
   // other key.
-  static std::optional<std::size_t> SmallSlot(double nodeKey);
+  static std::optional<std::size_t> SmallSlot(double nodeKey) {
+    if (!(nodeKey >= -32768.0 && nodeKey <= 32767.0)) return std::nullopt;
+    const auto node = static_cast<int32_t>(nodeKey);
+    // Exactly the key of that node: no fraction, not -0.
+    if (std::bit_cast<uint64_t>(static_cast<double>(node)) != std::bit_cast<uint64_t>(nodeKey)) {
+      return std::nullopt;
+    }
+    return static_cast<std::size_t>(node + 32768);
+  }
+  uint32_t FindLarge(double nodeKey) const;
 
   // By node + 32768; allocated with the first such node.
   std::vector<uint32_t> small_;

@@ -28,15 +28,6 @@ std::size_t NodeTableRows::RowOf(double nodeKey) const {
   return index_.Find(nodeKey);
 }
 
-std::size_t NodeTableRows::Prefetch(double nodeKey) const {
-  const std::size_t row = index_.Find(nodeKey);
-  if (row == 0) return 0;
-  const char* stats = reinterpret_cast<const char*>(&rows_[row]);
-  __builtin_prefetch(stats);
-  __builtin_prefetch(stats + sizeof(NodeStats) - 1);
-  return row;
-}
-
 std::size_t NodeTableRows::AppendRow(double nodeKey) {
   NodeStats row;
   row.nodeKey = nodeKey;
@@ -82,9 +73,10 @@ void AddCallFacts(NodeTableRows& table, const CallFacts& facts, std::size_t know
   if (row == 0) {
     row = table.AppendRow(facts.nodeKey);
     const int64_t today = table.todayDayNumber();
-    table[row].daysCovered = HeldInt32(today - base::DayNumber(callDate, "MM-DD-YYYY") + 1);
+    table.RowOfCall(row).daysCovered =
+        HeldInt32(today - base::DayNumber(callDate, "MM-DD-YYYY") + 1);
   }
-  NodeStats& stats = table[row];
+  NodeStats& stats = table.RowOfCall(row);
   // A node's calls mostly come on the same day: a comparison is cheaper than a copy.
   if (!SameText(stats.lastCall, callDate)) stats.lastCall.assign(callDate);
   AddCall(stats, facts);

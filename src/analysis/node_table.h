@@ -52,6 +52,8 @@ class NodeTableRows {
   // Row 0 to nodeCount(); any other number throws std::out_of_range.
   NodeStats& operator[](std::size_t row) { return rows_.at(row); }
   const NodeStats& operator[](std::size_t row) const { return rows_.at(row); }
+  // A row that RowOf, Prefetch or AppendRow gave, unchecked: the fold's access to every call's row.
+  NodeStats& RowOfCall(std::size_t row) { return rows_[row]; }
 
   // Empties the table (nodeCount 0).
   void Clear();
@@ -61,7 +63,14 @@ class NodeTableRows {
   // Starts loading the row of the node with this key into the cache, for a call folded a few
   // calls later: folding is bound by fetching rows, not by adding. Gives RowOf(nodeKey), for
   // the fold of that call (a row once numbered keeps its number).
-  std::size_t Prefetch(double nodeKey) const;
+  std::size_t Prefetch(double nodeKey) const {
+    const std::size_t row = index_.Find(nodeKey);
+    if (row == 0) return 0;
+    const char* stats = reinterpret_cast<const char*>(&rows_[row]);
+    __builtin_prefetch(stats);
+    __builtin_prefetch(stats + sizeof(NodeStats) - 1);
+    return row;
+  }
   // Appends a zero row for a node that has none yet and gives its number.
   std::size_t AppendRow(double nodeKey);
 
