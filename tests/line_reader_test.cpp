@@ -150,15 +150,17 @@ L SplitLines(const std::string& bytes) {
   return lines;
 }
 
-// Lines of every length up to two map words, so that lines start and end at every place of the
-// 64-byte windows the reader looks through, with every kind of line end; blocks of sizes that
-// cut words and lines anywhere, and an end-of-text mark at several places.
+// Lines of every length up to two map words, each starting at every place of a byte of the map
+// (the windows the reader looks through begin at the byte of a line's start, so a line that ends
+// just past the window is found on), with every kind of line end; blocks of sizes that cut words
+// and lines anywhere, and an end-of-text mark at several places.
 TEST(LineReader, EveryLineLengthAndPlaceAgreesWithAByteSplit) {
   std::string text;
   const char* ends[] = {"\r\n", "\n", "\r", "\n\r"};
   uint32_t seed = 1993;
   for (std::size_t length = 0; length <= 130; ++length) {
-    for (std::size_t e = 0; e < 4; ++e) {
+    for (std::size_t e = 0; e < 8; ++e) {
+      while (text.size() % 8 != e) text += '\n';
       for (std::size_t i = 0; i < length; ++i) {
         seed = seed * 1103515245 + 12345;
         text += static_cast<char>('a' + (seed >> 16) % 26);

@@ -382,24 +382,29 @@ struct MappedLineScan {
         __builtin_unreachable();  // a slot has three bits
     }
   }
-  // The line's first 64 bytes here; the rest of a longer line (a few in a day file) on its own.
-  [[gnu::always_inline]] void Run(const platform::LineReader& reader) {
-    uint64_t bits = reader.OpeningsFrom(reinterpret_cast<const char*>(text));
-    if (n < 64) bits &= (uint64_t{1} << n) - 1;
-    for (; bits != 0; bits &= bits - 1) At(static_cast<std::size_t>(std::countr_zero(bits)));
-    if (n > 64 && !(retained && wanted == 0)) [[unlikely]]
+  static constexpr std::size_t kWindow = platform::LineReader::kWindow;
+  // The bits of a window kept for the first `count` of its places (at most kWindow).
+  static uint64_t Within(uint64_t bits, std::size_t count) {
+    return bits & ((uint64_t{1} << (count < kWindow ? count : kWindow)) - 1);
+  }
+  // The line's first window here, its marks as the reader gives them (OpeningsFrom(text)); the
+  // rest of a longer line (a few in a day file) on its own.
+  [[gnu::always_inline]] void Run(uint64_t marks, const platform::LineReader& reader) {
+    for (uint64_t bits = Within(marks, n); bits != 0; bits &= bits - 1) {
+      At(static_cast<std::size_t>(std::countr_zero(bits)));
+    }
+    if (n > kWindow && !(retained && wanted == 0)) [[unlikely]]
       *this = RunOn(*this, reader);
   }
   // A copy, so the scan of the usual line keeps its state in registers.
   [[gnu::noinline]] static MappedLineScan RunOn(MappedLineScan scan,
                                                 const platform::LineReader& reader) {
-    for (std::size_t i = 64;; i += 64) {
-      uint64_t bits = reader.OpeningsFrom(reinterpret_cast<const char*>(scan.text) + i);
-      if (scan.n - i < 64) bits &= (uint64_t{1} << (scan.n - i)) - 1;
-      for (; bits != 0; bits &= bits - 1) {
+    for (std::size_t i = kWindow;; i += kWindow) {
+      const uint64_t marks = reader.OpeningsFrom(reinterpret_cast<const char*>(scan.text) + i);
+      for (uint64_t bits = Within(marks, scan.n - i); bits != 0; bits &= bits - 1) {
         scan.At(i + static_cast<std::size_t>(std::countr_zero(bits)));
       }
-      if (scan.n - i <= 64 || (scan.retained && scan.wanted == 0)) return scan;
+      if (scan.n - i <= kWindow || (scan.retained && scan.wanted == 0)) return scan;
     }
   }
 };
@@ -514,15 +519,16 @@ template <std::size_t kFixed>
 
 #if TRESK_VECTOR_SCAN
 
-// In line in the loop over a block's lines, which then costs no call a line.
+// In line in the loop over a block's lines, which then costs no call a line. marks: the reader's
+// OpeningsFrom(the line's record text), whatever the line's length.
 [[gnu::always_inline]] inline bool CallRecordAssembler::AddMappedLine(
-    std::string_view line, const platform::LineReader& reader) {
+    std::string_view line, uint64_t marks, const platform::LineReader& reader) {
   if (line.size() > kDroppedColumns) {
     const char* text = line.data() + kDroppedColumns;
     const std::size_t n = line.size() - kDroppedColumns;
     const bool starts = text[0] == '*';
     MappedLineScan scan(text, n, starts ? kAllWords : missing_);
-    scan.Run(reader);
+    scan.Run(marks, reader);
     if (scan.retained) {
       if (starts) StartRecord(line);
       // A usual line's text is copied as one block of the bytes that follow it in the block.
@@ -538,7 +544,10 @@ template <std::size_t kFixed>
 }
 
 bool CallRecordAssembler::AddMapped(std::string_view line, const platform::LineReader& reader) {
-  return AddMappedLine(line, reader);
+  // A line no longer than its dropped columns looks at no mark.
+  const uint64_t marks =
+      line.size() > kDroppedColumns ? reader.OpeningsFrom(line.data() + kDroppedColumns) : 0;
+  return AddMappedLine(line, marks, reader);
 }
 
 #else
@@ -559,9 +568,9 @@ template <typename Follow>
   for (;;) {
 #if TRESK_VECTOR_SCAN
     if (reader.watched() != nullptr) {
-      reader.TakeLinesOfBlockBefore(
-          until, [&](std::string_view held) __attribute__((always_inline)) {
-            follow(held, AddMappedLine(held, reader));
+      reader.TakeMappedLinesOfBlockBefore<kDroppedColumns>(
+          until, [&](std::string_view held, uint64_t marks) __attribute__((always_inline)) {
+            follow(held, AddMappedLine(held, marks, reader));
             return true;
           });
     } else
@@ -639,9 +648,9 @@ void CallRecordAssembler::AddLinesOfBlocksWide(platform::LineReader& reader,
   auto within = [&] { return record_.size() <= maxRecord && handedOver_ <= maxRecords; };
 #if TRESK_VECTOR_SCAN
   if (reader.watched() != nullptr) {
-    return reader.TakeLinesOfBlockBefore(
-        until, [&](std::string_view held) __attribute__((always_inline)) {
-          AddMappedLine(held, reader);
+    return reader.TakeMappedLinesOfBlockBefore<kDroppedColumns>(
+        until, [&](std::string_view held, uint64_t marks) __attribute__((always_inline)) {
+          AddMappedLine(held, marks, reader);
           return within();
         });
   }

@@ -176,7 +176,7 @@ class CallRecordAssembler {
   bool TakeBlockBeforeWide(platform::LineReader& reader, uint64_t until, std::size_t maxRecord,
                            std::size_t maxRecords);
   bool AddMapped(std::string_view line, const platform::LineReader& reader);
-  bool AddMappedLine(std::string_view line, const platform::LineReader& reader);
+  bool AddMappedLine(std::string_view line, uint64_t marks, const platform::LineReader& reader);
   // A retained line that opens a call: the record before it is handed over if it is one.
   void StartRecord(std::string_view line);
   // A retained line's text joined on, with the record keywords it holds (bit k of seen: key k + 1,

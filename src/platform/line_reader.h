@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -49,14 +50,13 @@ class LineReader {
   bool SawEndOfText() const { return sawEndOfText_; }
   // The next line without its line end, valid until the next call. False at the end.
   bool Next(std::string_view& line) {
-    // Nearly every line: its line end lies within 64 bytes, with a byte after it in the block.
-    const std::size_t word = begin_ / 64;
-    const unsigned shift = begin_ % 64;
-    const uint64_t ends = (endsMap_[word] >> shift) | ((endsMap_[word + 1] << 1) << (63 - shift));
+    // Nearly every line: its line end lies within kWindow bytes, with a byte after it in the
+    // block.
+    const uint64_t ends = WindowOf(endsMap_.data(), begin_);
     const std::size_t at = begin_ + static_cast<std::size_t>(std::countr_zero(ends));
     if (ends != 0 && at + 1 < end_) {
       line = std::string_view(block_.get() + begin_, at - begin_);
-      begin_ = at + 1 + (block_[at] == '\r' && block_[at + 1] == '\n' ? 1 : 0);
+      begin_ = at + 1 + (IsCrLf(block_.get() + at) ? 1 : 0);
       return true;
     }
     return NextAnyLine(line);
@@ -72,6 +72,11 @@ class LineReader {
   // onLine(line) gives true: false when it gave false (its line taken).
   template <typename OnLine>
   bool TakeLinesOfBlockBefore(uint64_t until, OnLine onLine);
+  // The same for a watched reader, each line given with its openings: onLine(line, marks), bit i
+  // of marks set where an opening may stand at line[kSkip + i], for the kWindow bytes from there
+  // (the bits past the line's end mean nothing), as OpeningsFrom(line.data() + kSkip) gives them.
+  template <std::size_t kSkip, typename OnLine>
+  bool TakeMappedLinesOfBlockBefore(uint64_t until, OnLine onLine);
 
   // Maps where the openings may stand in the block held and in every block read from now on,
   // for OpeningsFrom (the same openings as long as the reader lives). Nothing on the scan path
@@ -89,13 +94,14 @@ class LineReader {
     // A line before the block wraps round to an offset beyond its end.
     return watched_ != nullptr && at - block < end_;
   }
-  // Bit i: an opening may stand at at[i], for the 64 bytes from `at`, a place in a Mapped line;
-  // no bit for a place at or past the end of the block's text.
+  // The bytes a window of the block's maps covers at least (OpeningsFrom, the line ends that Next
+  // finds at once).
+  static constexpr std::size_t kWindow = 57;
+  // Bit i: an opening may stand at at[i], for the kWindow bytes from `at`, a place in a Mapped
+  // line (the bits past them are the map's too, or 0); no bit for a place at or past the end of
+  // the block's text.
   uint64_t OpeningsFrom(const char* at) const {
-    const auto offset = static_cast<std::size_t>(at - block_.get());
-    const std::size_t word = offset / 64;
-    const unsigned shift = offset % 64;
-    return (openingsMap_[word] >> shift) | ((openingsMap_[word + 1] << 1) << (63 - shift));
+    return WindowOf(openingsMap_.data(), static_cast<std::size_t>(at - block_.get()));
   }
 
  private:
@@ -104,7 +110,36 @@ class LineReader {
   static constexpr std::size_t kPadding = 128;
   static_assert(kPadding >= kReadableAfterLine && kPadding >= 66 &&
                 kPadding >= kReadableFromMappedLine);
+  static_assert(kWindow + 7 <= 64);  // a window's bits all lie in the eight bytes it loads
 
+  // The bits of a map from the block's byte `offset` on: bit i for offset + i, for at least
+  // kWindow bytes (the bits past them are the map's too, or 0).
+  static uint64_t WindowOf(const uint64_t* map, std::size_t offset) {
+    if constexpr (std::endian::native == std::endian::little) {
+      // The words' bits lie in memory in the order of the bytes they stand for: the eight bytes
+      // from the one that holds the offset's bit hold the window, one load and one shift.
+      uint64_t bits;
+      std::memcpy(&bits, reinterpret_cast<const unsigned char*>(map) + offset / 8, sizeof bits);
+      return bits >> (offset % 8);
+    } else {
+      const std::size_t word = offset / 64;
+      const unsigned shift = offset % 64;
+      return (map[word] >> shift) | ((map[word + 1] << 1) << (63 - shift));
+    }
+  }
+  // Whether a CR LF pair stands at `at` (two readable bytes), as one comparison.
+  static bool IsCrLf(const char* at) {
+    static constexpr char kPair[2] = {'\r', '\n'};
+    uint16_t pair;
+    uint16_t crLf;
+    std::memcpy(&pair, at, sizeof pair);
+    std::memcpy(&crLf, kPair, sizeof crLf);
+    return pair == crLf;
+  }
+  // TakeLinesOfBlockBefore's loop; with kMarks, onLine(line, marks) as for
+  // TakeMappedLinesOfBlockBefore<kSkip>.
+  template <bool kMarks, std::size_t kSkip, typename OnLine>
+  bool TakeBlock(uint64_t until, OnLine onLine);
   bool NextAnyLine(std::string_view& line);
   bool Fill();                       // false when the file has nothing more
   std::size_t NextReadSize() const;  // what Fill reads
@@ -126,7 +161,7 @@ class LineReader {
   bool exhausted_ = false;  // read() gave 0 or the Ctrl-Z was met
   std::string carried_;     // a line that runs over the end of a block, then padding
   // Bit i % 64 of word i / 64: block_[i] is a CR or an LF, for i below end_; every other bit is
-  // 0. Two words more than the block needs, so a line's 64 bytes are read from any begin_.
+  // 0. Two words more than the block needs, so a window is read from any begin_.
   std::vector<uint64_t> endsMap_;
   std::size_t setWords_ = 0;  // the words of the maps past it are 0
   // The same for the places where a watched opening may stand; empty while none is watched.
@@ -153,8 +188,20 @@ template <typename OnLine>
 template <typename OnLine>
 [[gnu::always_inline]] inline bool LineReader::TakeLinesOfBlockBefore(uint64_t until,
                                                                       OnLine onLine) {
+  return TakeBlock<false, 0>(until, onLine);
+}
+
+template <std::size_t kSkip, typename OnLine>
+[[gnu::always_inline]] inline bool LineReader::TakeMappedLinesOfBlockBefore(uint64_t until,
+                                                                            OnLine onLine) {
+  return TakeBlock<true, kSkip>(until, onLine);
+}
+
+template <bool kMarks, std::size_t kSkip, typename OnLine>
+[[gnu::always_inline]] inline bool LineReader::TakeBlock(uint64_t until, OnLine onLine) {
   const char* const block = block_.get();
   const uint64_t* const ends = endsMap_.data();
+  const uint64_t* const openings = openingsMap_.data();
   const std::size_t end = end_;
   // The offset in the block at which lines are left: no line there or after is taken.
   const std::size_t stop =
@@ -163,16 +210,22 @@ template <typename OnLine>
           : static_cast<std::size_t>(std::min<uint64_t>(until - blockOffset_, end));
   std::size_t begin = begin_;
   while (begin < stop) {
-    // As Next finds a line's end: within 64 bytes, else further on.
-    const std::size_t word = begin / 64;
-    const unsigned shift = begin % 64;
-    const uint64_t ahead = (ends[word] >> shift) | ((ends[word + 1] << 1) << (63 - shift));
+    // As Next finds a line's end: within the window, else further on.
+    const uint64_t ahead = WindowOf(ends, begin);
     const std::size_t at = ahead != 0 ? begin + static_cast<std::size_t>(std::countr_zero(ahead))
-                                      : LineEndFrom(begin + 64);  // a longer line, or none
+                                      : LineEndFrom(begin + kWindow);  // a longer line, or none
     if (at + 1 >= end) break;
     const std::string_view line(block + begin, at - begin);
-    begin = at + 1 + (block[at] == '\r' && block[at + 1] == '\n' ? 1 : 0);
-    if (!onLine(line)) {
+    // Past the block's text only while the line is shorter than kSkip, in its padding.
+    [[maybe_unused]] const std::size_t marksAt = begin + kSkip;
+    begin = at + 1 + (IsCrLf(block + at) ? 1 : 0);
+    bool more;
+    if constexpr (kMarks) {
+      more = onLine(line, WindowOf(openings, marksAt));
+    } else {
+      more = onLine(line);
+    }
+    if (!more) {
       begin_ = begin;
       return false;
     }
