@@ -383,25 +383,24 @@ struct MappedLineScan {
     }
   }
   static constexpr std::size_t kWindow = platform::LineReader::kWindow;
-  // The bits of a window kept for the first `count` of its places (at most kWindow).
-  static uint64_t Within(uint64_t bits, std::size_t count) {
-    return bits & ((uint64_t{1} << (count < kWindow ? count : kWindow)) - 1);
-  }
-  // The line's first window here, its marks as the reader gives them (OpeningsFrom(text)); the
-  // rest of a longer line (a few in a day file) on its own.
+  // The line's marks as the reader gives them (OpeningsFrom(text)); a line longer than their
+  // window (a few in a day file) on its own.
   [[gnu::always_inline]] void Run(uint64_t marks, const platform::LineReader& reader) {
-    for (uint64_t bits = Within(marks, n); bits != 0; bits &= bits - 1) {
+    if (n > kWindow) [[unlikely]] {
+      *this = RunLonger(*this, marks, reader);
+      return;
+    }
+    for (uint64_t bits = marks & ((uint64_t{1} << n) - 1); bits != 0; bits &= bits - 1) {
       At(static_cast<std::size_t>(std::countr_zero(bits)));
     }
-    if (n > kWindow && !(retained && wanted == 0)) [[unlikely]]
-      *this = RunOn(*this, reader);
   }
   // A copy, so the scan of the usual line keeps its state in registers.
-  [[gnu::noinline]] static MappedLineScan RunOn(MappedLineScan scan,
-                                                const platform::LineReader& reader) {
-    for (std::size_t i = kWindow;; i += kWindow) {
-      const uint64_t marks = reader.OpeningsFrom(reinterpret_cast<const char*>(scan.text) + i);
-      for (uint64_t bits = Within(marks, scan.n - i); bits != 0; bits &= bits - 1) {
+  [[gnu::noinline]] static MappedLineScan RunLonger(MappedLineScan scan, uint64_t marks,
+                                                    const platform::LineReader& reader) {
+    for (std::size_t i = 0;; i += kWindow) {
+      if (i > 0) marks = reader.OpeningsFrom(reinterpret_cast<const char*>(scan.text) + i);
+      const std::size_t count = scan.n - i < kWindow ? scan.n - i : kWindow;
+      for (uint64_t bits = marks & ((uint64_t{1} << count) - 1); bits != 0; bits &= bits - 1) {
         scan.At(i + static_cast<std::size_t>(std::countr_zero(bits)));
       }
       if (scan.n - i <= kWindow || (scan.retained && scan.wanted == 0)) return scan;

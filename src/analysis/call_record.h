@@ -82,15 +82,23 @@ inline void RecordBuffer::AppendFixed(bool lineBreak, std::string_view text) {
     Reserve(size_ + extra + text.size() + kMostFixed);
   }
   const std::size_t needed = size_ + extra + text.size();
+  // The line break is written whether or not it is wanted (the room is there), so the text
+  // follows it or overwrites it with no test.
   char* at = data_ + size_;
-  if (lineBreak) {
-    at[0] = '\r';
-    at[1] = '\n';
-    at += 2;
-  }
+  at[0] = '\r';
+  at[1] = '\n';
+  at += extra;
   if (!text.empty()) {
     if (kFixed > 0 && text.size() <= kFixed) {
-      std::memcpy(at, text.data(), kFixed);
+      // In pieces of 32 bytes, each one load and one store where the processor has 32-byte
+      // vectors (a copy of kFixed bytes is made of 16-byte ones).
+      typedef char Piece __attribute__((vector_size(32)));
+      static_assert(kFixed % sizeof(Piece) == 0);
+      for (std::size_t i = 0; i < kFixed; i += sizeof(Piece)) {
+        Piece piece;
+        std::memcpy(&piece, text.data() + i, sizeof piece);
+        std::memcpy(at + i, &piece, sizeof piece);
+      }
     } else {
       std::memcpy(at, text.data(), text.size());
     }
