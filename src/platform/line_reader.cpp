@@ -156,6 +156,18 @@ std::size_t LineReader::LineEndFrom(std::size_t from) const {
   return 64 * word + static_cast<std::size_t>(std::countr_zero(ends));
 }
 
+std::size_t LineReader::LastLinesEnd() const {
+  if (end_ < 2) return 0;
+  const std::size_t last = end_ - 2;  // the last place whose line end has a byte after it
+  std::size_t word = last / 64;
+  uint64_t ends = endsMap_[word] & (~uint64_t{0} >> (63 - last % 64));
+  while (ends == 0) {
+    if (word == 0) return 0;
+    ends = endsMap_[--word];
+  }
+  return 64 * word + static_cast<std::size_t>(63 - std::countl_zero(ends)) + 1;
+}
+
 std::string_view LineReader::CarriedLine() {
   const std::size_t size = carried_.size();
   carried_.append(kReadableAfterLine, '\0');

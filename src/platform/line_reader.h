@@ -149,6 +149,8 @@ class LineReader {
   std::size_t NextLineEnd() const { return LineEndFrom(begin_); }
   // The same from the offset `from` on (at most end_).
   std::size_t LineEndFrom(std::size_t from) const;
+  // One past the block's last line end that has a byte after it in the block (0 when none).
+  std::size_t LastLinesEnd() const;
   // The line held in carried_, which is given readable bytes after it.
   std::string_view CarriedLine();
 
@@ -202,19 +204,19 @@ template <bool kMarks, std::size_t kSkip, typename OnLine>
   const char* const block = block_.get();
   const uint64_t* const ends = endsMap_.data();
   const uint64_t* const openings = openingsMap_.data();
-  const std::size_t end = end_;
-  // The offset in the block at which lines are left: no line there or after is taken.
+  // The offset in the block at which lines are left: no line there or after is taken, and every
+  // line before it ends in the block with a byte after its end (a line that starts after the
+  // last such line end has none).
   const std::size_t stop =
       until <= blockOffset_
           ? 0
-          : static_cast<std::size_t>(std::min<uint64_t>(until - blockOffset_, end));
+          : static_cast<std::size_t>(std::min<uint64_t>(until - blockOffset_, LastLinesEnd()));
   std::size_t begin = begin_;
   while (begin < stop) {
     // As Next finds a line's end: within the window, else further on.
     const uint64_t ahead = WindowOf(ends, begin);
     const std::size_t at = ahead != 0 ? begin + static_cast<std::size_t>(std::countr_zero(ahead))
-                                      : LineEndFrom(begin + kWindow);  // a longer line, or none
-    if (at + 1 >= end) break;
+                                      : LineEndFrom(begin + kWindow);  // a longer line
     const std::string_view line(block + begin, at - begin);
     // Past the block's text only while the line is shorter than kSkip, in its padding.
     [[maybe_unused]] const std::size_t marksAt = begin + kSkip;
