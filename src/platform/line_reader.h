@@ -136,6 +136,16 @@ class LineReader {
     std::memcpy(&crLf, kPair, sizeof crLf);
     return pair == crLf;
   }
+  // The first line end at or after `begin`, in a block that has one: within two windows with no
+  // call (a call's first line is often longer than one).
+  std::size_t LineEndIn(const uint64_t* ends, std::size_t begin) const {
+    const uint64_t ahead = WindowOf(ends, begin);
+    if (ahead != 0) [[likely]]
+      return begin + static_cast<std::size_t>(std::countr_zero(ahead));
+    const uint64_t further = WindowOf(ends, begin + kWindow);
+    if (further != 0) return begin + kWindow + static_cast<std::size_t>(std::countr_zero(further));
+    return LineEndFrom(begin + 2 * kWindow);
+  }
   // TakeLinesOfBlockBefore's loop; with kMarks, onLine(line, marks) as for
   // TakeMappedLinesOfBlockBefore<kSkip>.
   template <bool kMarks, std::size_t kSkip, typename OnLine>
@@ -214,9 +224,7 @@ template <bool kMarks, std::size_t kSkip, typename OnLine>
   std::size_t begin = begin_;
   while (begin < stop) {
     // As Next finds a line's end: within the window, else further on.
-    const uint64_t ahead = WindowOf(ends, begin);
-    const std::size_t at = ahead != 0 ? begin + static_cast<std::size_t>(std::countr_zero(ahead))
-                                      : LineEndFrom(begin + kWindow);  // a longer line
+    const std::size_t at = LineEndIn(ends, begin);
     const std::string_view line(block + begin, at - begin);
     // Past the block's text only while the line is shorter than kSkip, in its padding.
     [[maybe_unused]] const std::size_t marksAt = begin + kSkip;
