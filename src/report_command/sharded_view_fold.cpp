@@ -1,5 +1,7 @@
 #include "report_command/sharded_view_fold.h"
 
+#include <array>
+#include <span>
 #include <utility>
 
 #include "report_command/record_reading.h"
@@ -40,6 +42,37 @@ void ShardedViewFold::Batch::AddRecord(std::string_view record, const analysis::
   }
 }
 
+void ShardedViewFold::Batch::Add(const CallItem& call, std::size_t shard) {
+  Shard& into = shards_[shard];
+  PackedCall packed;
+  if (into.whole.empty() && Pack(call, packed)) {
+    into.packed.push_back(packed);
+  } else {
+    into.whole.push_back(call);
+  }
+  if (inFileOrder_) shardOf_.push_back(static_cast<uint8_t>(shard));
+  ++size_;
+}
+
+void ShardedViewFold::Batch::FoldShard(std::size_t shard, ViewFold& fold) const {
+  const Shard& calls = shards_[shard];
+  fold.FoldAll(std::span<const PackedCall>(calls.packed));
+  fold.FoldAll(calls.whole);
+}
+
+void ShardedViewFold::Batch::FoldInFileOrder(ViewFold& fold) const {
+  std::array<std::size_t, analysis::ShardedFold::kShards> next{};
+  for (const uint8_t shard : shardOf_) {
+    const Shard& calls = shards_[shard];
+    const std::size_t at = next[shard]++;
+    if (at < calls.packed.size()) {
+      fold.Fold(calls.packed[at]);
+    } else {
+      fold.Fold(calls.whole[at - calls.packed.size()]);
+    }
+  }
+}
+
 ShardedViewFold::ShardedViewFold(const FoldOptions& options, std::vector<bool> plannedIsLog,
                                  std::size_t window)
     : daysInOrder_(!options.nodesOnly),
@@ -53,7 +86,12 @@ ShardedViewFold::ShardedViewFold(const FoldOptions& options, std::vector<bool> p
 ShardedViewFold::~ShardedViewFold() = default;
 
 void ShardedViewFold::Batch::Clear() {
-  ShardedCalls::Clear();
+  for (Shard& shard : shards_) {
+    shard.packed.clear();
+    shard.whole.clear();
+  }
+  shardOf_.clear();
+  size_ = 0;
   counts_ = {};
 }
 
@@ -77,10 +115,10 @@ void ShardedViewFold::FoldLane(std::size_t lane, const analysis::ShardedFold::Ba
   const auto& calls = static_cast<const Batch&>(batch);
   if (lane != kDaysLane) {
     nodes_[lane].ReadingLog(calls.fromLog_);
-    return nodes_[lane].FoldAll(calls.CallsOf(lane));
+    return calls.FoldShard(lane, nodes_[lane]);
   }
   days_.ReadingLog(calls.fromLog_);
-  for (std::size_t i = 0; i < calls.size(); ++i) days_.Fold(calls.InFileOrder(i));
+  calls.FoldInFileOrder(days_);
 }
 
 void ShardedViewFold::FoldLines(platform::LineReader& lines, const std::string& dosName,

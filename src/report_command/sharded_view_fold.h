@@ -14,6 +14,7 @@
 
 #include "analysis/chunked_scan.h"
 #include "analysis/sharded_fold.h"
+#include "report_command/call_item.h"
 #include "report_command/view_fold.h"
 
 namespace tresk::report_command {
@@ -22,19 +23,35 @@ class ShardedViewFold : public analysis::WindowFold, private analysis::ShardedFo
  public:
   // The calls of some records as the views take them, read on any thread, put into shards
   // there, and folded after the batches handed over before them; kept in file order too when
-  // the days' lane folds them.
-  class Batch : public analysis::ShardedCalls<CallItem> {
+  // the days' lane folds them. A shard's calls are packed (PackedCall) while they pack, and
+  // from the first that does not on kept whole, so they stay in file order.
+  class Batch : public analysis::ShardedFold::Batch {
    public:
     Batch(const ViewFold& reading, bool fromLog, bool inFileOrder)
-        : ShardedCalls(inFileOrder), reading_(&reading), fromLog_(fromLog) {}
+        : reading_(&reading), fromLog_(fromLog), inFileOrder_(inFileOrder) {}
     void AddRecord(std::string_view record, const analysis::RecordKeys& keys,
                    std::string_view dropped);
+    std::size_t size() const override { return size_; }
     void Clear() override;
 
    private:
     friend class ShardedViewFold;
+    struct Shard {
+      std::vector<PackedCall> packed;  // the first calls
+      std::vector<CallItem> whole;     // from the first that does not pack on
+    };
+    void Add(const CallItem& call, std::size_t shard);
+    // The calls of a shard folded into `fold` in file order.
+    void FoldShard(std::size_t shard, ViewFold& fold) const;
+    // Every call folded into `fold` in file order (inFileOrder).
+    void FoldInFileOrder(ViewFold& fold) const;
+
     const ViewFold* reading_;
     bool fromLog_;
+    bool inFileOrder_;
+    std::size_t size_ = 0;
+    Shard shards_[analysis::ShardedFold::kShards];
+    std::vector<uint8_t> shardOf_;  // with inFileOrder: the shard of each call in turn
     RecordCounts counts_;
   };
 

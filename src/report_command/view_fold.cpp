@@ -69,8 +69,11 @@ std::optional<CallItem> ViewFold::ReadRecord(std::string_view record,
     return std::nullopt;
   }
   call.date = *date;
-  const int16_t minute = MinuteOfDay(dropped);
-  call.hour = static_cast<int8_t>(minute < 0 ? -1 : minute / 60);
+  // The hour is the hours view's alone.
+  if (!options_.nodesOnly) {
+    const int16_t minute = MinuteOfDay(dropped);
+    call.hour = static_cast<int8_t>(minute < 0 ? -1 : minute / 60);
+  }
   call.hasConnectTime = facts.hasConnectTime;
   call.answered = facts.answered;
   call.transferred = facts.transferred;
@@ -96,7 +99,8 @@ void ViewFold::AddCounts(const RecordCounts& counts) {
   withoutNode_ += counts.withoutNode;
 }
 
-void ViewFold::Fold(const CallItem& call, std::size_t place) {
+template <class Call>
+void ViewFold::Fold(const Call& call, std::size_t place) {
   FoldIntoNode(nodes_[place], call);
   if (!options_.nodesOnly) {
     FoldIntoFailures(failures_[place], call);
@@ -105,9 +109,10 @@ void ViewFold::Fold(const CallItem& call, std::size_t place) {
   if (KeepsDays()) FoldIntoDays(call);
 }
 
-void ViewFold::FoldAll(std::span<const CallItem> calls) {
+template <class Call>
+void ViewFold::FoldEach(std::span<const Call> calls) {
   if (!KeepsNodes()) {
-    for (const CallItem& call : calls) FoldIntoDays(call);
+    for (const Call& call : calls) FoldIntoDays(call);
     return;
   }
   // What the calls a few ahead touch is fetched while this one is folded; each call's node is
@@ -127,7 +132,8 @@ void ViewFold::FoldAll(std::span<const CallItem> calls) {
   }
 }
 
-void ViewFold::Prefetch(const CallItem& call, std::size_t place) const {
+template <class Call>
+void ViewFold::Prefetch(const Call& call, std::size_t place) const {
   const NodeFold& fold = nodes_[place];
   __builtin_prefetch(&fold);
   __builtin_prefetch(reinterpret_cast<const char*>(&fold) + sizeof(fold) - 1);
@@ -138,7 +144,8 @@ void ViewFold::Prefetch(const CallItem& call, std::size_t place) const {
   }
 }
 
-void ViewFold::FoldIntoNode(NodeFold& fold, const CallItem& call) {
+template <class Call>
+void ViewFold::FoldIntoNode(NodeFold& fold, const Call& call) {
   NodeRow& row = fold.row;
   if (row.calls == 0 || call.date < row.firstCall) row.firstCall = call.date;
   if (row.calls == 0 || call.date > row.lastCall) row.lastCall = call.date;
@@ -153,7 +160,8 @@ void ViewFold::FoldIntoNode(NodeFold& fold, const CallItem& call) {
   }
 }
 
-void ViewFold::FoldIntoFailures(FailureRow& failures, const CallItem& call) {
+template <class Call>
+void ViewFold::FoldIntoFailures(FailureRow& failures, const Call& call) {
   failures.calls += 1;
   if (call.transferred) return;
   failures.failures += 1;
@@ -168,7 +176,8 @@ void ViewFold::FoldIntoFailures(FailureRow& failures, const CallItem& call) {
   if (!failures.lastFailure || call.date > *failures.lastFailure) failures.lastFailure = call.date;
 }
 
-void ViewFold::FoldIntoHours(HourRow& hours, const CallItem& call) {
+template <class Call>
+void ViewFold::FoldIntoHours(HourRow& hours, const Call& call) {
   if (call.hour >= 0) {
     hours.calls[static_cast<uint8_t>(call.hour)] += 1;
   } else {
@@ -176,7 +185,8 @@ void ViewFold::FoldIntoHours(HourRow& hours, const CallItem& call) {
   }
 }
 
-void ViewFold::FoldIntoDays(const CallItem& call) {
+template <class Call>
+void ViewFold::FoldIntoDays(const Call& call) {
   // A file's calls come mostly a day at a time: the day of the last call is found again without
   // counting days from the calendar date.
   if (call.date != lastDate_) {
@@ -264,5 +274,15 @@ ReportResults ViewFold::Finish(ReportHeader header, std::span<const ViewFold* co
   }
   return results;
 }
+
+// Both forms of a call are folded.
+template void ViewFold::FoldEach(std::span<const CallItem> calls);
+template void ViewFold::FoldEach(std::span<const PackedCall> calls);
+template void ViewFold::Fold(const CallItem& call, std::size_t place);
+template void ViewFold::Fold(const PackedCall& call, std::size_t place);
+template void ViewFold::FoldIntoDays(const CallItem& call);
+template void ViewFold::FoldIntoDays(const PackedCall& call);
+template void ViewFold::Prefetch(const CallItem& call, std::size_t place) const;
+template void ViewFold::Prefetch(const PackedCall& call, std::size_t place) const;
 
 }  // namespace tresk::report_command

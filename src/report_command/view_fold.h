@@ -13,6 +13,7 @@
 #include "analysis/call_fold.h"
 #include "analysis/call_keywords.h"
 #include "analysis/node_index.h"
+#include "report_command/call_item.h"
 #include "report_command/view_results.h"
 
 namespace tresk::report_command {
@@ -26,23 +27,6 @@ struct FoldOptions {
   // Only the nodes' rows and the header are wanted (the nodes view): the failures and hours
   // are left empty, and the days count their calls only (which days had one, for the header).
   bool nodesOnly = false;
-};
-
-// What the views take from one call of the period (as analysis::FoldedCall, and more).
-struct CallItem {
-  Date date{};
-  int64_t node = 0;
-  double connectSeconds = 0.0;
-  double sending = 0.0;  // bytes, when transferred
-  double received = 0.0;
-  double maxPacket = 0.0;
-  int8_t hour = -1;  // of the call-start line's "HH:MM"; -1 when it has none
-  bool hasConnectTime = false;
-  bool answered = false;
-  bool transferred = false;  // both "Send OK" and "Receive OK"
-  bool sendOk = false;
-  bool receiveOk = false;
-  bool hasMaxPacket = false;
 };
 
 // The minute of the day of the call-start line's "HH:MM" in the columns the assembler dropped,
@@ -74,19 +58,24 @@ class ViewFold {
   // period (and of the nodes asked for), and counts it when it goes to the header.
   std::optional<CallItem> ReadRecord(std::string_view record, const analysis::RecordKeys& keys,
                                      std::string_view dropped, RecordCounts& counts) const;
-  void Fold(const CallItem& call) {
+  // A call in either form (CallItem, PackedCall) folded; the same figures from both.
+  template <class Call>
+  void Fold(const Call& call) {
     if (keeps_ == Keeps::days) return FoldIntoDays(call);
     Fold(call, PlaceOf(call.node));
   }
   // Fold of each call in turn, what the calls a few ahead touch fetched meanwhile.
-  void FoldAll(std::span<const CallItem> calls);
+  void FoldAll(std::span<const CallItem> calls) { FoldEach(calls); }
+  void FoldAll(std::span<const PackedCall> calls) { FoldEach(calls); }
   // Fold in two steps, so that the node is looked up once: the place of the node's rows (made
   // when the node is new), then the call folded there.
   std::size_t PlaceOf(int64_t node);
-  void Fold(const CallItem& call, std::size_t place);
+  template <class Call>
+  void Fold(const Call& call, std::size_t place);
   // Starts loading what folding this call at its place touches into the cache, for a call
   // folded a few calls later: folding is bound by fetching the node's rows, not by adding.
-  void Prefetch(const CallItem& call, std::size_t place) const;
+  template <class Call>
+  void Prefetch(const Call& call, std::size_t place) const;
   // Whether the calls folded from now on come from a current log (true) or a day file.
   void ReadingLog(bool log) { readingLog_ = log; }
   void AddCounts(const RecordCounts& counts);
@@ -118,10 +107,16 @@ class ViewFold {
 
   // One call into each view's rows; Fold calls each in turn, so a new view is one more of
   // these.
-  static void FoldIntoNode(NodeFold& fold, const CallItem& call);
-  static void FoldIntoFailures(FailureRow& failures, const CallItem& call);
-  static void FoldIntoHours(HourRow& hours, const CallItem& call);
-  void FoldIntoDays(const CallItem& call);
+  template <class Call>
+  static void FoldIntoNode(NodeFold& fold, const Call& call);
+  template <class Call>
+  static void FoldIntoFailures(FailureRow& failures, const Call& call);
+  template <class Call>
+  static void FoldIntoHours(HourRow& hours, const Call& call);
+  template <class Call>
+  void FoldIntoDays(const Call& call);
+  template <class Call>
+  void FoldEach(std::span<const Call> calls);
 
   bool KeepsNodes() const { return keeps_ != Keeps::days; }
   bool KeepsDays() const { return keeps_ != Keeps::nodes; }
