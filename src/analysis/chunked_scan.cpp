@@ -232,8 +232,7 @@ class ChunkedFiles {
   void Start() {
     const std::size_t first = next_;
     poolFirst_ = first;
-    const std::size_t window =
-        kChunksAheadPerWorker * (static_cast<std::size_t>(plan_.workers) + 1);
+    const std::size_t window = ChunksReadAhead(plan_);
     pool_.emplace(items_.size() - first, plan_.workers, window, [this, first](std::size_t index) {
       const Item& item = items_[first + index];
       ChunkResult result = ReadChunk(*scans_[item.file], item.begin, item.end, plan_);
@@ -342,6 +341,10 @@ ChunkPlan ChunkPlanFor(unsigned cores) {
   return plan;
 }
 
+std::size_t ChunksReadAhead(const ChunkPlan& plan) {
+  return kChunksAheadPerWorker * (static_cast<std::size_t>(plan.workers) + 1);
+}
+
 bool SharedInChunks(uint64_t length, const ChunkPlan& plan) {
   return plan.workers > 0 && plan.chunkSize > 0 && length >= 2 * plan.chunkSize;
 }
@@ -390,8 +393,7 @@ void WindowScan::PassOver(std::size_t index) {
 
 struct DayWindowScan::Files {
   Files(std::vector<PlannedDayFile> planned, int32_t todayDayNumber, const ChunkPlan& chunkPlan)
-      : shards(todayDayNumber,
-               kChunksAheadPerWorker * (static_cast<std::size_t>(chunkPlan.workers) + 1)) {
+      : shards(todayDayNumber, ChunksReadAhead(chunkPlan)) {
     window.emplace(std::move(planned), shards, chunkPlan);
   }
   NodeTableShards shards;

@@ -51,6 +51,9 @@ struct ChunkPlan {
 // The plan for this process: one worker for each core it may run on, none on a single core.
 ChunkPlan MachineChunkPlan();
 ChunkPlan ChunkPlanFor(unsigned cores);
+// How many chunks the plan's workers read ahead of the one folded (4 x (workers + 1)), and so
+// how many chunks' calls a fold of the window may hold waiting.
+std::size_t ChunksReadAhead(const ChunkPlan& plan);
 
 // What a scan makes of the records of one chunk: filled on the worker thread that read the
 // chunk, then folded by the calling thread, chunk after chunk in file order.

@@ -74,10 +74,12 @@ ReportResults ScanHost(const std::string& host, const HostSources& sources,
     planned.push_back({file.dosName, file.path, length});
     plannedIsLog.push_back(file.isLog);
   }
-  // No more batches waiting than the threads that fill them: the workers only when there are
-  // large files to share out (so a year of small files holds no more than its readers' files).
-  const std::size_t workers = planned.empty() ? 0 : plan.chunks.workers;
-  const std::size_t window = workers + plan.readers + 1;
+  // As many batches waiting as the workers read chunks ahead, as the classic run's fold holds
+  // (so the thread that hands them over does not wait for a lane that one held-up thread
+  // folds, while the workers wait for it), but only when there are large files to share out:
+  // a year of small files holds no more than its readers' files.
+  const std::size_t ahead = planned.empty() ? 0 : analysis::ChunksReadAhead(plan.chunks);
+  const std::size_t window = ahead + plan.readers + 1;
   ShardedViewFold fold(options, std::move(plannedIsLog), window);
   ReportHeader header;
   header.host = host;
