@@ -509,9 +509,29 @@ template <std::size_t kFixed>
   }
   missing_ &= ~seen;
   if (keys_.position[RecordKeys::kAt] == 0) {
-    if (const void* sign = std::memchr(text.data(), '@', text.size())) {
-      keys_.position[RecordKeys::kAt] =
-          base + static_cast<std::size_t>(static_cast<const char*>(sign) - text.data());
+    std::size_t from = 0;
+#if TRESK_VECTOR_SCAN
+    if constexpr (kFixed == 64) {
+      // A mapped line, readable for 64 bytes: those searched in four vectors with no call (the
+      // "@" of a call stands in its first line, near the start).
+      uint64_t signs = 0;
+      for (std::size_t part = 0; part < 4; ++part) {
+        const base::bytes16::Vector bytes = base::bytes16::Load(text.data() + 16 * part);
+        signs |= uint64_t{base::bytes16::Bits(base::bytes16::Equal(bytes, '@'))} << (16 * part);
+      }
+      if (text.size() < kFixed) signs &= (uint64_t{1} << text.size()) - 1;
+      if (signs != 0) {
+        keys_.position[RecordKeys::kAt] = base + static_cast<std::size_t>(std::countr_zero(signs));
+        return;
+      }
+      from = kFixed;
+    }
+#endif
+    if (from < text.size()) {
+      if (const void* sign = std::memchr(text.data() + from, '@', text.size() - from)) {
+        keys_.position[RecordKeys::kAt] =
+            base + static_cast<std::size_t>(static_cast<const char*>(sign) - text.data());
+      }
     }
   }
 }
