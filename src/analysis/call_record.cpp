@@ -387,7 +387,19 @@ struct MappedLineScan {
   // window (a few in a day file) on its own.
   [[gnu::always_inline]] void Run(uint64_t marks, const platform::LineReader& reader) {
     if (n > kWindow) [[unlikely]] {
-      *this = RunLonger(*this, marks, reader);
+      if (n > 2 * kWindow) {
+        *this = RunLonger(*this, marks, reader);
+        return;
+      }
+      // A line of two windows (a call's first line, as a rule) here too.
+      for (uint64_t bits = marks & ((uint64_t{1} << kWindow) - 1); bits != 0; bits &= bits - 1) {
+        At(static_cast<std::size_t>(std::countr_zero(bits)));
+      }
+      const uint64_t more = reader.OpeningsFrom(reinterpret_cast<const char*>(text) + kWindow);
+      for (uint64_t bits = more & ((uint64_t{1} << (n - kWindow)) - 1); bits != 0;
+           bits &= bits - 1) {
+        At(kWindow + static_cast<std::size_t>(std::countr_zero(bits)));
+      }
       return;
     }
     for (uint64_t bits = marks & ((uint64_t{1} << n) - 1); bits != 0; bits &= bits - 1) {
