@@ -554,9 +554,11 @@ template <std::size_t kFixed>
 // OpeningsFrom(the line's record text), whatever the line's length.
 [[gnu::always_inline]] inline bool CallRecordAssembler::AddMappedLine(
     std::string_view line, uint64_t marks, const platform::LineReader& reader) {
-  if (line.size() > kDroppedColumns) {
+  // A line with no mark in its text holds no keyword: decided before anything else is looked at.
+  const std::size_t n = line.size() - kDroppedColumns;
+  if (line.size() > kDroppedColumns &&
+      (n > MappedLineScan::kWindow || (marks & ((uint64_t{1} << n) - 1)) != 0)) {
     const char* text = line.data() + kDroppedColumns;
-    const std::size_t n = line.size() - kDroppedColumns;
     const bool starts = text[0] == '*';
     MappedLineScan scan(text, n, starts ? kAllWords : missing_);
     scan.Run(marks, reader);
