@@ -5,17 +5,9 @@
 #include <cmath>
 #include <tuple>
 
-#include "analysis/call_dates.h"
-#include "analysis/call_facts.h"
 #include "report_command/period.h"
 
 namespace tresk::report_command {
-
-namespace {
-
-constexpr double kTwoTo63 = 9223372036854775808.0;
-
-}  // namespace
 
 int16_t MinuteOfDay(std::string_view dropped) {
   auto digit = [&](std::size_t i) { return dropped[i] >= '0' && dropped[i] <= '9'; };
@@ -33,7 +25,10 @@ ViewFold::ViewFold(FoldOptions options, Keeps keeps)
 }
 
 std::size_t ViewFold::PlaceOf(int64_t node) {
-  uint32_t& slot = index_.Slot(static_cast<double>(node));
+  const auto key = static_cast<double>(node);
+  // Found in line but for a node's first call.
+  if (const uint32_t found = index_.Find(key)) return found - 1;
+  uint32_t& slot = index_.Slot(key);
   if (slot == 0) {
     NodeFold fold;
     fold.row.node = node;
@@ -45,46 +40,6 @@ std::size_t ViewFold::PlaceOf(int64_t node) {
     slot = static_cast<uint32_t>(nodes_.size());
   }
   return slot - 1;
-}
-
-std::optional<CallItem> ViewFold::ReadRecord(std::string_view record,
-                                             const analysis::RecordKeys& keys,
-                                             std::string_view dropped, RecordCounts& counts) const {
-  const std::optional<Date> date = analysis::CallStartDate(record);
-  if (!date) {
-    ++counts.undated;
-    return std::nullopt;
-  }
-  if (*date < options_.period.from || *date > options_.period.to) return std::nullopt;
-  const analysis::CallFacts facts = analysis::ReadCallFacts(record, keys);
-  // Nodes are numbered from 1; "@" followed by no such number names none.
-  if (!(facts.nodeKey >= 1.0 && facts.nodeKey < kTwoTo63)) {
-    ++counts.withoutNode;
-    return std::nullopt;
-  }
-  CallItem call;
-  call.node = static_cast<int64_t>(facts.nodeKey);
-  if (!options_.nodes.empty() &&
-      !std::binary_search(options_.nodes.begin(), options_.nodes.end(), call.node)) {
-    return std::nullopt;
-  }
-  call.date = *date;
-  // The hour is the hours view's alone.
-  if (!options_.nodesOnly) {
-    const int16_t minute = MinuteOfDay(dropped);
-    call.hour = static_cast<int8_t>(minute < 0 ? -1 : minute / 60);
-  }
-  call.hasConnectTime = facts.hasConnectTime;
-  call.answered = facts.answered;
-  call.transferred = facts.transferred;
-  call.sendOk = keys.position[analysis::RecordKeys::kSendOk] > 0;
-  call.receiveOk = keys.position[analysis::RecordKeys::kReceiveOk] > 0;
-  call.hasMaxPacket = facts.hasMaxPacket;
-  call.connectSeconds = facts.connectSeconds;
-  call.sending = facts.sending;
-  call.received = facts.received;
-  call.maxPacket = facts.maxPacket;
-  return call;
 }
 
 void ViewFold::AddRecord(std::string_view record, const analysis::RecordKeys& keys,

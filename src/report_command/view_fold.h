@@ -2,6 +2,7 @@
 // The one pass of the report mode: every call record read is folded into the rows of every
 // view at once, by the same per-call facts the classic table is built from.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -10,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/call_dates.h"
+#include "analysis/call_facts.h"
 #include "analysis/call_fold.h"
 #include "analysis/call_keywords.h"
 #include "analysis/node_index.h"
@@ -136,5 +139,48 @@ class ViewFold {
   Date lastDate_{};            // of the call folded last, and its place in days_
   std::size_t lastDay_ = 0;
 };
+
+// In line: the threads that read the records pack each call they give at once.
+inline std::optional<CallItem> ViewFold::ReadRecord(std::string_view record,
+                                                    const analysis::RecordKeys& keys,
+                                                    std::string_view dropped,
+                                                    RecordCounts& counts) const {
+  const std::optional<Date> date = analysis::CallStartDate(record);
+  if (!date) {
+    ++counts.undated;
+    return std::nullopt;
+  }
+  if (*date < options_.period.from || *date > options_.period.to) return std::nullopt;
+  const analysis::CallFacts facts = analysis::ReadCallFacts(record, keys);
+  // Nodes are numbered from 1; "@" followed by no such number names none.
+  constexpr double kTwoTo63 = 9223372036854775808.0;
+  if (!(facts.nodeKey >= 1.0 && facts.nodeKey < kTwoTo63)) {
+    ++counts.withoutNode;
+    return std::nullopt;
+  }
+  CallItem call;
+  call.node = static_cast<int64_t>(facts.nodeKey);
+  if (!options_.nodes.empty() &&
+      !std::binary_search(options_.nodes.begin(), options_.nodes.end(), call.node)) {
+    return std::nullopt;
+  }
+  call.date = *date;
+  // The hour is the hours view's alone.
+  if (!options_.nodesOnly) {
+    const int16_t minute = MinuteOfDay(dropped);
+    call.hour = static_cast<int8_t>(minute < 0 ? -1 : minute / 60);
+  }
+  call.hasConnectTime = facts.hasConnectTime;
+  call.answered = facts.answered;
+  call.transferred = facts.transferred;
+  call.sendOk = keys.position[analysis::RecordKeys::kSendOk] > 0;
+  call.receiveOk = keys.position[analysis::RecordKeys::kReceiveOk] > 0;
+  call.hasMaxPacket = facts.hasMaxPacket;
+  call.connectSeconds = facts.connectSeconds;
+  call.sending = facts.sending;
+  call.received = facts.received;
+  call.maxPacket = facts.maxPacket;
+  return call;
+}
 
 }  // namespace tresk::report_command
