@@ -10,6 +10,8 @@
 #endif
 
 #include <cerrno>
+#include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -133,6 +135,67 @@ TEST_F(StandardStreams, DrawnInPlaceOnlyOnALargeEnoughTerminalWithCursorControl)
   testing::SetEnvironment("TERM", "xterm");
   EXPECT_EQ(DrawingTerminalRows(), std::nullopt);
 #endif
+}
+
+// Standard output and standard error both leading into one file for the life of the object.
+class BothStreamsInto {
+ public:
+  explicit BothStreamsInto(const std::filesystem::path& file) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    int flags = O_WRONLY | O_CREAT | O_TRUNC;
+#ifdef _WIN32
+    flags |= _O_BINARY;
+#endif
+    const int fd = ::open(file.string().c_str(), flags, 0644);
+    if (fd < 0) return;
+    savedOut_ = ::dup(sys::kStandardOutput);
+    savedError_ = ::dup(sys::kStandardError);
+    ::dup2(fd, sys::kStandardOutput);
+    ::dup2(fd, sys::kStandardError);
+    ::close(fd);
+  }
+  ~BothStreamsInto() {
+    if (savedOut_ < 0) return;
+    ::dup2(savedOut_, sys::kStandardOutput);
+    ::dup2(savedError_, sys::kStandardError);
+    ::close(savedOut_);
+    ::close(savedError_);
+  }
+  bool ready() const {
+    return savedOut_ >= 0;
+  }
+
+ private:
+  int savedOut_ = -1;
+  int savedError_ = -1;
+};
+
+TEST_F(StandardStreams, HeldOutputGoesOutLaterInOrderWithStandardError) {
+  testing::TempDir dir;
+  const std::filesystem::path file = dir / "streams.txt";
+  BothStreamsInto streams(file);
+  ASSERT_TRUE(streams.ready());
+  {
+    const HeldStandardOutput held;
+    WriteStandardOutput("one\n");
+    {
+      const HeldStandardOutput inner;
+      WriteStandardOutput("two\n");
+    }
+    EXPECT_EQ(testing::ReadFile(file), "") << "written while held";
+    WriteStandardError("error\n");
+    EXPECT_EQ(testing::ReadFile(file), "one\ntwo\nerror\n");
+    WriteStandardOutput("three\n");
+    EXPECT_EQ(testing::ReadFile(file), "one\ntwo\nerror\n");
+    // More than a write's worth goes out while still held.
+    WriteStandardOutput(std::string(70000, 'x'));
+    EXPECT_EQ(testing::ReadFile(file).size(), 14 + 6 + 70000u);
+    WriteStandardOutput("four\n");
+  }
+  WriteStandardOutput("five\n");
+  EXPECT_EQ(testing::ReadFile(file),
+            "one\ntwo\nerror\nthree\n" + std::string(70000, 'x') + "four\nfive\n");
 }
 
 TEST_F(StandardStreams, AFailedWriteIsKeptAndNothingMoreIsTried) {

@@ -16,6 +16,7 @@
 #include "platform/dos_files.h"
 #include "platform/owned_descriptor.h"
 #include "platform/screen.h"
+#include "platform/standard_streams.h"
 #include "platform/system.h"
 #include "platform/temporaries.h"
 
@@ -451,6 +452,8 @@ ShellOutcome Perform(DosFileSystem& files, const FileShow& show) {
   }
   if (!output.shown()) return {};
 
+  // The lines go out in a few large writes, not one each.
+  const HeldStandardOutput held;
   std::vector<char> buffer(kBlockSize);
   std::string line;
   bool afterCarriageReturn = false;

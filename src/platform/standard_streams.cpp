@@ -13,6 +13,11 @@ namespace {
 // Set once a write to standard output has failed.
 std::optional<std::string> outputFailure;
 
+// What is written to standard output while it is held (HeldStandardOutput), and by how many.
+std::string heldOutput;
+int outputHolders = 0;
+constexpr std::size_t kHeldOutputWrite = 64 << 10;
+
 std::optional<std::string_view> Environment(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr) return std::nullopt;
@@ -57,6 +62,19 @@ std::optional<int> WriteAll(int stream, std::string_view text) {
   return std::nullopt;
 }
 
+void WriteOutputNow(std::string_view text) {
+  if (outputFailure) return;
+  if (const std::optional<int> error = WriteAll(sys::kStandardOutput, text)) {
+    outputFailure = *error != 0 ? sys::ErrorText(*error) : "nothing could be written";
+  }
+}
+
+void WriteHeldOutput() {
+  if (heldOutput.empty()) return;
+  WriteOutputNow(heldOutput);
+  heldOutput.clear();
+}
+
 }  // namespace
 
 bool ScreenShowsOnStandardError() {
@@ -89,13 +107,21 @@ std::optional<std::string> IgnoredCharsetSetting() {
 }
 
 void WriteStandardOutput(std::string_view text) {
-  if (outputFailure) return;
-  if (const std::optional<int> error = WriteAll(sys::kStandardOutput, text)) {
-    outputFailure = *error != 0 ? sys::ErrorText(*error) : "nothing could be written";
-  }
+  if (outputHolders == 0) return WriteOutputNow(text);
+  heldOutput.append(text);
+  if (heldOutput.size() >= kHeldOutputWrite) WriteHeldOutput();
+}
+
+HeldStandardOutput::HeldStandardOutput() {
+  ++outputHolders;
+}
+
+HeldStandardOutput::~HeldStandardOutput() {
+  if (--outputHolders == 0) WriteHeldOutput();
 }
 
 bool WriteStandardError(std::string_view text) {
+  WriteHeldOutput();
   return !WriteAll(sys::kStandardError, text);
 }
 

@@ -36,6 +36,17 @@ std::optional<std::string> IgnoredCharsetSetting();
 // write has failed nothing more is tried, and the run goes on: its file work does not depend on
 // anyone reading the screen.
 void WriteStandardOutput(std::string_view text);
+// While one of these lives, what is written to standard output is gathered and goes out some
+// 64 KiB at a time, and the rest when the last of them goes (or before anything is written to
+// standard error, so the two streams keep their order when they lead to one file): a file shown
+// on the screen takes a few writes, not one a line. The same bytes go out.
+class HeldStandardOutput {
+ public:
+  HeldStandardOutput();
+  ~HeldStandardOutput();
+  HeldStandardOutput(const HeldStandardOutput&) = delete;
+  HeldStandardOutput& operator=(const HeldStandardOutput&) = delete;
+};
 // Writes text in ErrorCharset to standard error the same way; false when not all of it went.
 bool WriteStandardError(std::string_view text);
 // Why writing to standard output failed ("No space left on device"), once it has.
