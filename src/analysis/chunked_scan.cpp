@@ -27,6 +27,14 @@ constexpr uint64_t kEndOfFile = std::numeric_limits<uint64_t>::max();
 // held-up thread folds, and the workers do not wait for it.
 constexpr std::size_t kChunksAheadPerWorker = 4;
 
+// The calls a whole chunk of an ordinary day file holds, at some 400 bytes a call record: what a
+// fresh batch has room for, within the plan's limit.
+std::size_t OrdinaryCallsOf(const ChunkPlan& plan) {
+  constexpr uint64_t kOrdinaryRecordBytes = 400;
+  return static_cast<std::size_t>(
+      std::min<uint64_t>(plan.chunkSize / kOrdinaryRecordBytes, plan.maxCalls));
+}
+
 // What a worker made of one chunk.
 struct ChunkResult {
   std::unique_ptr<ChunkRecords> records;  // of the records that begin in the chunk
@@ -393,7 +401,7 @@ void WindowScan::PassOver(std::size_t index) {
 
 struct DayWindowScan::Files {
   Files(std::vector<PlannedDayFile> planned, int32_t todayDayNumber, const ChunkPlan& chunkPlan)
-      : shards(todayDayNumber, ChunksReadAhead(chunkPlan)) {
+      : shards(todayDayNumber, ChunksReadAhead(chunkPlan), OrdinaryCallsOf(chunkPlan)) {
     window.emplace(std::move(planned), shards, chunkPlan);
   }
   NodeTableShards shards;

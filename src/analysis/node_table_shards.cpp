@@ -33,8 +33,8 @@ class ShardedChunkFacts : public ChunkRecords {
 
 }  // namespace
 
-NodeTableShards::NodeTableShards(int32_t todayDayNumber, std::size_t window)
-    : fold_(*this, kShards, window) {
+NodeTableShards::NodeTableShards(int32_t todayDayNumber, std::size_t window, std::size_t batchCalls)
+    : batchCalls_(batchCalls), fold_(*this, kShards, window) {
   for (Shard& shard : shards_) shard.rows = NodeTableRows(todayDayNumber);
 }
 
@@ -64,7 +64,10 @@ std::unique_ptr<NodeTableShards::Batch> NodeTableShards::NewBatch() {
   if (std::unique_ptr<ShardedFold::Batch> spare = fold_.Spare()) {
     return std::unique_ptr<Batch>(static_cast<Batch*>(spare.release()));
   }
-  return std::make_unique<Batch>();
+  auto batch = std::make_unique<Batch>();
+  // A little more than a shard's share, as the calls do not fall evenly.
+  batch->Reserve(batchCalls_ / kShards + batchCalls_ / (2 * kShards));
+  return batch;
 }
 
 void NodeTableShards::AddDirect(const CallFacts& facts) {

@@ -29,8 +29,8 @@ class NodeTableShards : public WindowFold, private ShardedFold::Lanes {
   };
 
   // A table counted to this day (as NodeTableRows), with at most `window` batches handed over
-  // and not yet folded.
-  NodeTableShards(int32_t todayDayNumber, std::size_t window);
+  // and not yet folded, and about `batchCalls` calls in a batch.
+  NodeTableShards(int32_t todayDayNumber, std::size_t window, std::size_t batchCalls);
   ~NodeTableShards() override;
   NodeTableShards(const NodeTableShards&) = delete;
   NodeTableShards& operator=(const NodeTableShards&) = delete;
@@ -68,6 +68,7 @@ class NodeTableShards : public WindowFold, private ShardedFold::Lanes {
   void Fold(Shard& shard, const CallFacts& facts, uint64_t callNumber);
 
   Shard shards_[kShards];
+  const std::size_t batchCalls_;
   ShardedFold fold_;
 };
 

@@ -119,6 +119,14 @@ class ShardedCalls : public ShardedFold::Batch {
     into.numbers.push_back(static_cast<uint32_t>(size_++));
   }
   std::size_t size() const override { return size_; }
+  // Room for this many calls in each shard, so that filling a fresh batch seldom grows one: every
+  // growth is an allocation and a free, which the threads take turns at.
+  void Reserve(std::size_t perShard) {
+    for (Shard& shard : shards_) {
+      shard.calls.reserve(perShard);
+      shard.numbers.reserve(perShard);
+    }
+  }
   void Clear() override {
     for (Shard& shard : shards_) {
       shard.calls.clear();
