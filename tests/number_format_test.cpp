@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "base/run_error.h"
 
@@ -82,6 +85,36 @@ TEST(NumberFormat, SixteenDigitsDecideTheHalf) {
   // Sixteen digits short of the half stay below it.
   EXPECT_EQ(classic_report::FillTemplate("####", {0.4999999999999999}), "   0");
   EXPECT_EQ(classic_report::FillTemplate("####", {0.5}), "   1");
+}
+
+TEST(NumberFormat, OrdinaryFiguresAsByDigitStrings) {
+  // The short way for ordinary figures against the general one: any double (NaN, infinities,
+  // subnormals), magnitudes from 1e-20 to 1e22, and the decimal halves with their neighbours.
+  const classic_report::NumericField fields[] = {{5, 1, true},  {4, 1, true},  {4, 0, false},
+                                                 {7, 0, false}, {1, 0, false}, {3, 2, true},
+                                                 {2, 3, true},  {1, 18, true}};
+  std::vector<double> values;
+  std::mt19937_64 random(1993);
+  for (int i = 0; i < 20000; ++i) values.push_back(std::bit_cast<double>(random()));
+  std::uniform_real_distribution<double> power(-20.0, 22.0);
+  for (int i = 0; i < 40000; ++i) {
+    const double value = std::pow(10.0, power(random));
+    values.push_back(i % 2 == 0 ? value : -value);
+  }
+  for (int k = 0; k < 20000; ++k) {
+    for (const double half : {(2.0 * k + 1) / 20.0, (2.0 * k + 1) / 2000.0, k * 1e15 + 0.5}) {
+      values.push_back(half);
+      values.push_back(std::nextafter(half, 0.0));
+      values.push_back(std::nextafter(half, 1e300));
+    }
+  }
+  for (const classic_report::NumericField& field : fields) {
+    for (const double value : values) {
+      ASSERT_EQ(classic_report::FormatFraction(value, field),
+                classic_report::FormatFractionByDigitStrings(value, field))
+          << value << " in " << field.integerPositions << "." << field.decimals;
+    }
+  }
 }
 
 TEST(NumberFormat, IntegersAreExact) {

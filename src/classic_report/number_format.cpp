@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 #include "base/run_error.h"
 
@@ -131,9 +133,93 @@ std::string FormatDecimal(const Decimal& number, const NumericField& field) {
   return widened;
 }
 
+// The field's text for a figure of up to 19 digits once rounded that fits in the field or
+// widens it by at most 4 positions (every figure of an ordinary report), by whole numbers in
+// place of digit strings; nothing when the figure needs the general way.
+std::optional<std::string> FormatOrdinaryFraction(double value, const NumericField& field) {
+  static constexpr uint64_t kPowers[] = {1,
+                                         10,
+                                         100,
+                                         1000,
+                                         10000,
+                                         100000,
+                                         1000000,
+                                         10000000,
+                                         100000000,
+                                         1000000000,
+                                         10000000000,
+                                         100000000000,
+                                         1000000000000,
+                                         10000000000000,
+                                         100000000000000,
+                                         1000000000000000,
+                                         10000000000000000,
+                                         100000000000000000,
+                                         1000000000000000000};
+  const int decimals = field.hasPoint ? field.decimals : 0;
+  if (decimals < 0 || decimals > 18) return std::nullopt;
+  const bool negative = value < 0.0;
+  // The figure rounded to the field's decimals, as a whole number of its last places.
+  uint64_t scaled = 0;
+  if (value != 0.0) {
+    // "d.ddddddddddddddde+XX": the 16 digits as one number, and the power of the first.
+    char text[32];
+    const std::to_chars_result written = std::to_chars(text, text + sizeof text, std::fabs(value),
+                                                       std::chars_format::scientific, 15);
+    const char* p = text;
+    uint64_t digits = static_cast<uint64_t>(*p++ - '0');
+    for (++p; *p != 'e'; ++p) digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+    const bool negativePower = p[1] == '-';
+    int power = 0;
+    for (p += 2; p < written.ptr; ++p) power = power * 10 + (*p - '0');
+    if (negativePower) power = -power;
+    const int shift = power - 15 + decimals;  // scaled = digits * 10^shift, rounded
+    if (shift > 3) return std::nullopt;       // beyond 10^19
+    if (shift >= 0) {
+      scaled = digits * kPowers[shift];
+    } else if (-shift <= 16) {
+      const uint64_t unit = kPowers[-shift];
+      scaled = digits / unit;
+      // Halves away from zero, by the first digit dropped.
+      if (digits % unit >= 5 * kPowers[-shift - 1]) ++scaled;
+    }
+  }
+  const uint64_t whole = scaled / kPowers[decimals];
+  const uint64_t fraction = scaled % kPowers[decimals];
+  char wholeText[24];
+  const char* wholeEnd = std::to_chars(wholeText, wholeText + sizeof wholeText, whole).ptr;
+  const int wholeLength = static_cast<int>(wholeEnd - wholeText) + (negative ? 1 : 0);
+  const int excess = wholeLength - field.integerPositions;
+  if (excess > 4) return std::nullopt;  // the exponent form
+  std::string out;
+  out.reserve(static_cast<std::size_t>(field.width()) + 1);
+  if (excess > 0) {
+    out += '%';
+  } else {
+    out.append(static_cast<std::size_t>(field.integerPositions - wholeLength), ' ');
+  }
+  if (negative) out += '-';
+  out.append(wholeText, static_cast<std::size_t>(wholeEnd - wholeText));
+  if (field.hasPoint) {
+    out += '.';
+    char places[24];
+    const char* placesEnd =
+        fraction == 0 ? places : std::to_chars(places, places + sizeof places, fraction).ptr;
+    out.append(static_cast<std::size_t>(decimals - (placesEnd - places)), '0');
+    out.append(places, static_cast<std::size_t>(placesEnd - places));
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string FormatFraction(double value, const NumericField& field) {
+  if (!std::isfinite(value)) return FormatNoFigure(field);
+  if (std::optional<std::string> text = FormatOrdinaryFraction(value, field)) return *text;
+  return FormatDecimal(SixteenDigits(value), field);
+}
+
+std::string FormatFractionByDigitStrings(double value, const NumericField& field) {
   if (!std::isfinite(value)) return FormatNoFigure(field);
   return FormatDecimal(SixteenDigits(value), field);
 }

@@ -62,6 +62,9 @@ struct NumericField {
 // A double in a numeric field, by the rules above. NaN and infinities have no digits and are
 // shown like a missing figure, never as letters.
 std::string FormatFraction(double value, const NumericField& field);
+// The same by digit strings, the way that takes any magnitude, which FormatFraction shortens for
+// the figures of an ordinary report: for checking the two against each other.
+std::string FormatFractionByDigitStrings(double value, const NumericField& field);
 // An integer in a numeric field, taken exactly (all its digits, no 16-digit reduction).
 std::string FormatWhole(int64_t value, const NumericField& field);
 // The missing-figure marker: "-" right-aligned in the field's width.
