@@ -19,7 +19,9 @@ void IgnoreWriteSignals();
 // region each (64 MiB of address space per thread with the GNU C library), so that under an
 // address-space limit (ulimit -v) many workers do not take the memory the run needs. They
 // allocate a few times per chunk, so sharing costs no speed. What they free is kept for the
-// next chunk (up to 64 MiB), not given back to the system and taken again.
+// next chunk (up to 64 MiB), not given back to the system and taken again. The pool grows
+// 64 MiB of address space at a time, backed by large pages where the system gives them (its
+// memory is then taken and given back 2 MiB at a time).
 void ShareAllocatorAmongThreads();
 
 }  // namespace tresk::platform

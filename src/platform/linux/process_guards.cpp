@@ -5,9 +5,13 @@
 #include <malloc.h>
 #endif
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 
 namespace tresk::platform {
 
@@ -34,6 +38,35 @@ void IgnoreWriteSignals() {
   ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
+#if defined(__GLIBC__)
+namespace {
+
+// The heap is laid out some 64 MiB ahead of what it holds, and that room backed by large pages
+// where the system gives them for the asking (transparent huge pages "madvise" or "always"): the
+// scan's blocks and calls are then faulted in 2 MiB at a time, and at the end of the run the
+// system takes back a few dozen pages, not ten thousand one by one, which took it 7-12 ms on
+// 15 cores with every other thread gone. Address space only, until it is used.
+void BackHeapByLargePages() {
+  constexpr std::size_t kAhead = 64 << 20;
+  constexpr std::size_t kLargePage = 2 << 20;
+  constexpr std::size_t kProbe = 1 << 20;  // more than the heap's top holds at start
+  mallopt(M_TOP_PAD, static_cast<int>(kAhead));
+  void* const probe = std::malloc(kProbe);
+  if (probe == nullptr) return;
+  const auto at = reinterpret_cast<std::uintptr_t>(probe);
+  std::free(probe);  // the heap's top is then trimmed to the room ahead
+  char* const end = static_cast<char*>(::sbrk(0));
+  const auto until = reinterpret_cast<std::uintptr_t>(end);
+  // Only where the probe came from the heap that just grew (an allocator of a sanitizer's, for
+  // one, takes it from elsewhere).
+  if (at >= until || until - at > kAhead + 2 * kProbe) return;
+  const std::uintptr_t from = (at + kLargePage - 1) & ~(kLargePage - 1);
+  if (from < until) ::madvise(end - (until - from), until - from, MADV_HUGEPAGE);
+}
+
+}  // namespace
+#endif
+
 void ShareAllocatorAmongThreads() {
 #if defined(__GLIBC__)
   mallopt(M_ARENA_MAX, 1);
@@ -42,6 +75,7 @@ void ShareAllocatorAmongThreads() {
   // its translations, and fresh pages are faulted in one by one under the process's one lock.
   mallopt(M_MMAP_THRESHOLD, 8 << 20);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  BackHeapByLargePages();
 #endif
 }
 
