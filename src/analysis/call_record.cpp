@@ -499,7 +499,15 @@ void RecordBuffer::Reserve(std::size_t needed) {
   ++growths_;
 }
 
-void CallRecordAssembler::StartRecord(std::string_view line) {
+inline void CallRecordAssembler::Restart() {
+  record_.clear();
+  keys_ = RecordKeys{};
+  missing_ = kAllWords;
+  droppedLength_ = 0;
+}
+
+// In line in the loop over a block's lines too: a call's first line is one line in twelve.
+[[gnu::always_inline]] inline void CallRecordAssembler::StartRecord(std::string_view line) {
   if (!record_.empty() && record_.view().front() == '*' && keys_.position[RecordKeys::kAt] > 0) {
     HandOver();
   }
@@ -758,13 +766,6 @@ void CallRecordAssembler::HandOver() {
   } else {
     receiver_(record_.view());
   }
-}
-
-void CallRecordAssembler::Restart() {
-  record_.clear();
-  keys_ = RecordKeys{};
-  missing_ = kAllWords;
-  droppedLength_ = 0;
 }
 
 void CallRecordAssembler::Finish() {
