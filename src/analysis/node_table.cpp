@@ -67,18 +67,31 @@ void AddCallFacts(NodeTableRows& table, const CallFacts& facts) {
   AddCallFacts(table, facts, 0);
 }
 
+namespace {
+
+// The row of a node met for the first time, and a date other than the row's last: out of line,
+// so the usual call's fold keeps its few values in registers.
+[[gnu::noinline]] std::size_t AppendRowOfCall(NodeTableRows& table, const CallFacts& facts) {
+  const std::size_t row = table.AppendRow(facts.nodeKey);
+  const int64_t today = table.todayDayNumber();
+  const std::string_view callDate(facts.callDate, facts.callDateLength);
+  table.RowOfCall(row).daysCovered = HeldInt32(today - base::DayNumber(callDate, "MM-DD-YYYY") + 1);
+  return row;
+}
+
+[[gnu::noinline]] void SetLastCall(NodeStats& stats, std::string_view callDate) {
+  stats.lastCall.assign(callDate);
+}
+
+}  // namespace
+
 void AddCallFacts(NodeTableRows& table, const CallFacts& facts, std::size_t knownRow) {
   const std::string_view callDate(facts.callDate, facts.callDateLength);
   std::size_t row = knownRow != 0 ? knownRow : table.RowOf(facts.nodeKey);
-  if (row == 0) {
-    row = table.AppendRow(facts.nodeKey);
-    const int64_t today = table.todayDayNumber();
-    table.RowOfCall(row).daysCovered =
-        HeldInt32(today - base::DayNumber(callDate, "MM-DD-YYYY") + 1);
-  }
+  if (row == 0) row = AppendRowOfCall(table, facts);
   NodeStats& stats = table.RowOfCall(row);
   // A node's calls mostly come on the same day: a comparison is cheaper than a copy.
-  if (!SameText(stats.lastCall, callDate)) stats.lastCall.assign(callDate);
+  if (!SameText(stats.lastCall, callDate)) SetLastCall(stats, callDate);
   AddCall(stats, facts);
   // The latest record read that carries a packet figure gives it.
   if (facts.hasMaxPacket) stats.maxPacket = RoundedInt64(facts.maxPacket);
