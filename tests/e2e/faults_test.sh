@@ -296,15 +296,19 @@ else
 fi
 
 # Out of memory on one line of 3 GB (a sparse file, no line end): said with the file, status 1.
-# Skipped where the analyser cannot start under the limit at all (the sanitizers reserve more).
+# Skipped where the analyser cannot start under the limit at all (the sanitizers reserve more),
+# and under an emulator, whose own allocator runs out under the limit before the analyser's
+# does and may then wait for ever. A run that hangs is stopped after five minutes (status 124).
 memory_limit=1048576  # KiB
 if ! (ulimit -v "$memory_limit" && "$TRESK" --version) >/dev/null 2>&1; then
   echo "SKIP: out of memory: the analyser does not start under a $memory_limit KiB limit" >&2
+elif emulated_build; then
+  echo "SKIP: out of memory: under an emulator the limit is the emulator's" >&2
 else
   main=$(make_host out-of-memory)
   truncate -s 3G "$main/DATA/netlog93.078"
   status=0
-  (cd "$main" && ulimit -v "$memory_limit" && exec faketime "$today" "$TRESK" NETWORKID=1) \
+  (cd "$main" && ulimit -v "$memory_limit" && exec timeout 300 faketime "$today" "$TRESK" NETWORKID=1) \
     >"$main/../out.txt" 2>"$main/../err.txt" </dev/null || status=$?
   last_err="$main/../err.txt"
   check "out of memory: status 1 (was $status)" [ "$status" -eq 1 ]
@@ -314,7 +318,7 @@ else
   main=$(make_host out-of-memory)  # the same in a network definition file
   rm "$main/DATA/net.1" && truncate -s 3G "$main/DATA/net.1"
   status=0
-  (cd "$main" && ulimit -v "$memory_limit" && exec faketime "$today" "$TRESK" NETWORKID=1) \
+  (cd "$main" && ulimit -v "$memory_limit" && exec timeout 300 faketime "$today" "$TRESK" NETWORKID=1) \
     >"$main/../out.txt" 2>"$main/../err.txt" </dev/null || status=$?
   check "out of memory in net.1: status 1 (was $status)" [ "$status" -eq 1 ]
   check "out of memory in net.1: says where" grep -q 'Out of memory.*net\.1' "$main/../err.txt"

@@ -116,6 +116,12 @@ sanitized_build() {
   grep -q 'libasan\|libubsan' <<<"$libraries"
 }
 
+# emulated_build: true when TRESK is the launcher of a cross build, a script that starts the
+# analyser under the emulator.
+emulated_build() {
+  [ "$(head -c 2 "$TRESK")" = '#!' ]
+}
+
 # crlf: turns LF line ends of standard input into CR LF.
 crlf() { sed 's/$/\r/'; }
 
