@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <limits>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "analysis/call_facts.h"
 #include "base/dates.h"
 #include "base/text.h"
 #include "reference_scan.h"
@@ -383,32 +389,103 @@ TEST_F(NodeTableTest, LongRecordIsAccumulatedWhole) {
   EXPECT_EQ(NodeTable[1].failures, 0);
 }
 
+// Runs check() once with each way of reading a call's figures that this processor has, then
+// goes back to the way chosen for it.
+template <typename Check>
+void ForEachFigurePath(Check check) {
+  const analysis::FigurePath chosen = analysis::CurrentFigurePath();
+  for (const analysis::FigurePath path :
+       {analysis::FigurePath::kOneByOne, analysis::FigurePath::kTogether}) {
+    if (!analysis::UseFigurePath(path)) continue;
+    SCOPED_TRACE(path == analysis::FigurePath::kOneByOne ? "one by one" : "together");
+    check();
+  }
+  analysis::UseFigurePath(chosen);
+}
+
 // Each figure a call's facts take, read where its keyword stands, is the number NumberValue reads
 // in the text after the keyword: every count of digits, each followed by the characters that end
 // a figure or continue it, or by the record's end, whatever the bytes left after the figure.
 TEST(ReadCallFactsTest, EveryFigureReadsAsNumberValueOfTheTextAfterItsKeyword) {
   const std::string endings[] = {" bytes",  ", 2:250", " (2:250",     ".5 s",    "E2 x",
                                  " \r\n.5", "\r\n5",   "\r\nConnect", " 7 more", " e2 x",
-                                 " +1",     "  x",     " ",           "x",       ""};
+                                 " +1",     "  x",     " ",           "x",       "",
+                                 "\t5",     "\x01",    "d2",          "D",       "\x80"};
   const std::string digits = "9081726354637281";
   const std::string keywords[] = {"@", "Connect Time ", "Sending ", "Received ", "Max Packet: "};
-  for (const std::string& keyword : keywords) {
-    for (std::size_t count = 0; count <= 10; ++count) {
-      for (const std::string& ending : endings) {
-        const std::string record =
-            "*01-07-1993 Send OK, Receive OK\r\n" + keyword + digits.substr(0, count) + ending;
-        const analysis::CallFacts facts =
-            analysis::ReadCallFacts(record, analysis::FindRecordKeys(record));
-        const double expected = base::NumberValue(base::TextAfter(record, keyword));
-        const double read = keyword == "@"               ? facts.nodeKey
-                            : keyword == "Connect Time " ? facts.connectSeconds
-                            : keyword == "Sending "      ? facts.sending
-                            : keyword == "Received "     ? facts.received
-                                                         : facts.maxPacket;
-        EXPECT_EQ(read, keyword == "@" ? std::nearbyint(expected) : expected) << record;
+  ForEachFigurePath([&] {
+    for (const std::string& keyword : keywords) {
+      for (std::size_t count = 0; count <= 10; ++count) {
+        for (const std::string& ending : endings) {
+          const std::string record =
+              "*01-07-1993 Send OK, Receive OK\r\n" + keyword + digits.substr(0, count) + ending;
+          const analysis::CallFacts facts =
+              analysis::ReadCallFacts(record, analysis::FindRecordKeys(record));
+          const double expected = base::NumberValue(base::TextAfter(record, keyword));
+          const double read = keyword == "@"               ? facts.nodeKey
+                              : keyword == "Connect Time " ? facts.connectSeconds
+                              : keyword == "Sending "      ? facts.sending
+                              : keyword == "Received "     ? facts.received
+                                                           : facts.maxPacket;
+          EXPECT_EQ(read, keyword == "@" ? std::nearbyint(expected) : expected) << record;
+        }
       }
     }
-  }
+  });
+}
+
+// The four figures of one record together, whichever of their keywords stand in it and whatever
+// each figure is: each one read as NumberValue reads the text after its keyword, or 0 when the
+// facts do not take it, the same bits whichever way they are read. A record that does not open
+// with "*" may begin with a number, which a transfer without "Sending " takes for its bytes.
+TEST(ReadCallFactsTest, FourFiguresReadTogetherAsEachAlone) {
+  // Each figure and the one three on lie in neighbouring lanes when read together.
+  const std::string figures[] = {
+      "1676 seconds", "7,",   "1234567 8", "9999999 x", "99999999 x", "x", "0 x",
+      " 42 x",        "-3 x", "E2 x",      "4 \r\n.5",  "12.5",       "1", "1234567 .5"};
+  const std::string keywords[] = {"Connect Time ", "Sending ", "Received ", "Max Packet: "};
+  const std::string transfers[] = {"Send OK, Receive OK", "Send OK", ""};
+  std::map<std::string, analysis::CallFacts> byPath;
+  ForEachFigurePath([&] {
+    for (const std::string opening : {"*01-07-1993 @3253 (2:250)", "12 @7,"}) {
+      for (const std::string& transfer : transfers) {
+        for (unsigned present = 0; present < 16; ++present) {
+          for (std::size_t turn = 0; turn < std::size(figures); ++turn) {
+            std::string record = opening + "\r\n" + transfer + " Answering";
+            for (std::size_t k = 0; k < 4; ++k) {
+              if ((present >> k) & 1) {
+                record += "\r\n" + keywords[k] + figures[(turn + 3 * k) % std::size(figures)];
+              }
+            }
+            const analysis::CallFacts facts =
+                analysis::ReadCallFacts(record, analysis::FindRecordKeys(record));
+            auto after = [&](const std::string& key) {
+              return base::NumberValue(base::TextAfter(record, key));
+            };
+            const bool transferred = transfer == transfers[0];
+            EXPECT_EQ(facts.hasConnectTime, (present & 1) != 0) << record;
+            EXPECT_EQ(facts.answered, (present & 1) != 0) << record;
+            EXPECT_EQ(facts.transferred, transferred) << record;
+            EXPECT_EQ(facts.hasMaxPacket, (present & 8) != 0) << record;
+            EXPECT_EQ(facts.connectSeconds, (present & 1) ? after(keywords[0]) : 0.0) << record;
+            EXPECT_EQ(facts.sending, transferred ? after(keywords[1]) : 0.0) << record;
+            EXPECT_EQ(facts.received, transferred ? after(keywords[2]) : 0.0) << record;
+            EXPECT_EQ(facts.maxPacket, (present & 8) ? after(keywords[3]) : 0.0) << record;
+            const auto [held, first] = byPath.try_emplace(record, facts);
+            if (!first) {
+              for (const auto& [one, other] :
+                   {std::pair{held->second.connectSeconds, facts.connectSeconds},
+                    {held->second.sending, facts.sending},
+                    {held->second.received, facts.received},
+                    {held->second.maxPacket, facts.maxPacket}}) {
+                EXPECT_EQ(std::bit_cast<uint64_t>(one), std::bit_cast<uint64_t>(other)) << record;
+              }
+            }
+          }
+        }
+      }
+    }
+  });
 }
 
 TEST(LeadingNumberTest, ReadsAsNumberValueDoes) {

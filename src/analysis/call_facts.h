@@ -4,6 +4,7 @@
 // report mode, and folded in file order. The facts are read in line, their plain figures in place.
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,13 @@
 #include <string_view>
 
 #include "analysis/call_keywords.h"
+#include "base/byte_vectors.h"
+
+// The four figures read together in one 32-byte vector on x86-64 (but for Windows, whose
+// compilers keep no 32-byte alignment of the stack), where the processor has AVX2.
+#if TRESK_VECTOR_SCAN && defined(__x86_64__) && !defined(_WIN32)
+#define TRESK_FIGURES_TOGETHER 1
+#endif
 
 namespace tresk::analysis {
 
@@ -101,6 +109,23 @@ inline constexpr auto kEndsPlainFigure = [] {
   return LeadingNumber(record.substr(position - 1 + keyLength));
 }
 
+// How ReadCallFacts reads the figures after "Connect Time ", "Sending ", "Received " and
+// "Max Packet: ": one by one, or the four together (chosen at run time from the processor).
+enum class FigurePath { kOneByOne, kTogether };
+bool FigurePathAvailable(FigurePath path);
+FigurePath CurrentFigurePath();
+// False, and no change, when the path is not available here. For the tests of each.
+bool UseFigurePath(FigurePath path);
+// The choice as ReadCallFacts looks at it.
+extern std::atomic<bool> figuresTogether;
+
+#if TRESK_FIGURES_TOGETHER
+// The four figures into facts, each as NumberAfter reads it; 0 for those the facts do not take:
+// the connect time and the packet size without their keyword, the bytes unless transferred.
+void ReadFourFigures(std::string_view record, const RecordKeys& keys, bool transferred,
+                     CallFacts& facts);
+#endif
+
 // The facts of one record, its keyword positions known. In line: the fold reads every call's.
 inline CallFacts ReadCallFacts(std::string_view record, const RecordKeys& keys) {
   using Key = RecordKeys::Key;
@@ -125,6 +150,16 @@ inline CallFacts ReadCallFacts(std::string_view record, const RecordKeys& keys) 
     facts.callDateLength = static_cast<uint8_t>(record.size() - 1);
   }
 
+#if TRESK_FIGURES_TOGETHER
+  if (figuresTogether.load(std::memory_order_relaxed)) {
+    facts.hasConnectTime = at[RecordKeys::kConnectTime] > 0;
+    facts.answered = facts.hasConnectTime && at[RecordKeys::kAnswering] > 0;
+    facts.transferred = at[RecordKeys::kSendOk] > 0 && at[RecordKeys::kReceiveOk] > 0;
+    facts.hasMaxPacket = at[RecordKeys::kMaxPacket] > 0;
+    ReadFourFigures(record, keys, facts.transferred, facts);
+    return facts;
+  }
+#endif
   if (at[RecordKeys::kConnectTime] > 0) {
     facts.hasConnectTime = true;
     facts.connectSeconds = numberAfter(RecordKeys::kConnectTime);
