@@ -761,11 +761,7 @@ bool CallRecordAssembler::Add(std::string_view line, bool readableAfter) {
 
 void CallRecordAssembler::HandOver() {
   ++handedOver_;
-  if (keyedReceiver_) {
-    keyedReceiver_(record_.view(), keys_);
-  } else {
-    receiver_(record_.view());
-  }
+  handler_.handle(handler_.on, record_.view(), keys_);
 }
 
 void CallRecordAssembler::Finish() {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <new>
 #include <string_view>
+#include <utility>
 
 #include "analysis/call_keywords.h"
 #include "analysis/call_lines.h"
@@ -112,8 +113,32 @@ class CallRecordAssembler {
   // Also given where the accumulation's keywords first occur in the record, as FindRecordKeys
   // would find them: the assembler finds them in the same pass over each line as the filter.
   using KeyedReceiver = std::function<void(std::string_view record, const RecordKeys& keys)>;
-  explicit CallRecordAssembler(Receiver receiver) : receiver_(std::move(receiver)) {}
-  explicit CallRecordAssembler(KeyedReceiver receiver) : keyedReceiver_(std::move(receiver)) {}
+  // A keyed receiver as the loop calls it: one plain function and the object it works on, with
+  // no test and no copy of the record's view (a std::function costs both, each record).
+  struct Handler {
+    void (*handle)(void* on, std::string_view record, const RecordKeys& keys);
+    void* on;
+    // Calls receive(record, keys); receive must outlive the assembler.
+    template <typename Receive>
+    static Handler Of(Receive& receive) {
+      return {[](void* on, std::string_view record, const RecordKeys& keys) {
+                (*static_cast<Receive*>(on))(record, keys);
+              },
+              &receive};
+    }
+  };
+  explicit CallRecordAssembler(Handler handler) : handler_(handler) {}
+  explicit CallRecordAssembler(Receiver receiver)
+      : receiver_(std::move(receiver)),
+        handler_{[](void* on, std::string_view record, const RecordKeys&) {
+                   (*static_cast<Receiver*>(on))(record);
+                 },
+                 &receiver_} {}
+  explicit CallRecordAssembler(KeyedReceiver receiver)
+      : keyedReceiver_(std::move(receiver)), handler_(Handler::Of(keyedReceiver_)) {}
+  // Its handler points into it.
+  CallRecordAssembler(const CallRecordAssembler&) = delete;
+  CallRecordAssembler& operator=(const CallRecordAssembler&) = delete;
 
   // One line of the file, without its line end.
   bool AddLine(std::string_view line);
@@ -193,11 +218,13 @@ class CallRecordAssembler {
   template <std::size_t kFixed>
   void Append(std::string_view text, uint32_t seen,
               const std::array<std::size_t, kRecordWordCount>& at);
-  void HandOver();
+  // Out of line: in the loop it would take registers the line scan uses.
+  [[gnu::noinline]] void HandOver();
   void Restart();
 
   Receiver receiver_;
   KeyedReceiver keyedReceiver_;
+  Handler handler_;
   RecordBuffer record_;
   // Kept as lines are joined, so the record is never searched again: no keyword and no line
   // end spans two lines.

@@ -24,20 +24,22 @@ std::string_view LastRecordLine(std::string_view record) {
 
 LoggedCallReader::LoggedCallReader(Receiver receiver, bool keepLines)
     : receiver_(std::move(receiver)),
-      assembler_(CallRecordAssembler::KeyedReceiver(
-          [this](std::string_view record, const RecordKeys& keys) {
-            // Handed over at the line that opens the next call, or at the end of the file:
-            // what is followed so far belongs to this record.
-            LoggedCall call;
-            call.record = record;
-            call.keys = &keys;
-            call.dropped = assembler_.droppedColumns();
-            call.startLine = lines_.startLine();
-            call.lines = lines_.lines();
-            call.linesCut = lines_.linesCut();
-            receiver_(call);
-          })),
+      assembler_(CallRecordAssembler::Handler{&LoggedCallReader::Take, this}),
       lines_(keepLines) {}
+
+void LoggedCallReader::Take(void* on, std::string_view record, const RecordKeys& keys) {
+  // Handed over at the line that opens the next call, or at the end of the file: what is
+  // followed so far belongs to this record.
+  const LoggedCallReader& reader = *static_cast<const LoggedCallReader*>(on);
+  LoggedCall call;
+  call.record = record;
+  call.keys = &keys;
+  call.dropped = reader.assembler_.droppedColumns();
+  call.startLine = reader.lines_.startLine();
+  call.lines = reader.lines_.lines();
+  call.linesCut = reader.lines_.linesCut();
+  reader.receiver_(call);
+}
 
 void LoggedCallReader::AddReaderLine(std::string_view line) {
   lines_(line, assembler_.AddReaderLine(line));

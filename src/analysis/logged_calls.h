@@ -52,6 +52,9 @@ class LoggedCallReader {
   void Finish();
 
  private:
+  // The assembler's handler: one record to the receiver, with its lines.
+  static void Take(void* on, std::string_view record, const RecordKeys& keys);
+
   Receiver receiver_;
   CallRecordAssembler assembler_;
   CallLines lines_;
