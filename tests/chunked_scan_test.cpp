@@ -177,6 +177,28 @@ TEST(ChunkedScanTest, GivesTheTableOfOneReader) {
   }
 }
 
+// One reader's fold of a whole file reads its calls' figures together where the processor can:
+// the same table as the figures read one by one.
+TEST(ChunkedScanTest, OneReadersFoldGivesTheSameTableWhicheverWayItReadsFigures) {
+  TempDir dir;
+  platform::DosFileSystem files;
+  files.MapDrive('C', dir.path());
+  WriteFile(dir / "NETLOG26.355", DayText(5, 3000));
+  platform::DosFile file = files.Open("C:\\NETLOG26.355", {platform::OpenMode::Input}, 2);
+  const analysis::FigurePath chosen = analysis::CurrentFigurePath();
+  ASSERT_TRUE(analysis::UseFigurePath(analysis::FigurePath::kOneByOne));
+  const analysis::NodeTableRows expected = ReadWhole(file);
+  ASSERT_GT(expected.nodeCount(), 0u);
+  for (const analysis::FigurePath path :
+       {analysis::FigurePath::kOneByOne, analysis::FigurePath::kTogether}) {
+    if (!analysis::UseFigurePath(path)) continue;
+    analysis::NodeTableRows table;
+    analysis::FoldDayFileLines(file.LinesFrom(0).lines(), file.name(), table);
+    EXPECT_EQ(Differences(table, expected), "") << (path == analysis::FigurePath::kTogether);
+  }
+  analysis::UseFigurePath(chosen);
+}
+
 // A file without any call start is one record, handed over at its end; a file too small to
 // share out is left to the caller.
 TEST(ChunkedScanTest, AFileWithoutCallStartsAndASmallFile) {

@@ -126,19 +126,17 @@ void ReadFourFigures(std::string_view record, const RecordKeys& keys, bool trans
                      CallFacts& facts);
 #endif
 
-// The facts of one record, its keyword positions known. In line: the fold reads every call's.
-inline CallFacts ReadCallFacts(std::string_view record, const RecordKeys& keys) {
-  using Key = RecordKeys::Key;
+// The node, the call's date and what the record holds, of one record whose keyword positions are
+// known: its facts but for the four figures after the node.
+[[gnu::always_inline]] inline CallFacts ReadCallStart(std::string_view record,
+                                                      const RecordKeys& keys) {
   const auto& at = keys.position;
-  auto numberAfter = [&](Key key) {
-    return NumberAfter(record, at[key], RecordKeys::kWords[key].size());
-  };
   CallFacts facts;
 
   // A plain figure is a whole number of at most seven digits: its own key.
   const int64_t plainNode = PlainFigureAfter(record, at[RecordKeys::kAt], 1);
-  facts.nodeKey =
-      plainNode >= 0 ? static_cast<double>(plainNode) : NodeKey(numberAfter(RecordKeys::kAt));
+  facts.nodeKey = plainNode >= 0 ? static_cast<double>(plainNode)
+                                 : NodeKey(NumberAfter(record, at[RecordKeys::kAt], 1));
 
   // Characters 2 to 11: nearly always all ten, copied as one fixed block rather than by a call.
   constexpr std::size_t kDateLength = sizeof(facts.callDate);
@@ -150,30 +148,32 @@ inline CallFacts ReadCallFacts(std::string_view record, const RecordKeys& keys) 
     facts.callDateLength = static_cast<uint8_t>(record.size() - 1);
   }
 
+  facts.hasConnectTime = at[RecordKeys::kConnectTime] > 0;
+  facts.answered = facts.hasConnectTime && at[RecordKeys::kAnswering] > 0;
+  facts.transferred = at[RecordKeys::kSendOk] > 0 && at[RecordKeys::kReceiveOk] > 0;
+  facts.hasMaxPacket = at[RecordKeys::kMaxPacket] > 0;
+  return facts;
+}
+
+// The facts of one record, its keyword positions known. In line: the fold reads every call's.
+inline CallFacts ReadCallFacts(std::string_view record, const RecordKeys& keys) {
+  CallFacts facts = ReadCallStart(record, keys);
 #if TRESK_FIGURES_TOGETHER
   if (figuresTogether.load(std::memory_order_relaxed)) {
-    facts.hasConnectTime = at[RecordKeys::kConnectTime] > 0;
-    facts.answered = facts.hasConnectTime && at[RecordKeys::kAnswering] > 0;
-    facts.transferred = at[RecordKeys::kSendOk] > 0 && at[RecordKeys::kReceiveOk] > 0;
-    facts.hasMaxPacket = at[RecordKeys::kMaxPacket] > 0;
     ReadFourFigures(record, keys, facts.transferred, facts);
     return facts;
   }
 #endif
-  if (at[RecordKeys::kConnectTime] > 0) {
-    facts.hasConnectTime = true;
-    facts.connectSeconds = numberAfter(RecordKeys::kConnectTime);
-    facts.answered = at[RecordKeys::kAnswering] > 0;
-  }
-  if (at[RecordKeys::kSendOk] > 0 && at[RecordKeys::kReceiveOk] > 0) {
-    facts.transferred = true;
+  using Key = RecordKeys::Key;
+  auto numberAfter = [&](Key key) {
+    return NumberAfter(record, keys.position[key], RecordKeys::kWords[key].size());
+  };
+  if (facts.hasConnectTime) facts.connectSeconds = numberAfter(RecordKeys::kConnectTime);
+  if (facts.transferred) {
     facts.sending = numberAfter(RecordKeys::kSending);
     facts.received = numberAfter(RecordKeys::kReceived);
   }
-  if (at[RecordKeys::kMaxPacket] > 0) {
-    facts.hasMaxPacket = true;
-    facts.maxPacket = numberAfter(RecordKeys::kMaxPacket);
-  }
+  if (facts.hasMaxPacket) facts.maxPacket = numberAfter(RecordKeys::kMaxPacket);
   return facts;
 }
 

@@ -3,6 +3,7 @@
 #include "analysis/call_facts.h"
 #include "analysis/call_record.h"
 #include "analysis/chunked_scan.h"
+#include "analysis/four_figures.h"
 #include "analysis/node_table.h"
 #include "base/text.h"
 #include "platform/dos_files.h"
@@ -24,25 +25,53 @@ void FoldDayFile(platform::DosFile& file, NodeTableRows& table) {
   }
 }
 
-void FoldDayFileLines(platform::LineReader& reader, std::string_view dosName,
-                      NodeTableRows& table) {
-  // Each call is folded once the next has been read, its row fetched into the cache meanwhile:
-  // the fold is bound by fetching rows that the read block has pushed out, not by adding.
+namespace {
+
+// The calls of a file folded into a table, each once the next has been read, its row fetched
+// into the cache meanwhile: the fold is bound by fetching rows that the read block has pushed
+// out, not by adding.
+struct FileFold {
+  NodeTableRows& table;
   CallFacts waiting;
   std::size_t waitingRow = 0;  // as the fetch found it: 0 for a node that had none then
   bool isWaiting = false;
-  CallRecordAssembler assembler(
-      CallRecordAssembler::KeyedReceiver([&](std::string_view record, const RecordKeys& keys) {
-        const CallFacts facts = ReadCallFacts(record, keys);
-        const std::size_t row = table.Prefetch(facts.nodeKey);
-        if (isWaiting) AddCallFacts(table, waiting, waitingRow);
-        waiting = facts;
-        waitingRow = row;
-        isWaiting = true;
-      }));
+
+  [[gnu::always_inline]] void Take(const CallFacts& facts) {
+    const std::size_t row = table.Prefetch(facts.nodeKey);
+    if (isWaiting) AddCallFacts(table, waiting, waitingRow);
+    waiting = facts;
+    waitingRow = row;
+    isWaiting = true;
+  }
+  void Finish() {
+    if (isWaiting) AddCallFacts(table, waiting, waitingRow);
+  }
+};
+
+// The assembler's handler, for each way of reading the figures: the record's facts read in line.
+void FoldOneByOne(void* on, std::string_view record, const RecordKeys& keys) {
+  static_cast<FileFold*>(on)->Take(ReadCallFacts(record, keys));
+}
+#if TRESK_FIGURES_TOGETHER
+__attribute__((target("avx2"))) void FoldTogether(void* on, std::string_view record,
+                                                  const RecordKeys& keys) {
+  static_cast<FileFold*>(on)->Take(ReadCallFactsTogether(record, keys));
+}
+#endif
+
+}  // namespace
+
+void FoldDayFileLines(platform::LineReader& reader, std::string_view dosName,
+                      NodeTableRows& table) {
+  FileFold fold{table, {}};
+  CallRecordAssembler::Handler handler{&FoldOneByOne, &fold};
+#if TRESK_FIGURES_TOGETHER
+  if (CurrentFigurePath() == FigurePath::kTogether) handler.handle = &FoldTogether;
+#endif
+  CallRecordAssembler assembler(handler);
   assembler.AddLinesOf(reader, dosName);
   assembler.Finish();
-  if (isWaiting) AddCallFacts(table, waiting, waitingRow);
+  fold.Finish();
 }
 
 }  // namespace tresk::analysis
