@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "analysis/call_facts.h"
+#include "analysis/call_record.h"
+#include "analysis/four_figures.h"
 #include "base/dates.h"
 #include "base/text.h"
 #include "reference_scan.h"
@@ -487,6 +489,38 @@ TEST(ReadCallFactsTest, FourFiguresReadTogetherAsEachAlone) {
     }
   });
 }
+
+#if TRESK_FIGURES_TOGETHER
+// The facts as one reader's fold reads them in line from the assembler's records, which readable
+// bytes follow.
+__attribute__((target("avx2"))) analysis::CallFacts ReadTogetherWithBytesAfter(
+    std::string_view record) {
+  return analysis::ReadCallFactsTogether<analysis::CallRecordAssembler::kReadableAfterRecord>(
+      record, analysis::FindRecordKeys(record));
+}
+
+// A figure at a record's end is read to the end only, whatever bytes lie after the record.
+TEST(ReadCallFactsTest, FiguresTogetherEndWithTheRecordWhateverBytesFollowIt) {
+  if (!analysis::FigurePathAvailable(analysis::FigurePath::kTogether)) GTEST_SKIP();
+  const std::string keywords[] = {"Connect Time ", "Sending ", "Received ", "Max Packet: "};
+  for (const std::string& keyword : keywords) {
+    for (std::size_t count = 0; count <= 8; ++count) {
+      const std::string record = "*01-07-1993 Send OK, Receive OK @7\r\n" + keyword +
+                                 std::string("12345678").substr(0, count);
+      const std::string held =
+          record + "987 bytes" +
+          std::string(analysis::CallRecordAssembler::kReadableAfterRecord, '5');
+      const analysis::CallFacts facts =
+          ReadTogetherWithBytesAfter(std::string_view(held).substr(0, record.size()));
+      const double read = keyword == keywords[0]   ? facts.connectSeconds
+                          : keyword == keywords[1] ? facts.sending
+                          : keyword == keywords[2] ? facts.received
+                                                   : facts.maxPacket;
+      EXPECT_EQ(read, base::NumberValue(base::TextAfter(record, keyword))) << record;
+    }
+  }
+}
+#endif
 
 TEST(LeadingNumberTest, ReadsAsNumberValueDoes) {
   const char* texts[] = {"",

@@ -115,6 +115,7 @@ class CallRecordAssembler {
   using KeyedReceiver = std::function<void(std::string_view record, const RecordKeys& keys)>;
   // A keyed receiver as the loop calls it: one plain function and the object it works on, with
   // no test and no copy of the record's view (a std::function costs both, each record).
+  // Every record handed over is followed by kReadableAfterRecord bytes that may be read.
   struct Handler {
     void (*handle)(void* on, std::string_view record, const RecordKeys& keys);
     void* on;
@@ -127,6 +128,7 @@ class CallRecordAssembler {
               &receive};
     }
   };
+  static constexpr std::size_t kReadableAfterRecord = RecordBuffer::kMostFixed;
   explicit CallRecordAssembler(Handler handler) : handler_(handler) {}
   explicit CallRecordAssembler(Receiver receiver)
       : receiver_(std::move(receiver)),

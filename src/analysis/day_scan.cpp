@@ -55,7 +55,8 @@ void FoldOneByOne(void* on, std::string_view record, const RecordKeys& keys) {
 #if TRESK_FIGURES_TOGETHER
 __attribute__((target("avx2"))) void FoldTogether(void* on, std::string_view record,
                                                   const RecordKeys& keys) {
-  static_cast<FileFold*>(on)->Take(ReadCallFactsTogether(record, keys));
+  static_cast<FileFold*>(on)->Take(
+      ReadCallFactsTogether<CallRecordAssembler::kReadableAfterRecord>(record, keys));
 }
 #endif
 

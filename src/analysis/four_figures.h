@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "analysis/call_facts.h"
@@ -80,7 +81,10 @@ inline constexpr Constant kBytes = Quads(0, kAll, kAll, 0);
 void ReadFiguresOneByOne(std::string_view record, const RecordKeys& keys, uint32_t lanes,
                          CallFacts& facts);
 
-// ReadFourFigures in line.
+// ReadFourFigures in line. kReadableAfter: the record is followed by at least that many bytes
+// that may be read (and count for nothing), as the assembler's records are; with 20 or more,
+// each lane's eight bytes are loaded whether or not they are read.
+template <std::size_t kReadableAfter = 0>
 [[gnu::always_inline]] __attribute__((target("avx2"))) inline void ReadFourFiguresInLine(
     std::string_view record, const RecordKeys& keys, bool transferred, CallFacts& facts) {
   using namespace four_figures;
@@ -100,9 +104,26 @@ void ReadFiguresOneByOne(std::string_view record, const RecordKeys& keys, uint32
   const __m256i absent = _mm256_cmpeq_epi64(at, zero);
   const __m256i last = _mm256_set1_epi64x(static_cast<long long>(record.size()) - 8);
   const __m256i unread = _mm256_or_si256(absent, _mm256_cmpgt_epi64(from, last));
-  const __m256i bytes =
-      _mm256_mask_i64gather_epi64(zero, reinterpret_cast<const long long*>(record.data()), from,
-                                  _mm256_andnot_si256(unread, _mm256_cmpeq_epi64(zero, zero)), 1);
+  __m256i bytes;
+  if constexpr (kReadableAfter >= 8 + KeyLength(0) - 1) {
+    // A keyword's figure starts within the record, and an absent one's at most 11 bytes in: the
+    // eight bytes of each lane are readable. Four loads cost less than one gather.
+    static_assert(KeyLength(0) >= KeyLength(1) && KeyLength(0) >= KeyLength(2) &&
+                  KeyLength(0) >= KeyLength(3));
+    uint64_t quads[4];
+    for (std::size_t lane = 0; lane < 4; ++lane) {
+      std::memcpy(&quads[lane], record.data() + keys.position[kLanes[lane]] + (KeyLength(lane) - 1),
+                  8);
+    }
+    bytes = _mm256_andnot_si256(
+        unread,
+        _mm256_setr_epi64x(static_cast<long long>(quads[0]), static_cast<long long>(quads[1]),
+                           static_cast<long long>(quads[2]), static_cast<long long>(quads[3])));
+  } else {
+    bytes =
+        _mm256_mask_i64gather_epi64(zero, reinterpret_cast<const long long*>(record.data()), from,
+                                    _mm256_andnot_si256(unread, _mm256_cmpeq_epi64(zero, zero)), 1);
+  }
 
   const __m256i lowHalf = _mm256_and_si256(bytes, Load(kLowHalf));
   const __m256i highHalf = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), Load(kLowHalf));
@@ -152,10 +173,11 @@ void ReadFiguresOneByOne(std::string_view record, const RecordKeys& keys, uint32
 }
 
 // ReadCallFacts with the four figures read together, in line.
+template <std::size_t kReadableAfter = 0>
 [[gnu::always_inline]] __attribute__((target("avx2"))) inline CallFacts ReadCallFactsTogether(
     std::string_view record, const RecordKeys& keys) {
   CallFacts facts = ReadCallStart(record, keys);
-  ReadFourFiguresInLine(record, keys, facts.transferred, facts);
+  ReadFourFiguresInLine<kReadableAfter>(record, keys, facts.transferred, facts);
   return facts;
 }
 
