@@ -8,6 +8,7 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -183,7 +184,18 @@ TEST(ChunkedScanTest, OneReadersFoldGivesTheSameTableWhicheverWayItReadsFigures)
   TempDir dir;
   platform::DosFileSystem files;
   files.MapDrive('C', dir.path());
-  WriteFile(dir / "NETLOG26.355", DayText(5, 3000));
+  // Nodes of every kind among the usual ones, each more than once: neighbours, at both ends of 16
+  // bits and beyond, negative, not whole, not plain.
+  std::string text = DayText(5, 3000);
+  const char* nodes[] = {"0",  "1",   "2",   "32766", "32767",  "32768", "1234567",
+                         "-3", "7.5", "+12", "12",    "040000", "40000"};
+  for (std::size_t call = 0; call < 3 * std::size(nodes); ++call) {
+    const std::string node = nodes[(call * 5) % std::size(nodes)];
+    text += "11:11*12-21-2026 Network Transfer with @" + node +
+            " x\r\n11:11 Send OK Receive OK Sending 12 Received 34 Connect Time 5\r\n" +
+            DayText(static_cast<uint32_t>(call), 20);
+  }
+  WriteFile(dir / "NETLOG26.355", text);
   platform::DosFile file = files.Open("C:\\NETLOG26.355", {platform::OpenMode::Input}, 2);
   const analysis::FigurePath chosen = analysis::CurrentFigurePath();
   ASSERT_TRUE(analysis::UseFigurePath(analysis::FigurePath::kOneByOne));

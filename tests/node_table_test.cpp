@@ -495,8 +495,9 @@ TEST(ReadCallFactsTest, FourFiguresReadTogetherAsEachAlone) {
 // bytes follow.
 __attribute__((target("avx2"))) analysis::CallFacts ReadTogetherWithBytesAfter(
     std::string_view record) {
+  int64_t plainNode;
   return analysis::ReadCallFactsTogether<analysis::CallRecordAssembler::kReadableAfterRecord>(
-      record, analysis::FindRecordKeys(record));
+      record, analysis::FindRecordKeys(record), plainNode);
 }
 
 // A figure at a record's end is read to the end only, whatever bytes lie after the record.

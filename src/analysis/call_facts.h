@@ -127,14 +127,15 @@ void ReadFourFigures(std::string_view record, const RecordKeys& keys, bool trans
 #endif
 
 // The node, the call's date and what the record holds, of one record whose keyword positions are
-// known: its facts but for the four figures after the node.
+// known: its facts but for the four figures after the node. plainNode: the node's PlainFigure,
+// -1 when it is none.
 [[gnu::always_inline]] inline CallFacts ReadCallStart(std::string_view record,
-                                                      const RecordKeys& keys) {
+                                                      const RecordKeys& keys, int64_t& plainNode) {
   const auto& at = keys.position;
   CallFacts facts;
 
   // A plain figure is a whole number of at most seven digits: its own key.
-  const int64_t plainNode = PlainFigureAfter(record, at[RecordKeys::kAt], 1);
+  plainNode = PlainFigureAfter(record, at[RecordKeys::kAt], 1);
   facts.nodeKey = plainNode >= 0 ? static_cast<double>(plainNode)
                                  : NodeKey(NumberAfter(record, at[RecordKeys::kAt], 1));
 
@@ -156,8 +157,10 @@ void ReadFourFigures(std::string_view record, const RecordKeys& keys, bool trans
 }
 
 // The facts of one record, its keyword positions known. In line: the fold reads every call's.
-inline CallFacts ReadCallFacts(std::string_view record, const RecordKeys& keys) {
-  CallFacts facts = ReadCallStart(record, keys);
+// plainNode as ReadCallStart gives it.
+[[gnu::always_inline]] inline CallFacts ReadCallFacts(std::string_view record,
+                                                      const RecordKeys& keys, int64_t& plainNode) {
+  CallFacts facts = ReadCallStart(record, keys, plainNode);
 #if TRESK_FIGURES_TOGETHER
   if (figuresTogether.load(std::memory_order_relaxed)) {
     ReadFourFigures(record, keys, facts.transferred, facts);
@@ -175,6 +178,10 @@ inline CallFacts ReadCallFacts(std::string_view record, const RecordKeys& keys) 
   }
   if (facts.hasMaxPacket) facts.maxPacket = numberAfter(RecordKeys::kMaxPacket);
   return facts;
+}
+inline CallFacts ReadCallFacts(std::string_view record, const RecordKeys& keys) {
+  int64_t plainNode;
+  return ReadCallFacts(record, keys, plainNode);
 }
 
 }  // namespace tresk::analysis

@@ -36,8 +36,9 @@ struct FileFold {
   std::size_t waitingRow = 0;  // as the fetch found it: 0 for a node that had none then
   bool isWaiting = false;
 
-  [[gnu::always_inline]] void Take(const CallFacts& facts) {
-    const std::size_t row = table.Prefetch(facts.nodeKey);
+  // plainNode: PlainFigure of the node number, -1 when it is none.
+  [[gnu::always_inline]] void Take(const CallFacts& facts, int64_t plainNode) {
+    const std::size_t row = table.PrefetchPlain(plainNode, facts.nodeKey);
     if (isWaiting) AddCallFacts(table, waiting, waitingRow);
     waiting = facts;
     waitingRow = row;
@@ -50,13 +51,17 @@ struct FileFold {
 
 // The assembler's handler, for each way of reading the figures: the record's facts read in line.
 void FoldOneByOne(void* on, std::string_view record, const RecordKeys& keys) {
-  static_cast<FileFold*>(on)->Take(ReadCallFacts(record, keys));
+  int64_t plainNode;
+  const CallFacts facts = ReadCallFacts(record, keys, plainNode);
+  static_cast<FileFold*>(on)->Take(facts, plainNode);
 }
 #if TRESK_FIGURES_TOGETHER
 __attribute__((target("avx2"))) void FoldTogether(void* on, std::string_view record,
                                                   const RecordKeys& keys) {
-  static_cast<FileFold*>(on)->Take(
-      ReadCallFactsTogether<CallRecordAssembler::kReadableAfterRecord>(record, keys));
+  int64_t plainNode;
+  const CallFacts facts =
+      ReadCallFactsTogether<CallRecordAssembler::kReadableAfterRecord>(record, keys, plainNode);
+  static_cast<FileFold*>(on)->Take(facts, plainNode);
 }
 #endif
 

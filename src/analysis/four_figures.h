@@ -175,8 +175,8 @@ template <std::size_t kReadableAfter = 0>
 // ReadCallFacts with the four figures read together, in line.
 template <std::size_t kReadableAfter = 0>
 [[gnu::always_inline]] __attribute__((target("avx2"))) inline CallFacts ReadCallFactsTogether(
-    std::string_view record, const RecordKeys& keys) {
-  CallFacts facts = ReadCallStart(record, keys);
+    std::string_view record, const RecordKeys& keys, int64_t& plainNode) {
+  CallFacts facts = ReadCallStart(record, keys, plainNode);
   ReadFourFiguresInLine<kReadableAfter>(record, keys, facts.transferred, facts);
   return facts;
 }

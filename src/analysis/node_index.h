@@ -21,6 +21,11 @@ class NodeIndex {
     if (const auto slot = SmallSlot(nodeKey)) return small_.empty() ? 0 : small_[*slot];
     return FindLarge(nodeKey);
   }
+  // Find for a node number from 0 to 32767, which is its own key: no test of a fraction.
+  uint32_t FindWhole(uint32_t node) const {
+    return small_.empty() ? 0 : small_[std::size_t{node} + kSmallOffset];
+  }
+  static constexpr uint32_t kMostWhole = 32767;
   // Where the row number of the node is kept: 0 until the caller puts its new row's number
   // there.
   uint32_t& Slot(double nodeKey);
@@ -36,8 +41,9 @@ class NodeIndex {
     if (std::bit_cast<uint64_t>(static_cast<double>(node)) != std::bit_cast<uint64_t>(nodeKey)) {
       return std::nullopt;
     }
-    return static_cast<std::size_t>(node + 32768);
+    return static_cast<std::size_t>(node + kSmallOffset);
   }
+  static constexpr int32_t kSmallOffset = 32768;
   uint32_t FindLarge(double nodeKey) const;
 
   // By node + 32768; allocated with the first such node.

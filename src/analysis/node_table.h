@@ -63,18 +63,27 @@ class NodeTableRows {
   // Starts loading the row of the node with this key into the cache, for a call folded a few
   // calls later: folding is bound by fetching rows, not by adding. Gives RowOf(nodeKey), for
   // the fold of that call (a row once numbered keeps its number).
-  std::size_t Prefetch(double nodeKey) const {
-    const std::size_t row = index_.Find(nodeKey);
+  std::size_t Prefetch(double nodeKey) const { return PrefetchRow(index_.Find(nodeKey)); }
+  // The same for a call whose node number is a plain figure (PlainFigure), read as it is: no
+  // conversion of its key.
+  std::size_t PrefetchPlain(int64_t node, double nodeKey) const {
+    if (node >= 0 && node <= NodeIndex::kMostWhole) {
+      return PrefetchRow(index_.FindWhole(static_cast<uint32_t>(node)));
+    }
+    return Prefetch(nodeKey);
+  }
+  // Appends a zero row for a node that has none yet and gives its number.
+  std::size_t AppendRow(double nodeKey);
+
+ private:
+  std::size_t PrefetchRow(std::size_t row) const {
     if (row == 0) return 0;
     const char* stats = reinterpret_cast<const char*>(&rows_[row]);
     __builtin_prefetch(stats);
     __builtin_prefetch(stats + sizeof(NodeStats) - 1);
     return row;
   }
-  // Appends a zero row for a node that has none yet and gives its number.
-  std::size_t AppendRow(double nodeKey);
 
- private:
   int32_t today_;
   std::vector<NodeStats> rows_;
   NodeIndex index_;
