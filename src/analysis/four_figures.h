@@ -120,9 +120,18 @@ template <std::size_t kReadableAfter = 0>
         _mm256_setr_epi64x(static_cast<long long>(quads[0]), static_cast<long long>(quads[1]),
                            static_cast<long long>(quads[2]), static_cast<long long>(quads[3])));
   } else {
-    bytes =
-        _mm256_mask_i64gather_epi64(zero, reinterpret_cast<const long long*>(record.data()), from,
-                                    _mm256_andnot_si256(unread, _mm256_cmpeq_epi64(zero, zero)), 1);
+    // A lane not read in place is loaded from eight zeros. Four loads cost less than one gather.
+    alignas(8) static constexpr char kNoBytes[8] = {};
+    uint64_t quads[4];
+    for (std::size_t lane = 0; lane < 4; ++lane) {
+      const std::size_t position = keys.position[kLanes[lane]];
+      const std::size_t start = position + (KeyLength(lane) - 1);
+      std::memcpy(&quads[lane],
+                  position != 0 && start + 8 <= record.size() ? record.data() + start : kNoBytes,
+                  8);
+    }
+    bytes = _mm256_setr_epi64x(static_cast<long long>(quads[0]), static_cast<long long>(quads[1]),
+                               static_cast<long long>(quads[2]), static_cast<long long>(quads[3]));
   }
 
   const __m256i lowHalf = _mm256_and_si256(bytes, Load(kLowHalf));
