@@ -10,7 +10,7 @@
 
 #include "analysis/call_record.h"
 #include "analysis/day_scan.h"
-#include "analysis/node_table_shards.h"
+#include "analysis/node_table_chunks.h"
 #include "base/ordered_pool.h"
 #include "base/run_error.h"
 #include "platform/processor_cores.h"
@@ -26,14 +26,6 @@ constexpr uint64_t kEndOfFile = std::numeric_limits<uint64_t>::max();
 // fold shared by node, so the thread that hands them over is not held up by a lane that one
 // held-up thread folds, and the workers do not wait for it.
 constexpr std::size_t kChunksAheadPerWorker = 4;
-
-// The calls a whole chunk of an ordinary day file holds, at some 400 bytes a call record: what a
-// fresh batch has room for, within the plan's limit.
-std::size_t OrdinaryCallsOf(const ChunkPlan& plan) {
-  constexpr uint64_t kOrdinaryRecordBytes = 400;
-  return static_cast<std::size_t>(
-      std::min<uint64_t>(plan.chunkSize / kOrdinaryRecordBytes, plan.maxCalls));
-}
 
 // What a worker made of one chunk.
 struct ChunkResult {
@@ -194,7 +186,7 @@ class ChunkedFiles {
     uint64_t resume = 0;  // where the records not yet folded in begin
     for (std::size_t item = firstItemOf_[file]; item < end; ++item) {
       ChunkResult result = Take(item);
-      if (result.gaveUp) {
+      if (result.gaveUp || !result.records->Foldable()) {
         // One reader takes over from the first record not folded in, once the workers (and
         // their descriptors and memory) are gone; the later files get workers anew.
         pool_.reset();
@@ -244,7 +236,7 @@ class ChunkedFiles {
     pool_.emplace(items_.size() - first, plan_.workers, window, [this, first](std::size_t index) {
       const Item& item = items_[first + index];
       ChunkResult result = ReadChunk(*scans_[item.file], item.begin, item.end, plan_);
-      if (result.records && !result.gaveUp) result.records->Done();
+      if (result.records) result.records->Done();
       return result;
     });
   }
@@ -263,34 +255,13 @@ class ChunkedFiles {
   std::size_t next_ = 0;       // the next item to take
 };
 
-// The calls of a chunk as the node table takes them.
-class DayChunkFacts : public ChunkRecords {
- public:
-  explicit DayChunkFacts(NodeTableRows& table) : table_(table) {}
-  void Add(std::string_view record, const RecordKeys& keys, std::string_view) override {
-    facts_.push_back(ReadCallFacts(record, keys));
-  }
-  std::size_t size() const override { return facts_.size(); }
-  void Fold() override {
-    // The rows of the calls a few ahead are fetched while this one is added.
-    constexpr std::size_t kAhead = 8;
-    for (std::size_t i = 0; i < facts_.size(); ++i) {
-      if (i + kAhead < facts_.size()) table_.Prefetch(facts_[i + kAhead].nodeKey);
-      AddCallFacts(table_, facts_[i]);
-    }
-  }
-
- private:
-  NodeTableRows& table_;
-  std::vector<CallFacts> facts_;
-};
-
 // An open day file scanned into the node table.
 class DayFileScan : public ChunkedScan {
  public:
   DayFileScan(platform::DosFile& file, NodeTableRows& table)
       : file_(file),
         table_(table),
+        chunks_(table),
         name_(file.name()),
         length_(static_cast<uint64_t>(file.Length())) {}
   const std::string& dosName() const override { return name_; }
@@ -299,15 +270,14 @@ class DayFileScan : public ChunkedScan {
     return file_.LinesFrom(offset, blockSize);
   }
   platform::LineReader& OwnLines() override { return file_.TextInput(); }
-  std::unique_ptr<ChunkRecords> NewChunk() const override {
-    return std::make_unique<DayChunkFacts>(table_);
-  }
+  std::unique_ptr<ChunkRecords> NewChunk() const override { return chunks_.NewChunk(); }
   void FoldRest(platform::LineReader& lines) override { FoldDayFileLines(lines, name_, table_); }
 
  private:
   platform::DosFile& file_;
   NodeTableRows& table_;
-  const std::string name_;  // read once: the workers do not reach into the open table
+  mutable NodeTableChunks chunks_;  // the workers' chunks, folded into table_
+  const std::string name_;          // read once: the workers do not reach into the open table
   const uint64_t length_;
 };
 
@@ -401,11 +371,12 @@ void WindowScan::PassOver(std::size_t index) {
 
 struct DayWindowScan::Files {
   Files(std::vector<PlannedDayFile> planned, int32_t todayDayNumber, const ChunkPlan& chunkPlan)
-      : shards(todayDayNumber, ChunksReadAhead(chunkPlan), OrdinaryCallsOf(chunkPlan)) {
-    window.emplace(std::move(planned), shards, chunkPlan);
+      : table(todayDayNumber), chunks(table) {
+    window.emplace(std::move(planned), chunks, chunkPlan);
   }
-  NodeTableShards shards;
-  std::optional<WindowScan> window;  // the workers go before the shards they fold into
+  NodeTableRows table;
+  NodeTableChunks chunks;
+  std::optional<WindowScan> window;  // the workers go before the table they fold into
 };
 
 DayWindowScan::DayWindowScan(std::vector<PlannedDayFile> files, int32_t todayDayNumber,
@@ -429,12 +400,12 @@ void DayWindowScan::Fold(std::size_t index, platform::DosFile& file) {
 }
 
 void DayWindowScan::FoldOther(platform::DosFile& file) {
-  files_->shards.FoldLines(file.TextInput(), file.name());
+  files_->chunks.FoldLines(file.TextInput(), file.name());
 }
 
 NodeTableRows DayWindowScan::Table() {
   files_->window.reset();  // no worker reads on
-  return files_->shards.Table();
+  return std::move(files_->table);
 }
 
 }  // namespace tresk::analysis

@@ -10,11 +10,13 @@
 // block, and one record of at most maxRecord + maxLine bytes; and at most 4 x (workers + 1)
 // chunks' calls are read ahead of the one being folded (so a worker held up by another program
 // keeps the others waiting only that long), at most maxCalls each, and one more when the record
-// that runs on past the chunk's end is handed over as the next one opens (CallFacts and the views'
-// calls are 56 bytes). A worker that would need more leaves the rest of the file to one reader,
+// that runs on past the chunk's end is handed over as the next one opens. The views' calls are
+// 56 bytes; the node table's are summed by node (NodeRuns): at most 92 bytes a call, when every
+// call is of a node of its own, and the worker sums them in as much again of its own, and an
+// index of 256 KiB. A worker that would need more leaves the rest of the file to one reader,
 // which holds one block and the longest record. With the machine's plan that is about 4.3 MiB per
-// worker and 3.5 MiB per chunk in the worst case (18 MiB per worker in all), a few hundred KiB
-// per chunk and about 1.5 MiB per worker on ordinary day files.
+// worker and 5.8 MiB per chunk in the worst case (about 33 MiB per worker in all), some 150 KiB
+// per chunk and about 2 MiB per worker on ordinary day files.
 
 #include <cstddef>
 #include <cstdint>
@@ -64,8 +66,11 @@ class ChunkRecords {
   virtual void Add(std::string_view record, const RecordKeys& keys, std::string_view dropped) = 0;
   // Records held (a chunk of more than ChunkPlan::maxCalls is left to one reader).
   virtual std::size_t size() const = 0;
-  // On the worker thread, once every record of the chunk is added.
+  // On the worker thread, once it adds no more records (also to a chunk left to one reader).
   virtual void Done() {}
+  // Whether Fold can take the chunk's records where the results stand now; when it cannot, one
+  // reader takes the file over from the chunk's first record. On the calling thread, before Fold.
+  virtual bool Foldable() const { return true; }
   // Into the scan's results, on the calling thread.
   virtual void Fold() = 0;
 };
@@ -110,7 +115,7 @@ struct PlannedDayFile {
   uint64_t length = 0;
 };
 
-// What the calls of a window's day files are folded into (the node table's shards, the report
+// What the calls of a window's day files are folded into (the node table, the report
 // mode's views), as one set of workers reads the files (WindowScan).
 class WindowFold {
  public:
@@ -152,12 +157,10 @@ class WindowScan {
   std::unique_ptr<Files> files_;
 };
 
-// The day files of a window folded into one node table, by a WindowScan: the calls are folded
-// into the table's shards by whichever thread is free (NodeTableShards), each node's calls in
-// file order. Memory is the WindowScan's, and as many chunks' calls again (4 x (workers + 1))
-// waiting in the shards: in the worst case 14 MiB more per worker, some 32 MiB in all. The memory
-// of a chunk's calls is kept for a later chunk once they are folded (never more than were held at
-// once).
+// The day files of a window folded into one node table, by a WindowScan: each worker sums its
+// chunk's calls by node and the calling thread adds the sums to the table in file order
+// (NodeTableChunks). Memory is the WindowScan's and the table's. The memory of a chunk's sums is
+// kept for a later chunk once they are folded (never more than were held at once).
 class DayWindowScan {
  public:
   DayWindowScan(std::vector<PlannedDayFile> files, int32_t todayDayNumber, const ChunkPlan& plan);

@@ -26,6 +26,13 @@ class NodeIndex {
     return small_.empty() ? 0 : small_[std::size_t{node} + kSmallOffset];
   }
   static constexpr uint32_t kMostWhole = 32767;
+  // Starts loading the node's row number into the cache, for a look-up a little later.
+  void Prefetch(double nodeKey) const {
+    // Any key within 16 bits: the slot of a key with a fraction is fetched for nothing. (Through
+    // SmallSlot's optional, GCC drops the fetch.)
+    if (small_.empty() || !(nodeKey >= -32768.0 && nodeKey <= 32767.0)) return;
+    __builtin_prefetch(small_.data() + (static_cast<int32_t>(nodeKey) + kSmallOffset));
+  }
   // Where the row number of the node is kept: 0 until the caller puts its new row's number
   // there.
   uint32_t& Slot(double nodeKey);

@@ -67,16 +67,20 @@ void AddCallFacts(NodeTableRows& table, const CallFacts& facts) {
   AddCallFacts(table, facts, 0);
 }
 
+std::size_t AppendRowOfFirstCall(NodeTableRows& table, double nodeKey, std::string_view callDate) {
+  const std::size_t row = table.AppendRow(nodeKey);
+  const int64_t today = table.todayDayNumber();
+  table.RowOfCall(row).daysCovered = HeldInt32(today - base::DayNumber(callDate, "MM-DD-YYYY") + 1);
+  return row;
+}
+
 namespace {
 
 // The row of a node met for the first time, and a date other than the row's last: out of line,
 // so the usual call's fold keeps its few values in registers.
 [[gnu::noinline]] std::size_t AppendRowOfCall(NodeTableRows& table, const CallFacts& facts) {
-  const std::size_t row = table.AppendRow(facts.nodeKey);
-  const int64_t today = table.todayDayNumber();
-  const std::string_view callDate(facts.callDate, facts.callDateLength);
-  table.RowOfCall(row).daysCovered = HeldInt32(today - base::DayNumber(callDate, "MM-DD-YYYY") + 1);
-  return row;
+  return AppendRowOfFirstCall(table, facts.nodeKey,
+                              std::string_view(facts.callDate, facts.callDateLength));
 }
 
 [[gnu::noinline]] void SetLastCall(NodeStats& stats, std::string_view callDate) {

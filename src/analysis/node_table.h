@@ -96,6 +96,10 @@ class NodeTableRows {
 // so the record is not searched again.
 void AddCallRecord(NodeTableRows& table, std::string_view record, const RecordKeys& keys);
 
+// Appends the row of a node met for the first time, in a call of this date (characters 2 to 11
+// of its record), and gives its number: its daysCovered counts from that date to the table's day.
+std::size_t AppendRowOfFirstCall(NodeTableRows& table, double nodeKey, std::string_view callDate);
+
 // AddCallRecord in two steps: what the record says (ReadCallFacts), then folding that into the
 // table (AddCall, and the row's date and packet figure).
 void AddCallFacts(NodeTableRows& table, const CallFacts& facts);
