@@ -19,7 +19,7 @@ uint32_t NodeIndex::FindLarge(double nodeKey) const {
   return found == large_.end() ? 0 : found->second;
 }
 
-uint32_t& NodeIndex::Slot(double nodeKey) {
+uint32_t& NodeIndex::NewSlot(double nodeKey) {
   if (const auto slot = SmallSlot(nodeKey)) {
     if (small_.empty()) small_.assign(kSmallSlots, 0);
     return small_[*slot];

@@ -35,7 +35,11 @@ class NodeIndex {
   }
   // Where the row number of the node is kept: 0 until the caller puts its new row's number
   // there.
-  uint32_t& Slot(double nodeKey);
+  uint32_t& Slot(double nodeKey) {
+    // In line for a node within 16 bits once there is one.
+    if (const auto slot = SmallSlot(nodeKey); slot && !small_.empty()) return small_[*slot];
+    return NewSlot(nodeKey);
+  }
   void Clear();
 
  private:
@@ -52,6 +56,7 @@ class NodeIndex {
   }
   static constexpr int32_t kSmallOffset = 32768;
   uint32_t FindLarge(double nodeKey) const;
+  uint32_t& NewSlot(double nodeKey);
 
   // By node + 32768; allocated with the first such node.
   std::vector<uint32_t> small_;

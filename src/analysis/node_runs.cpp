@@ -1,6 +1,5 @@
 #include "analysis/node_runs.h"
 
-#include <cmath>
 #include <cstring>
 #include <string_view>
 
@@ -11,8 +10,9 @@ namespace {
 // Kilobytes that are whole 1/1024ths below 2^42: sums of two such stay exact (below 2^43).
 bool ExactKilobytes(double kb) {
   constexpr double kTwoTo42 = 4398046511104.0;
-  const double units = kb * 1024.0;  // exact: a power of two
-  return std::fabs(kb) < kTwoTo42 && std::floor(units) == units;
+  if (!(kb > -kTwoTo42 && kb < kTwoTo42)) return false;
+  const double units = kb * 1024.0;  // exact, a power of two; below 2^52, so the cast is too
+  return static_cast<double>(static_cast<int64_t>(units)) == units;
 }
 
 }  // namespace
@@ -25,40 +25,30 @@ bool TakesRunExactly(const CallTotals& into, const CallTotals& run) {
 void NodeRuns::Add(const CallFacts& facts, NodeIndex& open) {
   ++calls_;
   open.Prefetch(facts.nodeKey);
-  if (waitingCount_ == 2) {
-    // The newer waiting call's place was fetched one call ago: its run is fetched now.
-    const uint32_t next = open.Find(waiting_[1].nodeKey);
-    if (next != 0 && next != kAlone && next <= runs_.size()) {
-      __builtin_prefetch(&runs_[next - 1]);
-      __builtin_prefetch(reinterpret_cast<const char*>(&runs_[next - 1]) + sizeof(NodeRun) - 1);
-    }
-    Sum(waiting_[0], open);
-    waiting_[0] = waiting_[1];
-    waiting_[1] = facts;
-    return;
-  }
-  waiting_[waitingCount_++] = facts;
+  if (waiting_) Sum(waitingCall_, open);
+  waitingCall_ = facts;
+  waiting_ = true;
 }
 
 void NodeRuns::Sum(const CallFacts& facts, NodeIndex& open) {
-  uint32_t slot = open.Find(facts.nodeKey);
+  uint32_t& place = open.Slot(facts.nodeKey);
+  uint32_t slot = place;
   if (slot == 0) {
     // The node's first call of the chunk begins its run, or is folded alone.
-    uint32_t& made = open.Slot(facts.nodeKey);
     if (!AddsInAnyOrder(facts)) {
-      made = kAlone;
+      place = kAlone;
     } else {
       NodeRun& run = runs_.emplace_back();
       run.nodeKey = facts.nodeKey;
       run.firstDateLength = facts.callDateLength;
       std::memcpy(run.firstDate, facts.callDate, sizeof run.firstDate);
       order_.push_back(static_cast<uint32_t>(runs_.size() - 1));
-      made = static_cast<uint32_t>(runs_.size());
+      place = static_cast<uint32_t>(runs_.size());
     }
-    slot = made;
+    slot = place;
   } else if (slot != kAlone && !AddsInAnyOrder(facts)) {
     // From here on the node's calls of this chunk are folded alone, after its run.
-    open.Slot(facts.nodeKey) = kAlone;
+    place = kAlone;
     slot = kAlone;
   }
   if (slot == kAlone) {
@@ -77,8 +67,8 @@ void NodeRuns::Sum(const CallFacts& facts, NodeIndex& open) {
 }
 
 void NodeRuns::Close(NodeIndex& open) {
-  for (std::size_t i = 0; i < waitingCount_; ++i) Sum(waiting_[i], open);
-  waitingCount_ = 0;
+  if (waiting_) Sum(waitingCall_, open);
+  waiting_ = false;
   // A node beyond 16 bits keeps its place in the index once met: the index is emptied whole
   // then, so it holds no more than one chunk's nodes.
   auto large = [](double nodeKey) { return !(nodeKey >= -32768.0 && nodeKey <= 32767.0); };
@@ -95,7 +85,7 @@ void NodeRuns::Clear() {
   alone_.clear();
   order_.clear();
   calls_ = 0;
-  waitingCount_ = 0;
+  waiting_ = false;
 }
 
 void NodeRuns::CopyOf(const NodeRuns& from) {

@@ -60,8 +60,8 @@ class alignas(64) NodeRuns {
  public:
   // The next call in file order. `open` gives each node's run in this chunk (its number + 1, or
   // kAlone once the node's calls are folded alone): empty before the chunk's first call, and
-  // emptied again by Close. A call is summed two calls later, what it touches fetched meanwhile:
-  // summing is bound by fetching the node's place and run, which the read blocks push out.
+  // emptied again by Close. A call is summed once the next is added, its node's place in the
+  // index fetched meanwhile: summing is bound by fetching it, which the read blocks push out.
   void Add(const CallFacts& facts, NodeIndex& open);
   // Sums the calls still waiting and empties `open` of this chunk's nodes, once every call is
   // added; on the same thread.
@@ -90,8 +90,8 @@ class alignas(64) NodeRuns {
   // kAloneBit | the number of a call alone.
   std::vector<uint32_t> order_;
   std::size_t calls_ = 0;
-  CallFacts waiting_[2];  // the calls added and not yet summed, the older first
-  std::size_t waitingCount_ = 0;
+  CallFacts waitingCall_;  // the call added last, not yet summed, when waiting_
+  bool waiting_ = false;
 };
 
 }  // namespace tresk::analysis
