@@ -14,6 +14,14 @@ namespace tresk::report_command {
 
 namespace {
 
+// The calls a whole chunk of an ordinary day file holds, at some 400 bytes a call record: what a
+// fresh batch has room for, within the plan's limit.
+std::size_t OrdinaryCallsOf(const analysis::ChunkPlan& plan) {
+  constexpr uint64_t kOrdinaryRecordBytes = 400;
+  return static_cast<std::size_t>(
+      std::min<uint64_t>(plan.chunkSize / kOrdinaryRecordBytes, plan.maxCalls));
+}
+
 // What a reader made of one file: its calls sorted into the fold's shards, or nothing when the
 // file is left to the folding thread. A reader holds the calls of a whole file until they are
 // handed over, so it takes only files of a few megabytes.
@@ -80,7 +88,9 @@ ReportResults ScanHost(const std::string& host, const HostSources& sources,
   // a year of small files holds no more than its readers' files.
   const std::size_t ahead = planned.empty() ? 0 : analysis::ChunksReadAhead(plan.chunks);
   const std::size_t window = ahead + plan.readers + 1;
-  ShardedViewFold fold(options, std::move(plannedIsLog), window);
+  // A fresh batch has room for a chunk's calls; a whole small file's grow as they come.
+  const std::size_t batchCalls = planned.empty() ? 0 : OrdinaryCallsOf(plan.chunks);
+  ShardedViewFold fold(options, std::move(plannedIsLog), window, batchCalls);
   ReportHeader header;
   header.host = host;
   header.period = options.period;

@@ -74,13 +74,14 @@ void ShardedViewFold::Batch::FoldInFileOrder(ViewFold& fold) const {
 }
 
 ShardedViewFold::ShardedViewFold(const FoldOptions& options, std::vector<bool> plannedIsLog,
-                                 std::size_t window)
+                                 std::size_t window, std::size_t batchCalls)
     : daysInOrder_(!options.nodesOnly),
       nodes_(
           analysis::ShardedFold::kShards,
           ViewFold(options, daysInOrder_ ? ViewFold::Keeps::nodes : ViewFold::Keeps::everything)),
       days_(options, ViewFold::Keeps::days),
       plannedIsLog_(std::move(plannedIsLog)),
+      batchCalls_(batchCalls),
       fold_(*this, daysInOrder_ ? kDaysLane + 1 : kDaysLane, window) {}
 
 ShardedViewFold::~ShardedViewFold() = default;
@@ -95,13 +96,22 @@ void ShardedViewFold::Batch::Clear() {
   counts_ = {};
 }
 
+void ShardedViewFold::Batch::Reserve(std::size_t perShard) {
+  for (Shard& shard : shards_) shard.packed.reserve(perShard);
+  if (inFileOrder_) shardOf_.reserve(perShard * analysis::ShardedFold::kShards);
+}
+
 std::unique_ptr<ShardedViewFold::Batch> ShardedViewFold::NewBatch(bool fromLog) {
   if (std::unique_ptr<analysis::ShardedFold::Batch> spare = fold_.Spare()) {
     std::unique_ptr<Batch> batch(static_cast<Batch*>(spare.release()));
     batch->fromLog_ = fromLog;
     return batch;
   }
-  return std::make_unique<Batch>(days_, fromLog, daysInOrder_);
+  auto batch = std::make_unique<Batch>(days_, fromLog, daysInOrder_);
+  // A little more than a shard's share, as the calls do not fall evenly.
+  constexpr std::size_t kShards = analysis::ShardedFold::kShards;
+  batch->Reserve(batchCalls_ / kShards + batchCalls_ / (2 * kShards));
+  return batch;
 }
 
 void ShardedViewFold::HandOver(std::unique_ptr<Batch> batch) {

@@ -33,6 +33,9 @@ class ShardedViewFold : public analysis::WindowFold, private analysis::ShardedFo
                    std::string_view dropped);
     std::size_t size() const override { return size_; }
     void Clear() override;
+    // Room for this many packed calls in each shard, so that filling a fresh batch seldom grows
+    // one: every growth is an allocation and a free, which the threads take turns at.
+    void Reserve(std::size_t perShard);
 
    private:
     friend class ShardedViewFold;
@@ -55,9 +58,11 @@ class ShardedViewFold : public analysis::WindowFold, private analysis::ShardedFo
     RecordCounts counts_;
   };
 
-  // A fold of `options`, with at most `window` batches handed over and not yet folded; the
-  // planned files of a WindowScan into it are logs where plannedIsLog says so.
-  ShardedViewFold(const FoldOptions& options, std::vector<bool> plannedIsLog, std::size_t window);
+  // A fold of `options`, with at most `window` batches handed over and not yet folded, and
+  // about `batchCalls` calls in a batch; the planned files of a WindowScan into it are logs
+  // where plannedIsLog says so.
+  ShardedViewFold(const FoldOptions& options, std::vector<bool> plannedIsLog, std::size_t window,
+                  std::size_t batchCalls);
   ~ShardedViewFold() override;
   ShardedViewFold(const ShardedViewFold&) = delete;
   ShardedViewFold& operator=(const ShardedViewFold&) = delete;
@@ -94,6 +99,7 @@ class ShardedViewFold : public analysis::WindowFold, private analysis::ShardedFo
   std::vector<ViewFold> nodes_;  // by shard
   ViewFold days_;                // the days in order, and the header's counts
   const std::vector<bool> plannedIsLog_;
+  const std::size_t batchCalls_;
   bool readingLog_ = false;
   RecordCounts counts_;  // of the batches handed over
   analysis::ShardedFold fold_;
