@@ -1,5 +1,6 @@
 // A call of the views packed for the hand-over between threads gives the fold what the call
-// itself gives, bit for bit, or is not packed at all.
+// itself gives, bit for bit, or is not packed at all; and a record read straight into a packed
+// call gives what reading it and packing it give.
 
 #include "report_command/call_item.h"
 
@@ -8,6 +9,11 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
+
+#include "analysis/call_facts.h"
+#include "report_command/view_fold.h"
 
 namespace tresk::report_command {
 namespace {
@@ -94,6 +100,114 @@ TEST(CallItemTest, AnyOtherFigureIsNotPacked) {
   large.node = int64_t{UINT32_MAX} + 1;
   PackedCall packed;
   EXPECT_FALSE(Pack(large, packed));
+}
+
+TEST(CallItemTest, UnpackGivesTheCallPackedBitForBit) {
+  CallItem call = Usual();
+  call.answered = true;
+  call.receiveOk = false;
+  PackedCall packed;
+  ASSERT_TRUE(Pack(call, packed));
+  ExpectSameBits(packed, Unpack(packed));
+}
+
+Date D(int month, int day) {
+  return Date{std::chrono::year{2026}, std::chrono::month{static_cast<unsigned>(month)},
+              std::chrono::day{static_cast<unsigned>(day)}};
+}
+
+// A record as the assembler joins it: the call-start line's text, then each retained line's.
+std::string Record(const std::string& date, const std::string& node,
+                   const std::vector<std::string>& lines) {
+  std::string record = "*" + date + " 10:00:00 Network Transfer: Calling @" + node + ", 2:250/1";
+  for (const std::string& line : lines) record += "\n" + line;
+  return record;
+}
+
+TEST(CallItemTest, ARecordReadPackedGivesWhatReadingAndPackingIt) {
+  using Read = ViewFold::PackedRead;
+  const std::vector<std::string> usual = {"Sending 251585 bytes",
+                                          "Send OK, 2476 cps",
+                                          "Received 358836 bytes",
+                                          "RECEIVE OK, 717 cps",
+                                          "Remote options: max packet: 1024 bytes",
+                                          "CONNECT TIME 140 seconds"};
+  auto with = [&](std::vector<std::string> lines, const std::string& line) {
+    lines.push_back(line);
+    return lines;
+  };
+  auto without = [&](const std::string& gone) {
+    std::vector<std::string> lines;
+    for (const std::string& line : usual) {
+      if (line.find(gone) == std::string::npos) lines.push_back(line);
+    }
+    return lines;
+  };
+  struct Case {
+    std::string record;
+    std::string dropped;  // the call-start line's time
+    Read nodesView;       // how the nodes view's fold reads it
+    Read nodes45;         // how a fold of node 45 alone (with hours) reads it
+  };
+  const std::vector<Case> cases = {
+      {Record("12-19-2026", "45", usual), "07:05", Read::packed, Read::packed},
+      // The date read before, then another; one out of the period between them.
+      {Record("12-19-2026", "3253", usual), " 123 ", Read::packed, Read::none},
+      {Record("12-18-2026", "45", usual), "07:05", Read::none, Read::none},
+      {Record("12-20-2026", "45", with(usual, "Answering")), "23:59", Read::packed, Read::packed},
+      {Record("12-26-2026", "45", usual), "07:05", Read::packed, Read::packed},
+      {Record("12-27-2026", "45", usual), "07:05", Read::none, Read::none},
+      // Failed calls: their byte figures are not read, plain or not.
+      {Record("12-20-2026", "45", without("RECEIVE")), "", Read::packed, Read::packed},
+      {Record("12-20-2026", "45", with(without("RECEIVE"), "Sending 1.5 bytes")), "", Read::packed,
+       Read::packed},
+      {Record("12-20-2026", "45", without("Send OK")), "", Read::packed, Read::packed},
+      {Record("12-20-2026", "45", without("TIME")), "", Read::packed, Read::packed},
+      {Record("12-20-2026", "45", without("packet")), "", Read::packed, Read::packed},
+      {Record("12-20-2026", "9999999", usual), "", Read::packed, Read::none},
+      // Left to ReadRecord: figures that are not plain, a figure at the record's end, a keyword
+      // missing, no node, no date, no call start.
+      {Record("12-20-2026", "45", with(without("TIME"), "Connect Time 140.5 seconds")), "",
+       Read::other, Read::other},
+      {Record("12-20-2026", "45", with(without("Sending"), "Sending 12345678 bytes")), "",
+       Read::other, Read::other},
+      {Record("12-20-2026", "45", with(without("TIME"), "Connect Time 140")), "", Read::other,
+       Read::other},
+      {Record("12-20-2026", "45", without("Received")), "", Read::other, Read::other},
+      {Record("12-20-2026", "45", with(without("packet"), "Max Packet: 1e3 bytes")), "",
+       Read::other, Read::other},
+      {Record("12-20-2026", "0", usual), "", Read::other, Read::other},
+      {Record("12-20-2026", "none", usual), "", Read::other, Read::other},
+      {Record("13-45-2026", "45", usual), "", Read::other, Read::other},
+      {Record("12-20-2026", "45", usual).substr(1), "", Read::other, Read::other},
+      {"*12-20-2026", "", Read::other, Read::other},
+  };
+  FoldOptions nodesView;
+  nodesView.period = {D(12, 19), D(12, 26)};
+  nodesView.nodesOnly = true;
+  FoldOptions nodes45;
+  nodes45.period = nodesView.period;
+  nodes45.nodes = {7, 45};
+  for (const FoldOptions& options : {nodesView, nodes45}) {
+    const ViewFold fold(options);
+    LastCallDate last;
+    for (const Case& one : cases) {
+      SCOPED_TRACE(one.record);
+      const analysis::RecordKeys keys = analysis::FindRecordKeys(one.record);
+      PackedCall packed;
+      const Read read = fold.ReadPacked(one.record, keys, one.dropped, last, packed);
+      EXPECT_EQ(read, options.nodesOnly ? one.nodesView : one.nodes45);
+      RecordCounts counts;
+      const std::optional<CallItem> call = fold.ReadRecord(one.record, keys, one.dropped, counts);
+      if (read == Read::packed) {
+        ASSERT_TRUE(call);
+        ExpectSameBits(packed, *call);
+      } else if (read == Read::none) {
+        EXPECT_FALSE(call);
+        EXPECT_EQ(counts.undated + counts.withoutNode, 0);
+      }
+    }
+  }
 }
 
 }  // namespace

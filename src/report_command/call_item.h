@@ -85,4 +85,21 @@ inline bool Pack(const CallItem& call, PackedCall& into) {
   return true;
 }
 
+// The call a packed one was packed from.
+inline CallItem Unpack(const PackedCall& call) {
+  return CallItem{.date = call.date,
+                  .node = call.node,
+                  .connectSeconds = static_cast<double>(call.connectSeconds),
+                  .sending = static_cast<double>(call.sending),
+                  .received = static_cast<double>(call.received),
+                  .maxPacket = static_cast<double>(call.maxPacket),
+                  .hour = call.hour,
+                  .hasConnectTime = call.hasConnectTime,
+                  .answered = call.answered,
+                  .transferred = call.transferred,
+                  .sendOk = call.sendOk,
+                  .receiveOk = call.receiveOk,
+                  .hasMaxPacket = call.hasMaxPacket};
+}
+
 }  // namespace tresk::report_command

@@ -37,6 +37,15 @@ class ChunkCalls : public analysis::ChunkRecords {
 
 void ShardedViewFold::Batch::AddRecord(std::string_view record, const analysis::RecordKeys& keys,
                                        std::string_view dropped) {
+  PackedCall packed;
+  switch (reading_->ReadPacked(record, keys, dropped, lastDate_, packed)) {
+    case ViewFold::PackedRead::packed:
+      return Add(packed);
+    case ViewFold::PackedRead::none:
+      return;
+    case ViewFold::PackedRead::other:
+      break;
+  }
   if (std::optional<CallItem> call = reading_->ReadRecord(record, keys, dropped, counts_)) {
     Add(*call, ShardOf(*call));
   }
@@ -49,6 +58,18 @@ void ShardedViewFold::Batch::Add(const CallItem& call, std::size_t shard) {
     into.packed.push_back(packed);
   } else {
     into.whole.push_back(call);
+  }
+  if (inFileOrder_) shardOf_.push_back(static_cast<uint8_t>(shard));
+  ++size_;
+}
+
+void ShardedViewFold::Batch::Add(const PackedCall& call) {
+  const std::size_t shard = analysis::ShardedFold::ShardOfNode(static_cast<double>(call.node));
+  Shard& into = shards_[shard];
+  if (into.whole.empty()) {
+    into.packed.push_back(call);
+  } else {
+    into.whole.push_back(Unpack(call));
   }
   if (inFileOrder_) shardOf_.push_back(static_cast<uint8_t>(shard));
   ++size_;

@@ -44,6 +44,7 @@ class ShardedViewFold : public analysis::WindowFold, private analysis::ShardedFo
       std::vector<CallItem> whole;     // from the first that does not pack on
     };
     void Add(const CallItem& call, std::size_t shard);
+    void Add(const PackedCall& call);
     // The calls of a shard folded into `fold` in file order.
     void FoldShard(std::size_t shard, ViewFold& fold) const;
     // Every call folded into `fold` in file order (inFileOrder).
@@ -56,6 +57,7 @@ class ShardedViewFold : public analysis::WindowFold, private analysis::ShardedFo
     Shard shards_[analysis::ShardedFold::kShards];
     std::vector<uint8_t> shardOf_;  // with inFileOrder: the shard of each call in turn
     RecordCounts counts_;
+    LastCallDate lastDate_;  // of the records this batch read last, for ReadPacked
   };
 
   // A fold of `options`, with at most `window` batches handed over and not yet folded, and

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <span>
@@ -42,6 +43,15 @@ struct RecordCounts {
   int64_t withoutNode = 0;
 };
 
+// The call date a thread read last and whether it lies in the period (ViewFold::ReadPacked): a
+// file's calls come mostly a day at a time, so the date is seldom read again.
+struct LastCallDate {
+  char text[10] = {};  // characters 2 to 11 of the record
+  Date date{};
+  bool known = false;
+  bool inPeriod = false;
+};
+
 class ViewFold {
  public:
   // What of each call a fold keeps: all of it, or, for a fold shared out among threads by node
@@ -61,6 +71,15 @@ class ViewFold {
   // period (and of the nodes asked for), and counts it when it goes to the header.
   std::optional<CallItem> ReadRecord(std::string_view record, const analysis::RecordKeys& keys,
                                      std::string_view dropped, RecordCounts& counts) const;
+  // How ReadPacked read a record: a call packed, no call (and nothing counted), or a record it
+  // leaves to ReadRecord.
+  enum class PackedRead { packed, none, other };
+  // ReadRecord and Pack at once for the usual record, whose node and figures are plain ones
+  // (analysis::PlainFigure), read as whole numbers and not made doubles first; `last` holds
+  // what it read of the date before. Gives the call Pack makes of ReadRecord's, or none where
+  // ReadRecord gives none and counts nothing; any other record is left to ReadRecord.
+  PackedRead ReadPacked(std::string_view record, const analysis::RecordKeys& keys,
+                        std::string_view dropped, LastCallDate& last, PackedCall& into) const;
   // A call in either form (CallItem, PackedCall) folded; the same figures from both.
   template <class Call>
   void Fold(const Call& call) {
@@ -181,6 +200,74 @@ inline std::optional<CallItem> ViewFold::ReadRecord(std::string_view record,
   call.received = facts.received;
   call.maxPacket = facts.maxPacket;
   return call;
+}
+
+}  // namespace tresk::report_command
+
+namespace tresk::report_command {
+
+// In line, as ReadRecord.
+inline ViewFold::PackedRead ViewFold::ReadPacked(std::string_view record,
+                                                 const analysis::RecordKeys& keys,
+                                                 std::string_view dropped, LastCallDate& last,
+                                                 PackedCall& into) const {
+  using Keys = analysis::RecordKeys;
+  constexpr std::size_t kDateLength = sizeof(last.text);
+  if (record.size() <= kDateLength || !analysis::MarksCallStart(record)) return PackedRead::other;
+  const char* const dateText = record.data() + 1;
+  if (!last.known || std::memcmp(dateText, last.text, kDateLength) != 0) {
+    const std::optional<Date> date = analysis::CallStartDate(record);
+    if (!date) return PackedRead::other;  // ReadRecord counts it
+    std::memcpy(last.text, dateText, kDateLength);
+    last.date = *date;
+    last.known = true;
+    last.inPeriod = !(*date < options_.period.from || *date > options_.period.to);
+  }
+  if (!last.inPeriod) return PackedRead::none;
+
+  const auto& at = keys.position;
+  auto plain = [&](Keys::Key key) {
+    return analysis::PlainFigureAfter(record, at[key], Keys::kWords[key].size());
+  };
+  // A plain figure has at most seven digits: it fits 32 bits. Node 0 names none.
+  const int64_t node = plain(Keys::kAt);
+  if (node < 1) return PackedRead::other;
+  if (!options_.nodes.empty() &&
+      !std::binary_search(options_.nodes.begin(), options_.nodes.end(), node)) {
+    return PackedRead::none;
+  }
+  PackedCall call;
+  call.date = last.date;
+  call.node = static_cast<uint32_t>(node);
+  if (!options_.nodesOnly) {
+    const int16_t minute = MinuteOfDay(dropped);
+    call.hour = static_cast<int8_t>(minute < 0 ? -1 : minute / 60);
+  }
+  if (at[Keys::kConnectTime] > 0) {
+    const int64_t seconds = plain(Keys::kConnectTime);
+    if (seconds < 0) return PackedRead::other;
+    call.connectSeconds = static_cast<uint32_t>(seconds);
+    call.hasConnectTime = true;
+    call.answered = at[Keys::kAnswering] > 0;
+  }
+  call.sendOk = at[Keys::kSendOk] > 0;
+  call.receiveOk = at[Keys::kReceiveOk] > 0;
+  if (call.sendOk && call.receiveOk) {
+    const int64_t sending = plain(Keys::kSending);
+    const int64_t received = plain(Keys::kReceived);
+    if (sending < 0 || received < 0) return PackedRead::other;
+    call.sending = static_cast<uint32_t>(sending);
+    call.received = static_cast<uint32_t>(received);
+    call.transferred = true;
+  }
+  if (at[Keys::kMaxPacket] > 0) {
+    const int64_t packet = plain(Keys::kMaxPacket);
+    if (packet < 0) return PackedRead::other;
+    call.maxPacket = static_cast<uint32_t>(packet);
+    call.hasMaxPacket = true;
+  }
+  into = call;
+  return PackedRead::packed;
 }
 
 }  // namespace tresk::report_command
