@@ -436,6 +436,34 @@ TEST_F(ReportScanTest, TheLatestCallGivesThePacketFigure) {
   EXPECT_FALSE(results.totals.maxPacket);
 }
 
+TEST_F(ReportScanTest, DatesAreOrderedByYearThenMonthThenDay) {
+  // Dates that differ in the day, the month or the year alone, read out of order: the first
+  // and last calls, the latest packet figure and the last completed call are by date.
+  CallShape first, late, latest, failed;
+  first.packet = "256";
+  late.packet = "1024";
+  latest.packet = "4096";
+  failed.sendOk = false;
+  Write("netlog26.335", Call(D("2026-12-01"), 12, latest) + Call(D("2026-11-30"), 12, late) +
+                            Call(D("2026-11-02"), 12, failed) + Call(D("2025-12-31"), 12, first) +
+                            Call(D("2026-01-01"), 12) + Call(D("2026-12-02"), 12, failed));
+  const ReportResults results = Report(D("2026-12-22"), {D("2025-12-01"), D("2026-12-22")});
+  ASSERT_EQ(results.nodes.size(), 1u);
+  EXPECT_EQ(results.nodes[0].firstCall, D("2025-12-31"));
+  EXPECT_EQ(results.nodes[0].lastCall, D("2026-12-02"));
+  EXPECT_EQ(results.nodes[0].maxPacket, 4096);
+  FoldOptions options;
+  options.period = {D("2025-12-01"), D("2026-12-22")};
+  ViewFold fold(options);
+  platform::ReadOnlyTextFile text(data() / "netlog26.335", "netlog26.335");
+  ReadRecords(text.lines(), "netlog26.335", std::nullopt,
+              [&](std::string_view record, const analysis::RecordKeys& keys,
+                  std::string_view dropped) { fold.AddRecord(record, keys, dropped); });
+  std::map<int64_t, Date> completed;
+  fold.AddLastCompletedCalls(completed);
+  EXPECT_EQ(completed[12], D("2026-12-01"));
+}
+
 TEST_F(ReportScanTest, ReadersBesideTheFoldGiveTheResultsOfOneReader) {
   // Many small files, shared among readers, and two too large to hold, shared out in chunks:
   // a day file with a long line in its middle and the current log, whose day has no day file.

@@ -24,11 +24,8 @@ ViewFold::ViewFold(FoldOptions options, Keeps keeps)
   std::sort(options_.nodes.begin(), options_.nodes.end());
 }
 
-std::size_t ViewFold::PlaceOf(int64_t node) {
-  const auto key = static_cast<double>(node);
-  // Found in line but for a node's first call.
-  if (const uint32_t found = index_.Find(key)) return found - 1;
-  uint32_t& slot = index_.Slot(key);
+std::size_t ViewFold::NewPlace(int64_t node) {
+  uint32_t& slot = index_.Slot(static_cast<double>(node));
   if (slot == 0) {
     NodeFold fold;
     fold.row.node = node;
@@ -55,19 +52,26 @@ void ViewFold::AddCounts(const RecordCounts& counts) {
 }
 
 template <class Call>
-void ViewFold::Fold(const Call& call, std::size_t place) {
-  FoldIntoNode(nodes_[place], call);
+void ViewFold::Fold(const Call& call) {
+  if (keeps_ == Keeps::days) return FoldIntoDays(call, DateOrder(call.date));
+  FoldAt(call, PlaceOf(call.node));
+}
+
+template <class Call>
+[[gnu::always_inline]] inline void ViewFold::FoldAt(const Call& call, std::size_t place) {
+  const uint32_t order = DateOrder(call.date);
+  FoldIntoNode(nodes_[place], call, order);
   if (!options_.nodesOnly) {
     FoldIntoFailures(failures_[place], call);
     FoldIntoHours(hours_[place], call);
   }
-  if (KeepsDays()) FoldIntoDays(call);
+  if (KeepsDays()) FoldIntoDays(call, order);
 }
 
 template <class Call>
 void ViewFold::FoldEach(std::span<const Call> calls) {
   if (!KeepsNodes()) {
-    for (const Call& call : calls) FoldIntoDays(call);
+    for (const Call& call : calls) FoldIntoDays(call, DateOrder(call.date));
     return;
   }
   // What the calls a few ahead touch is fetched while this one is folded; each call's node is
@@ -83,12 +87,12 @@ void ViewFold::FoldEach(std::span<const Call> calls) {
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t place = places[i % kAhead];
     if (i + kAhead < count) fetch(i + kAhead);
-    Fold(calls[i], place);
+    FoldAt(calls[i], place);
   }
 }
 
 template <class Call>
-void ViewFold::Prefetch(const Call& call, std::size_t place) const {
+[[gnu::always_inline]] inline void ViewFold::Prefetch(const Call& call, std::size_t place) const {
   const NodeFold& fold = nodes_[place];
   __builtin_prefetch(&fold);
   __builtin_prefetch(reinterpret_cast<const char*>(&fold) + sizeof(fold) - 1);
@@ -100,23 +104,32 @@ void ViewFold::Prefetch(const Call& call, std::size_t place) const {
 }
 
 template <class Call>
-void ViewFold::FoldIntoNode(NodeFold& fold, const Call& call) {
+[[gnu::always_inline]] inline void ViewFold::FoldIntoNode(NodeFold& fold, const Call& call,
+                                                          uint32_t order) {
   NodeRow& row = fold.row;
-  if (row.calls == 0 || call.date < row.firstCall) row.firstCall = call.date;
-  if (row.calls == 0 || call.date > row.lastCall) row.lastCall = call.date;
+  if (row.calls == 0 || order < fold.firstOrder) {
+    row.firstCall = call.date;
+    fold.firstOrder = order;
+  }
+  if (row.calls == 0 || order > fold.lastOrder) {
+    row.lastCall = call.date;
+    fold.lastOrder = order;
+  }
   analysis::AddCall(row, call);
   // Files are read oldest first, so of two calls of one date the later read is the later call.
-  if (call.hasMaxPacket && (!row.maxPacket || call.date >= fold.packetDate)) {
+  if (call.hasMaxPacket && (!row.maxPacket || order >= fold.packetOrder)) {
     row.maxPacket = analysis::RoundedInt64(call.maxPacket);
-    fold.packetDate = call.date;
+    fold.packetOrder = order;
   }
-  if (call.transferred && (!fold.lastCompleted || call.date > *fold.lastCompleted)) {
+  if (call.transferred && (!fold.lastCompleted || order > fold.completedOrder)) {
     fold.lastCompleted = call.date;
+    fold.completedOrder = order;
   }
 }
 
 template <class Call>
-void ViewFold::FoldIntoFailures(FailureRow& failures, const Call& call) {
+[[gnu::always_inline]] inline void ViewFold::FoldIntoFailures(FailureRow& failures,
+                                                              const Call& call) {
   failures.calls += 1;
   if (call.transferred) return;
   failures.failures += 1;
@@ -132,7 +145,7 @@ void ViewFold::FoldIntoFailures(FailureRow& failures, const Call& call) {
 }
 
 template <class Call>
-void ViewFold::FoldIntoHours(HourRow& hours, const Call& call) {
+[[gnu::always_inline]] inline void ViewFold::FoldIntoHours(HourRow& hours, const Call& call) {
   if (call.hour >= 0) {
     hours.calls[static_cast<uint8_t>(call.hour)] += 1;
   } else {
@@ -141,11 +154,11 @@ void ViewFold::FoldIntoHours(HourRow& hours, const Call& call) {
 }
 
 template <class Call>
-void ViewFold::FoldIntoDays(const Call& call) {
+[[gnu::always_inline]] inline void ViewFold::FoldIntoDays(const Call& call, uint32_t order) {
   // A file's calls come mostly a day at a time: the day of the last call is found again without
   // counting days from the calendar date.
-  if (call.date != lastDate_) {
-    lastDate_ = call.date;
+  if (order != lastDate_) {
+    lastDate_ = order;
     lastDay_ = static_cast<std::size_t>((std::chrono::sys_days{call.date} - from_).count());
     if (lastDay_ >= days_.size()) days_.resize(lastDay_ + 1);
   }
@@ -233,11 +246,7 @@ ReportResults ViewFold::Finish(ReportHeader header, std::span<const ViewFold* co
 // Both forms of a call are folded.
 template void ViewFold::FoldEach(std::span<const CallItem> calls);
 template void ViewFold::FoldEach(std::span<const PackedCall> calls);
-template void ViewFold::Fold(const CallItem& call, std::size_t place);
-template void ViewFold::Fold(const PackedCall& call, std::size_t place);
-template void ViewFold::FoldIntoDays(const CallItem& call);
-template void ViewFold::FoldIntoDays(const PackedCall& call);
-template void ViewFold::Prefetch(const CallItem& call, std::size_t place) const;
-template void ViewFold::Prefetch(const PackedCall& call, std::size_t place) const;
+template void ViewFold::Fold(const CallItem& call);
+template void ViewFold::Fold(const PackedCall& call);
 
 }  // namespace tresk::report_command

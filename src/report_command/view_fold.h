@@ -82,22 +82,10 @@ class ViewFold {
                         std::string_view dropped, LastCallDate& last, PackedCall& into) const;
   // A call in either form (CallItem, PackedCall) folded; the same figures from both.
   template <class Call>
-  void Fold(const Call& call) {
-    if (keeps_ == Keeps::days) return FoldIntoDays(call);
-    Fold(call, PlaceOf(call.node));
-  }
+  void Fold(const Call& call);
   // Fold of each call in turn, what the calls a few ahead touch fetched meanwhile.
   void FoldAll(std::span<const CallItem> calls) { FoldEach(calls); }
   void FoldAll(std::span<const PackedCall> calls) { FoldEach(calls); }
-  // Fold in two steps, so that the node is looked up once: the place of the node's rows (made
-  // when the node is new), then the call folded there.
-  std::size_t PlaceOf(int64_t node);
-  template <class Call>
-  void Fold(const Call& call, std::size_t place);
-  // Starts loading what folding this call at its place touches into the cache, for a call
-  // folded a few calls later: folding is bound by fetching the node's rows, not by adding.
-  template <class Call>
-  void Prefetch(const Call& call, std::size_t place) const;
   // Whether the calls folded from now on come from a current log (true) or a day file.
   void ReadingLog(bool log) { readingLog_ = log; }
   void AddCounts(const RecordCounts& counts);
@@ -116,9 +104,20 @@ class ViewFold {
   void AddLastCompletedCalls(std::map<int64_t, Date>& into) const;
 
  private:
+  // A date as one whole number in the order of dates, so that the fold compares a call's date
+  // with a row's at one compare, not field by field.
+  static uint32_t DateOrder(Date date) {
+    return static_cast<uint32_t>(static_cast<int>(date.year()) + 32768) << 16 |
+           static_cast<unsigned>(date.month()) << 8 | static_cast<unsigned>(date.day());
+  }
   struct NodeFold {
     NodeRow row;
-    Date packetDate{};  // of the call whose packet figure row.maxPacket holds
+    // The DateOrder of row.firstCall and row.lastCall, of the call whose packet figure
+    // row.maxPacket holds, and of lastCompleted.
+    uint32_t firstOrder = 0;
+    uint32_t lastOrder = 0;
+    uint32_t packetOrder = 0;
+    uint32_t completedOrder = 0;
     std::optional<Date> lastCompleted;
   };
   struct DayFold {
@@ -127,16 +126,31 @@ class ViewFold {
     bool readFromDayFile = false;
   };
 
-  // One call into each view's rows; Fold calls each in turn, so a new view is one more of
+  // Fold in two steps, so that the node is looked up once: the place of the node's rows (made
+  // when the node is new), then the call folded there. The steps of the fold of each call are
+  // in line where they are used, in the fold's own code: it folds every call.
+  std::size_t PlaceOf(int64_t node) {
+    // In line but for a node's first call.
+    if (const uint32_t found = index_.Find(static_cast<double>(node))) return found - 1;
+    return NewPlace(node);
+  }
+  std::size_t NewPlace(int64_t node);
+  template <class Call>
+  inline void FoldAt(const Call& call, std::size_t place);
+  // Starts loading what folding this call at its place touches into the cache, for a call
+  // folded a few calls later: folding is bound by fetching the node's rows, not by adding.
+  template <class Call>
+  inline void Prefetch(const Call& call, std::size_t place) const;
+  // One call into each view's rows; FoldAt calls each in turn, so a new view is one more of
   // these.
   template <class Call>
-  static void FoldIntoNode(NodeFold& fold, const Call& call);
+  static inline void FoldIntoNode(NodeFold& fold, const Call& call, uint32_t order);
   template <class Call>
-  static void FoldIntoFailures(FailureRow& failures, const Call& call);
+  static inline void FoldIntoFailures(FailureRow& failures, const Call& call);
   template <class Call>
-  static void FoldIntoHours(HourRow& hours, const Call& call);
+  static inline void FoldIntoHours(HourRow& hours, const Call& call);
   template <class Call>
-  void FoldIntoDays(const Call& call);
+  inline void FoldIntoDays(const Call& call, uint32_t order);
   template <class Call>
   void FoldEach(std::span<const Call> calls);
 
@@ -153,9 +167,9 @@ class ViewFold {
   std::vector<NodeFold> nodes_;
   std::vector<FailureRow> failures_;
   std::vector<HourRow> hours_;
-  analysis::NodeIndex index_;  // 1 + the node's place
-  std::vector<DayFold> days_;  // by days after the period's start
-  Date lastDate_{};            // of the call folded last, and its place in days_
+  analysis::NodeIndex index_;              // 1 + the node's place
+  std::vector<DayFold> days_;              // by days after the period's start
+  uint32_t lastDate_ = DateOrder(Date{});  // of the call folded last, and its place in days_
   std::size_t lastDay_ = 0;
 };
 
