@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -418,6 +419,61 @@ TEST(ReportFormatsTest, TheShortestTextIsToCharsText) {
         std::numeric_limits<double>::quiet_NaN()}) {
     check(value);
   }
+}
+
+// A figure of the text and the page is written from its exact decimals where it is a whole
+// number of 1/1024ths: the same text as the general form (std::to_chars in fixed form, no "-0"),
+// for every multiple of 1/1024 up to 128 (every tie of one to three decimals among them), for a
+// spread of them up to where the short way stops (2^30), either sign, and for what takes the
+// general form.
+TEST(ReportFormatsTest, AFigureIsWrittenAsToCharsWritesIt) {
+  auto check = [](double value, int decimals) {
+    std::string wanted;
+    if (std::isfinite(value)) {
+      char text[512];
+      const double shown = value == 0.0 ? 0.0 : value;
+      const auto form = std::fabs(shown) < kLargestFixedFigure ? std::chars_format::fixed
+                                                               : std::chars_format::scientific;
+      wanted.assign(text, std::to_chars(text, text + sizeof text, shown, form, decimals).ptr);
+      if (wanted.find_first_not_of("-0.") == std::string::npos && wanted.front() == '-') {
+        wanted.erase(0, 1);
+      }
+    }
+    ASSERT_EQ(FigureText(value, decimals), wanted) << value << " to " << decimals;
+  };
+  for (const int decimals : {0, 1, 2, 3, 10}) {
+    for (int64_t units = -(int64_t{1} << 17); units < (int64_t{1} << 17); ++units) {
+      check(static_cast<double>(units) / 1024.0, decimals);
+    }
+    for (uint64_t units = 0; units < (uint64_t{1} << 41); units += 4398046481) {
+      check(static_cast<double>(units) / 1024.0, decimals);
+      check(-static_cast<double>(units) / 1024.0, decimals);
+    }
+  }
+  for (const double value :
+       {-0.0, 1073741824.0, 1073741823.5, -1073741824.0, 1e15, 1e100, 0.1, 1.0 / 3, -0.04, 5e-324,
+        std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+    for (const int decimals : {0, 1, 11, 17}) check(value, decimals);
+  }
+}
+
+TEST(ReportFormatsTest, ADateIsWrittenYearMonthDay) {
+  for (int year = 0; year <= 9999; year += 7) {
+    for (const unsigned month : {1u, 9u, 10u, 12u}) {
+      for (const unsigned day : {1u, 9u, 10u, 31u}) {
+        const Date date{std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{day}};
+        char wanted[16];
+        std::snprintf(wanted, sizeof wanted, "%04d-%02u-%02u", year, month, day);
+        ASSERT_EQ(IsoDate(date), wanted);
+      }
+    }
+  }
+  EXPECT_EQ(IsoDate(Date{std::chrono::year{2026}, std::chrono::December, std::chrono::day{24}}),
+            "2026-12-24");
+  EXPECT_EQ(IsoDate(Date{std::chrono::year{-1}, std::chrono::May, std::chrono::day{2}}),
+            "-001-05-02");
+  EXPECT_EQ(IsoDate(Date{std::chrono::year{12026}, std::chrono::May, std::chrono::day{2}}),
+            "12026-05-02");
 }
 
 // A call as a row of the calls view in CSV and TSV, with a file name of a usual length and one

@@ -8,7 +8,47 @@
 
 namespace tresk::report_command {
 
+namespace {
+
+constexpr std::array<uint64_t, 11> kTens = {
+    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000, 10000000000};
+
+// FigureText of a whole number of 1/1024ths below 2^30 (kilobytes of whole bytes: nearly every
+// figure of the nodes view), with at most ten decimals: units / 1024 is units * 5^10 / 10^10
+// exactly, rounded to the decimals half to even, as the general form rounds the exact value.
+// False for any other figure.
+bool ExactFigureText(double value, int decimals, std::string& out) {
+  constexpr double kTwoTo30 = 1073741824.0;
+  if (decimals < 0 || decimals > 10 || !(std::fabs(value) < kTwoTo30)) return false;
+  const double scaled = std::fabs(value) * 1024.0;  // exact: a power of two
+  const auto units = static_cast<uint64_t>(scaled);
+  if (static_cast<double>(units) != scaled) return false;
+  const uint64_t exact = units * 9765625;  // below 2^64: units is below 2^40
+  const uint64_t unit = kTens[static_cast<std::size_t>(10 - decimals)];
+  uint64_t shown = exact / unit;
+  const uint64_t rest = exact % unit;
+  if (rest > unit / 2 || (rest == unit / 2 && rest != 0 && shown % 2 != 0)) ++shown;
+  const uint64_t scale = kTens[static_cast<std::size_t>(decimals)];
+  // At most a sign, ten digits, a point and ten decimals.
+  char text[32];
+  char* at = text;
+  // A small negative figure rounds to zero: shown without its sign.
+  if (value < 0.0 && shown != 0) *at++ = '-';
+  at = std::to_chars(at, text + sizeof text, shown / scale).ptr;
+  if (decimals > 0) {
+    *at++ = '.';
+    uint64_t part = shown % scale;
+    for (int i = decimals; i > 0; --i, part /= 10) at[i - 1] = static_cast<char>('0' + part % 10);
+    at += decimals;
+  }
+  out.assign(text, at);
+  return true;
+}
+
+}  // namespace
+
 std::string FigureText(double value, int decimals) {
+  if (std::string exact; ExactFigureText(value, decimals, exact)) return exact;
   if (!std::isfinite(value)) return "";
   if (value == 0.0) value = 0.0;  // no "-0.0"
   const std::chars_format form = std::fabs(value) < kLargestFixedFigure

@@ -17,6 +17,24 @@ std::optional<Date> ParseIsoDate(std::string_view text) {
 }
 
 std::string IsoDate(Date date) {
+  const int year = static_cast<int>(date.year());
+  const auto month = static_cast<unsigned>(date.month());
+  const auto day = static_cast<unsigned>(date.day());
+  // Nearly every date, without the formatting of the library: a table of a thousand nodes has
+  // a few thousand of them.
+  if (year >= 0 && year <= 9999 && month <= 99 && day <= 99) {
+    std::string text = "0000-00-00";
+    const auto y = static_cast<unsigned>(year);
+    text[0] = static_cast<char>('0' + y / 1000);
+    text[1] = static_cast<char>('0' + y / 100 % 10);
+    text[2] = static_cast<char>('0' + y / 10 % 10);
+    text[3] = static_cast<char>('0' + y % 10);
+    text[5] = static_cast<char>('0' + month / 10);
+    text[6] = static_cast<char>('0' + month % 10);
+    text[8] = static_cast<char>('0' + day / 10);
+    text[9] = static_cast<char>('0' + day % 10);
+    return text;
+  }
   char text[16];
   std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
                 static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
