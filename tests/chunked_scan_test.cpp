@@ -195,6 +195,11 @@ TEST(ChunkedScanTest, OneReadersFoldGivesTheSameTableWhicheverWayItReadsFigures)
             " x\r\n11:11 Send OK Receive OK Sending 12 Received 34 Connect Time 5\r\n" +
             DayText(static_cast<uint32_t>(call), 20);
   }
+  // A node whose connect time is held at the end of 64 bits before its plain figures are added.
+  for (const char* seconds : {"1E19", "3", "5", "2.5", "7"}) {
+    text += "11:11*12-21-2026 Network Transfer with @9 x\r\n11:11 Connect Time " +
+            std::string(seconds) + " seconds\r\n";
+  }
   WriteFile(dir / "NETLOG26.355", text);
   platform::DosFile file = files.Open("C:\\NETLOG26.355", {platform::OpenMode::Input}, 2);
   const analysis::FigurePath chosen = analysis::CurrentFigurePath();

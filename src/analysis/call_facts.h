@@ -35,6 +35,9 @@ struct CallFacts {
   bool answered = false;     // "Answering" stood in a record with a connect time
   bool transferred = false;  // both "Send OK" and "Receive OK"
   bool hasMaxPacket = false;
+  // The four figures below are whole numbers from 0 to 99,999,999 (plain figures, or 0), as the
+  // vector path reads nearly every call's: the fold adds them with no test of a fraction.
+  bool wholeFigures = false;
   double connectSeconds = 0.0;
   double sending = 0.0;  // bytes, when transferred
   double received = 0.0;

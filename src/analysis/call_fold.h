@@ -75,14 +75,29 @@ inline int64_t RoundedInt64(double value) {
   return RoundedInt64Beyond(value);
 }
 
+// AddRounded of a whole number from 0 to 2^52 (a plain figure): no test of the value.
+inline int64_t AddWhole(int64_t total, double whole) {
+  constexpr int64_t kWholeTwoTo52 = int64_t{1} << 52;
+  if (total >= -kWholeTwoTo52 && total <= kWholeTwoTo52) return total + static_cast<int64_t>(whole);
+  return AddRounded(total, whole);
+}
+
 // Adds one call to totals.
 template <FoldedCall Call>
 void AddCall(CallTotals& totals, const Call& call) {
   totals.calls += 1;
   if (call.hasConnectTime) {
-    totals.connectSeconds = AddRounded(totals.connectSeconds, call.connectSeconds);
-    if (!call.answered)
-      totals.outboundSeconds = AddRounded(totals.outboundSeconds, call.connectSeconds);
+    bool whole = false;
+    if constexpr (requires { call.wholeFigures; }) whole = call.wholeFigures;
+    if (whole) {
+      totals.connectSeconds = AddWhole(totals.connectSeconds, call.connectSeconds);
+      if (!call.answered)
+        totals.outboundSeconds = AddWhole(totals.outboundSeconds, call.connectSeconds);
+    } else {
+      totals.connectSeconds = AddRounded(totals.connectSeconds, call.connectSeconds);
+      if (!call.answered)
+        totals.outboundSeconds = AddRounded(totals.outboundSeconds, call.connectSeconds);
+    }
   }
   // A failed call adds no kilobytes.
   if (call.transferred) {

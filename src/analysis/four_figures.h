@@ -178,7 +178,9 @@ template <std::size_t kReadableAfter = 0>
       wrong & static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(present, transfer)));
   if (redo != 0) [[unlikely]] {
     ReadFiguresOneByOne(record, keys, redo, facts);
+    return;
   }
+  facts.wholeFigures = true;
 }
 
 // ReadCallFacts with the four figures read together, in line.

@@ -98,7 +98,10 @@ void AddCallFacts(NodeTableRows& table, const CallFacts& facts, std::size_t know
   if (!SameText(stats.lastCall, callDate)) SetLastCall(stats, callDate);
   AddCall(stats, facts);
   // The latest record read that carries a packet figure gives it.
-  if (facts.hasMaxPacket) stats.maxPacket = RoundedInt64(facts.maxPacket);
+  if (facts.hasMaxPacket) {
+    stats.maxPacket =
+        facts.wholeFigures ? static_cast<int64_t>(facts.maxPacket) : RoundedInt64(facts.maxPacket);
+  }
 }
 
 void AddCallRecord(NodeTableRows& table, std::string_view record, const RecordKeys& keys) {
