@@ -10,10 +10,12 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analysis/call_record.h"
 #include "analysis/keyword_set.h"
 #include "analysis/node_table.h"
+#include "platform/line_map.h"
 #include "platform/line_reader.h"
 #include "samples.h"
 
@@ -81,6 +83,33 @@ void BM_AssembleRecords(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_AssembleRecords)->Arg(8 << 20);
+
+// The map of a block held in the core's caches, by each form the processor has (the argument is
+// the form's place in kScanPaths): the map's own cost, apart from the read that brings a block in.
+void BM_MapLineWords(benchmark::State& state) {
+  const auto path = tresk::platform::kScanPaths[static_cast<std::size_t>(state.range(0))];
+  if (path == tresk::platform::ScanPath::kLines || !tresk::platform::UseScanPath(path)) {
+    state.SkipWithError("not a map form of this processor");
+    return;
+  }
+  static constexpr std::string_view kKeys[] = {
+      "Network Transfer", "Remote",  "Pending",   "Send",
+      "Receive",          "Connect", "Answering", "Max Packet: "};
+  static constexpr tresk::platform::Openings kOpenings = tresk::platform::MakeOpenings(kKeys);
+  std::string text = DayText(64 << 10);
+  const std::size_t words = text.size() / 64;
+  text.append(128, '\0');
+  std::vector<uint64_t> ends(words);
+  std::vector<uint64_t> openings(words);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        tresk::platform::MapLineWords(text.data(), words, kOpenings, ends.data(), openings.data()));
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(std::string(tresk::platform::ScanPathName(path)));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(64 * words));
+}
+BENCHMARK(BM_MapLineWords)->DenseRange(1, tresk::platform::kScanPaths.size() - 1);
 
 // A temporary file that removes itself.
 class TempTextFile {

@@ -98,9 +98,10 @@ __attribute__((target("avx2"))) inline __m256i OpeningsAt32(const char* at, cons
   __m256i all = _mm256_set1_epi8(-1);
   for (std::size_t i = 0; i < Openings::kLength; ++i) {
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + i));
-    const __m256i lows = _mm256_and_si256(bytes, nibble);
+    // The low half looked up by the byte itself: a byte with bit 7 set, which no opening holds,
+    // looks up 0.
     const __m256i highs = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble);
-    all = _mm256_and_si256(all, _mm256_and_si256(_mm256_shuffle_epi8(low[i], lows),
+    all = _mm256_and_si256(all, _mm256_and_si256(_mm256_shuffle_epi8(low[i], bytes),
                                                  _mm256_shuffle_epi8(high[i], highs)));
   }
   return all;
@@ -168,9 +169,8 @@ __attribute__((target("avx512f,avx512bw"))) bool MapAvx512(const char* text, std
     __m512i all = _mm512_set1_epi8(-1);
     for (std::size_t i = 0; i < Openings::kLength; ++i) {
       const __m512i shifted = i == 0 ? bytes : _mm512_loadu_si512(at + i);
-      const __m512i lows = _mm512_and_si512(shifted, nibble);
       const __m512i highs = _mm512_and_si512(_mm512_srli_epi16(shifted, 4), nibble);
-      all = _mm512_and_si512(all, _mm512_and_si512(_mm512_shuffle_epi8(low[i], lows),
+      all = _mm512_and_si512(all, _mm512_and_si512(_mm512_shuffle_epi8(low[i], shifted),
                                                    _mm512_shuffle_epi8(high[i], highs)));
     }
     ends[w] = _mm512_cmpeq_epi8_mask(bytes, cr) | _mm512_cmpeq_epi8_mask(bytes, lf);

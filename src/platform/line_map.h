@@ -29,12 +29,14 @@ struct Openings {
   std::array<std::array<uint8_t, 16>, kLength> high{};
 };
 
-// The openings of keys (at most Openings::kMax, each at least three characters).
+// The openings of keys (at most Openings::kMax, each at least three characters, those below 128:
+// the wide forms look a byte with bit 7 set up as none).
 constexpr Openings MakeOpenings(std::span<const std::string_view> keys) {
   Openings openings;
   for (std::string_view key : keys) {
     const std::size_t k = openings.count++;
     for (std::size_t i = 0; i < Openings::kLength; ++i) {
+      if (static_cast<unsigned char>(key[i]) >= 0x80) throw "an opening holds a byte above 127";
       const auto byte = static_cast<uint8_t>(static_cast<unsigned char>(key[i]) | 0x20);
       openings.folded[k][i] = byte;
       const auto bit = static_cast<uint8_t>(1u << k);
