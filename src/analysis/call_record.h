@@ -122,8 +122,8 @@ class CallRecordAssembler {
     // Calls receive(record, keys); receive must outlive the assembler.
     template <typename Receive>
     static Handler Of(Receive& receive) {
-      return {[](void* on, std::string_view record, const RecordKeys& keys) {
-                (*static_cast<Receive*>(on))(record, keys);
+      return {[](void* object, std::string_view record, const RecordKeys& keys) {
+                (*static_cast<Receive*>(object))(record, keys);
               },
               &receive};
     }
