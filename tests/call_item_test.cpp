@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analysis/call_facts.h"
+#include "analysis/call_record.h"
 #include "report_command/view_fold.h"
 
 namespace tresk::report_command {
@@ -124,6 +125,31 @@ std::string Record(const std::string& date, const std::string& node,
   return record;
 }
 
+#if TRESK_FIGURES_TOGETHER
+__attribute__((target("avx2"))) ViewFold::PackedRead ReadPackedTogether(
+    const ViewFold& fold, const std::string& record, const analysis::RecordKeys& keys,
+    std::string_view dropped, LastCallDate& last, PackedCall& into) {
+  constexpr std::size_t kAfter = analysis::CallRecordAssembler::kReadableAfterRecord;
+  // Digits after the record, as a figure read past its end would take them.
+  const std::string held = record + std::string(kAfter, '5');
+  return fold.ReadPackedTogether<kAfter>(std::string_view(held).substr(0, record.size()), keys,
+                                         dropped, last, into);
+}
+#endif
+
+// ReadPacked as the report mode's readers call it when the figures are read `path`'s way.
+ViewFold::PackedRead ReadPackedOn(analysis::FigurePath path, const ViewFold& fold,
+                                  const std::string& record, const analysis::RecordKeys& keys,
+                                  std::string_view dropped, LastCallDate& last, PackedCall& into) {
+#if TRESK_FIGURES_TOGETHER
+  if (path == analysis::FigurePath::kTogether) {
+    return ReadPackedTogether(fold, record, keys, dropped, last, into);
+  }
+#endif
+  (void)path;
+  return fold.ReadPacked(record, keys, dropped, last, into);
+}
+
 TEST(CallItemTest, ARecordReadPackedGivesWhatReadingAndPackingIt) {
   using Read = ViewFold::PackedRead;
   const std::vector<std::string> usual = {"Sending 251585 bytes",
@@ -188,23 +214,28 @@ TEST(CallItemTest, ARecordReadPackedGivesWhatReadingAndPackingIt) {
   FoldOptions nodes45;
   nodes45.period = nodesView.period;
   nodes45.nodes = {7, 45};
-  for (const FoldOptions& options : {nodesView, nodes45}) {
-    const ViewFold fold(options);
-    LastCallDate last;
-    for (const Case& one : cases) {
-      SCOPED_TRACE(one.record);
-      const analysis::RecordKeys keys = analysis::FindRecordKeys(one.record);
-      PackedCall packed;
-      const Read read = fold.ReadPacked(one.record, keys, one.dropped, last, packed);
-      EXPECT_EQ(read, options.nodesOnly ? one.nodesView : one.nodes45);
-      RecordCounts counts;
-      const std::optional<CallItem> call = fold.ReadRecord(one.record, keys, one.dropped, counts);
-      if (read == Read::packed) {
-        ASSERT_TRUE(call);
-        ExpectSameBits(packed, *call);
-      } else if (read == Read::none) {
-        EXPECT_FALSE(call);
-        EXPECT_EQ(counts.undated + counts.withoutNode, 0);
+  for (const analysis::FigurePath path :
+       {analysis::FigurePath::kOneByOne, analysis::FigurePath::kTogether}) {
+    if (!analysis::FigurePathAvailable(path)) continue;
+    SCOPED_TRACE(path == analysis::FigurePath::kOneByOne ? "one by one" : "together");
+    for (const FoldOptions& options : {nodesView, nodes45}) {
+      const ViewFold fold(options);
+      LastCallDate last;
+      for (const Case& one : cases) {
+        SCOPED_TRACE(one.record);
+        const analysis::RecordKeys keys = analysis::FindRecordKeys(one.record);
+        PackedCall packed;
+        const Read read = ReadPackedOn(path, fold, one.record, keys, one.dropped, last, packed);
+        EXPECT_EQ(read, options.nodesOnly ? one.nodesView : one.nodes45);
+        RecordCounts counts;
+        const std::optional<CallItem> call = fold.ReadRecord(one.record, keys, one.dropped, counts);
+        if (read == Read::packed) {
+          ASSERT_TRUE(call);
+          ExpectSameBits(packed, *call);
+        } else if (read == Read::none) {
+          EXPECT_FALSE(call);
+          EXPECT_EQ(counts.undated + counts.withoutNode, 0);
+        }
       }
     }
   }

@@ -81,16 +81,22 @@ inline constexpr Constant kBytes = Quads(0, kAll, kAll, 0);
 void ReadFiguresOneByOne(std::string_view record, const RecordKeys& keys, uint32_t lanes,
                          CallFacts& facts);
 
-// ReadFourFigures in line. kReadableAfter: the record is followed by at least that many bytes
-// that may be read (and count for nothing), as the assembler's records are; with 20 or more,
-// each lane's eight bytes are loaded whether or not they are read.
+// The four figures as whole numbers, one in each 64-bit lane in the order of kLanes, and in eight
+// bits a lane those that are no plain figure (PlainFigureAfter's -1, an absent keyword's among
+// them), whose lane holds 0 or any whole number.
+struct WholeFigures {
+  __m256i values;
+  __m256i absent;  // all ones in the lanes whose keyword is absent
+  uint32_t notPlain;
+};
+
+// The four figures read together. kReadableAfter: the record is followed by at least that many
+// bytes that may be read (and count for nothing), as the assembler's records are; with 20 or
+// more, each lane's eight bytes are loaded whether or not they are read.
 template <std::size_t kReadableAfter = 0>
-[[gnu::always_inline]] __attribute__((target("avx2"))) inline void ReadFourFiguresInLine(
-    std::string_view record, const RecordKeys& keys, bool transferred, CallFacts& facts) {
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline WholeFigures ReadWholeFigures(
+    std::string_view record, const RecordKeys& keys) {
   using namespace four_figures;
-  static_assert(offsetof(CallFacts, sending) == offsetof(CallFacts, connectSeconds) + 8 &&
-                offsetof(CallFacts, received) == offsetof(CallFacts, connectSeconds) + 16 &&
-                offsetof(CallFacts, maxPacket) == offsetof(CallFacts, connectSeconds) + 24);
   static_assert(RecordKeys::kConnectTime == 1 && RecordKeys::kSending == 5 &&
                 RecordKeys::kReceived == 6 && RecordKeys::kMaxPacket == 7);
   const __m256i zero = _mm256_setzero_si256();
@@ -162,6 +168,19 @@ template <std::size_t kReadableAfter = 0>
   const __m256i fours = _mm256_madd_epi16(_mm256_maddubs_epi16(top, Load(kTens)), Load(kHundreds));
   const __m256i values =
       _mm256_add_epi64(_mm256_mul_epu32(fours, Load(kTenThousand)), _mm256_srli_epi64(fours, 32));
+  return {values, absent, wrong};
+}
+
+// ReadFourFigures in line; kReadableAfter as ReadWholeFigures takes it.
+template <std::size_t kReadableAfter = 0>
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline void ReadFourFiguresInLine(
+    std::string_view record, const RecordKeys& keys, bool transferred, CallFacts& facts) {
+  using namespace four_figures;
+  const __m256i zero = _mm256_setzero_si256();
+  static_assert(offsetof(CallFacts, sending) == offsetof(CallFacts, connectSeconds) + 8 &&
+                offsetof(CallFacts, received) == offsetof(CallFacts, connectSeconds) + 16 &&
+                offsetof(CallFacts, maxPacket) == offsetof(CallFacts, connectSeconds) + 24);
+  const auto [values, absent, wrong] = ReadWholeFigures<kReadableAfter>(record, keys);
   // Whole numbers below 2^52 as doubles: their bits under those of 2^52, which is then taken off.
   const __m256d figures = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(values, Load(kTwo52))),
                                         _mm256_castsi256_pd(Load(kTwo52)));

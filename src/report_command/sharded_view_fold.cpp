@@ -4,6 +4,7 @@
 #include <span>
 #include <utility>
 
+#include "analysis/call_record.h"
 #include "report_command/record_reading.h"
 
 namespace tresk::report_command {
@@ -35,10 +36,11 @@ class ChunkCalls : public analysis::ChunkRecords {
 
 }  // namespace
 
-void ShardedViewFold::Batch::AddRecord(std::string_view record, const analysis::RecordKeys& keys,
-                                       std::string_view dropped) {
-  PackedCall packed;
-  switch (reading_->ReadPacked(record, keys, dropped, lastDate_, packed)) {
+inline void ShardedViewFold::Batch::AddRead(ViewFold::PackedRead read, const PackedCall& packed,
+                                            std::string_view record,
+                                            const analysis::RecordKeys& keys,
+                                            std::string_view dropped) {
+  switch (read) {
     case ViewFold::PackedRead::packed:
       return Add(packed);
     case ViewFold::PackedRead::none:
@@ -50,6 +52,26 @@ void ShardedViewFold::Batch::AddRecord(std::string_view record, const analysis::
     Add(*call, ShardOf(*call));
   }
 }
+
+void ShardedViewFold::Batch::AddRecord(std::string_view record, const analysis::RecordKeys& keys,
+                                       std::string_view dropped) {
+#if TRESK_FIGURES_TOGETHER
+  if (together_) return AddRecordTogether(record, keys, dropped);
+#endif
+  PackedCall packed;
+  AddRead(reading_->ReadPacked(record, keys, dropped, lastDate_, packed), packed, record, keys,
+          dropped);
+}
+
+#if TRESK_FIGURES_TOGETHER
+__attribute__((target("avx2"))) void ShardedViewFold::Batch::AddRecordTogether(
+    std::string_view record, const analysis::RecordKeys& keys, std::string_view dropped) {
+  PackedCall packed;
+  AddRead(reading_->ReadPackedTogether<analysis::CallRecordAssembler::kReadableAfterRecord>(
+              record, keys, dropped, lastDate_, packed),
+          packed, record, keys, dropped);
+}
+#endif
 
 void ShardedViewFold::Batch::Add(const CallItem& call, std::size_t shard) {
   Shard& into = shards_[shard];

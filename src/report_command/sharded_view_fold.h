@@ -28,7 +28,10 @@ class ShardedViewFold : public analysis::WindowFold, private analysis::ShardedFo
   class Batch : public analysis::ShardedFold::Batch {
    public:
     Batch(const ViewFold& reading, bool fromLog, bool inFileOrder)
-        : reading_(&reading), fromLog_(fromLog), inFileOrder_(inFileOrder) {}
+        : reading_(&reading),
+          fromLog_(fromLog),
+          inFileOrder_(inFileOrder),
+          together_(analysis::CurrentFigurePath() == analysis::FigurePath::kTogether) {}
     void AddRecord(std::string_view record, const analysis::RecordKeys& keys,
                    std::string_view dropped);
     std::size_t size() const override { return size_; }
@@ -43,6 +46,14 @@ class ShardedViewFold : public analysis::WindowFold, private analysis::ShardedFo
       std::vector<PackedCall> packed;  // the first calls
       std::vector<CallItem> whole;     // from the first that does not pack on
     };
+#if TRESK_FIGURES_TOGETHER
+    // AddRecord with the figures read together, for the processor that has AVX2.
+    void AddRecordTogether(std::string_view record, const analysis::RecordKeys& keys,
+                           std::string_view dropped);
+#endif
+    // A record as ReadPacked (or ReadPackedTogether) read it into `packed`.
+    void AddRead(ViewFold::PackedRead read, const PackedCall& packed, std::string_view record,
+                 const analysis::RecordKeys& keys, std::string_view dropped);
     void Add(const CallItem& call, std::size_t shard);
     void Add(const PackedCall& call);
     // The calls of a shard folded into `fold` in file order.
@@ -53,6 +64,7 @@ class ShardedViewFold : public analysis::WindowFold, private analysis::ShardedFo
     const ViewFold* reading_;
     bool fromLog_;
     bool inFileOrder_;
+    [[maybe_unused]] bool together_;  // the figures read together (analysis::CurrentFigurePath)
     std::size_t size_ = 0;
     Shard shards_[analysis::ShardedFold::kShards];
     std::vector<uint8_t> shardOf_;  // with inFileOrder: the shard of each call in turn
@@ -75,9 +87,13 @@ class ShardedViewFold : public analysis::WindowFold, private analysis::ShardedFo
   // Hands a batch over, after every one before it; on the folding thread.
   void HandOver(std::unique_ptr<Batch> batch);
   // Folds what is ready; for any thread.
-  void Help() { fold_.Help(); }
+  void Help() {
+    fold_.Help();
+  }
   // Whether the calls folded at once (FoldLines) from now on come from a log.
-  void ReadingLog(bool log) { readingLog_ = log; }
+  void ReadingLog(bool log) {
+    readingLog_ = log;
+  }
   // The records of the lines a reader gives (with `before`, of those that start before that
   // offset only), folded at once after every batch handed over.
   void FoldLines(platform::LineReader& lines, const std::string& dosName,

@@ -16,6 +16,7 @@
 #include "analysis/call_facts.h"
 #include "analysis/call_fold.h"
 #include "analysis/call_keywords.h"
+#include "analysis/four_figures.h"
 #include "analysis/node_index.h"
 #include "report_command/call_item.h"
 #include "report_command/view_results.h"
@@ -80,17 +81,33 @@ class ViewFold {
   // ReadRecord gives none and counts nothing; any other record is left to ReadRecord.
   PackedRead ReadPacked(std::string_view record, const analysis::RecordKeys& keys,
                         std::string_view dropped, LastCallDate& last, PackedCall& into) const;
+#if TRESK_FIGURES_TOGETHER
+  // ReadPacked with the four figures read together (analysis::ReadWholeFigures), for a caller
+  // compiled for AVX2; kReadableAfter as that takes it.
+  template <std::size_t kReadableAfter = 0>
+  PackedRead ReadPackedTogether(std::string_view record, const analysis::RecordKeys& keys,
+                                std::string_view dropped, LastCallDate& last,
+                                PackedCall& into) const;
+#endif
   // A call in either form (CallItem, PackedCall) folded; the same figures from both.
   template <class Call>
   void Fold(const Call& call);
   // Fold of each call in turn, what the calls a few ahead touch fetched meanwhile.
-  void FoldAll(std::span<const CallItem> calls) { FoldEach(calls); }
-  void FoldAll(std::span<const PackedCall> calls) { FoldEach(calls); }
+  void FoldAll(std::span<const CallItem> calls) {
+    FoldEach(calls);
+  }
+  void FoldAll(std::span<const PackedCall> calls) {
+    FoldEach(calls);
+  }
   // Whether the calls folded from now on come from a current log (true) or a day file.
-  void ReadingLog(bool log) { readingLog_ = log; }
+  void ReadingLog(bool log) {
+    readingLog_ = log;
+  }
   void AddCounts(const RecordCounts& counts);
   // Whether the results have the failures' rows (not only the nodes').
-  bool FoldsFailures() const { return !options_.nodesOnly; }
+  bool FoldsFailures() const {
+    return !options_.nodesOnly;
+  }
 
   // The rows, in ascending node (and date) order; the header's undated and node-less counts are
   // added to what header holds.
@@ -104,6 +121,10 @@ class ViewFold {
   void AddLastCompletedCalls(std::map<int64_t, Date>& into) const;
 
  private:
+  // ReadPacked but for the figures after "Connect Time ", "Sending ", "Received " and
+  // "Max Packet: ": `call` without them and packed, or what ReadPacked gives.
+  PackedRead ReadPackedStart(std::string_view record, const analysis::RecordKeys& keys,
+                             std::string_view dropped, LastCallDate& last, PackedCall& call) const;
   // A date as one whole number in the order of dates, so that the fold compares a call's date
   // with a row's at one compare, not field by field.
   static uint32_t DateOrder(Date date) {
@@ -154,8 +175,12 @@ class ViewFold {
   template <class Call>
   void FoldEach(std::span<const Call> calls);
 
-  bool KeepsNodes() const { return keeps_ != Keeps::days; }
-  bool KeepsDays() const { return keeps_ != Keeps::nodes; }
+  bool KeepsNodes() const {
+    return keeps_ != Keeps::days;
+  }
+  bool KeepsDays() const {
+    return keeps_ != Keeps::nodes;
+  }
 
   FoldOptions options_;
   Keeps keeps_;
@@ -221,10 +246,9 @@ inline std::optional<CallItem> ViewFold::ReadRecord(std::string_view record,
 namespace tresk::report_command {
 
 // In line, as ReadRecord.
-inline ViewFold::PackedRead ViewFold::ReadPacked(std::string_view record,
-                                                 const analysis::RecordKeys& keys,
-                                                 std::string_view dropped, LastCallDate& last,
-                                                 PackedCall& into) const {
+[[gnu::always_inline]] inline ViewFold::PackedRead ViewFold::ReadPackedStart(
+    std::string_view record, const analysis::RecordKeys& keys, std::string_view dropped,
+    LastCallDate& last, PackedCall& call) const {
   using Keys = analysis::RecordKeys;
   constexpr std::size_t kDateLength = sizeof(last.text);
   if (record.size() <= kDateLength || !analysis::MarksCallStart(record)) return PackedRead::other;
@@ -240,48 +264,88 @@ inline ViewFold::PackedRead ViewFold::ReadPacked(std::string_view record,
   if (!last.inPeriod) return PackedRead::none;
 
   const auto& at = keys.position;
-  auto plain = [&](Keys::Key key) {
-    return analysis::PlainFigureAfter(record, at[key], Keys::kWords[key].size());
-  };
   // A plain figure has at most seven digits: it fits 32 bits. Node 0 names none.
-  const int64_t node = plain(Keys::kAt);
+  const int64_t node = analysis::PlainFigureAfter(record, at[Keys::kAt], 1);
   if (node < 1) return PackedRead::other;
   if (!options_.nodes.empty() &&
       !std::binary_search(options_.nodes.begin(), options_.nodes.end(), node)) {
     return PackedRead::none;
   }
-  PackedCall call;
   call.date = last.date;
   call.node = static_cast<uint32_t>(node);
   if (!options_.nodesOnly) {
     const int16_t minute = MinuteOfDay(dropped);
     call.hour = static_cast<int8_t>(minute < 0 ? -1 : minute / 60);
   }
-  if (at[Keys::kConnectTime] > 0) {
-    const int64_t seconds = plain(Keys::kConnectTime);
-    if (seconds < 0) return PackedRead::other;
-    call.connectSeconds = static_cast<uint32_t>(seconds);
-    call.hasConnectTime = true;
-    call.answered = at[Keys::kAnswering] > 0;
-  }
+  call.hasConnectTime = at[Keys::kConnectTime] > 0;
+  call.answered = call.hasConnectTime && at[Keys::kAnswering] > 0;
   call.sendOk = at[Keys::kSendOk] > 0;
   call.receiveOk = at[Keys::kReceiveOk] > 0;
-  if (call.sendOk && call.receiveOk) {
-    const int64_t sending = plain(Keys::kSending);
-    const int64_t received = plain(Keys::kReceived);
-    if (sending < 0 || received < 0) return PackedRead::other;
-    call.sending = static_cast<uint32_t>(sending);
-    call.received = static_cast<uint32_t>(received);
-    call.transferred = true;
+  call.transferred = call.sendOk && call.receiveOk;
+  call.hasMaxPacket = at[Keys::kMaxPacket] > 0;
+  return PackedRead::packed;
+}
+
+inline ViewFold::PackedRead ViewFold::ReadPacked(std::string_view record,
+                                                 const analysis::RecordKeys& keys,
+                                                 std::string_view dropped, LastCallDate& last,
+                                                 PackedCall& into) const {
+  using Keys = analysis::RecordKeys;
+  PackedCall call;
+  if (const PackedRead read = ReadPackedStart(record, keys, dropped, last, call);
+      read != PackedRead::packed) {
+    return read;
   }
-  if (at[Keys::kMaxPacket] > 0) {
-    const int64_t packet = plain(Keys::kMaxPacket);
-    if (packet < 0) return PackedRead::other;
-    call.maxPacket = static_cast<uint32_t>(packet);
-    call.hasMaxPacket = true;
+  // Each figure the call takes must be plain.
+  auto plain = [&](Keys::Key key, uint32_t& figure) {
+    const int64_t read =
+        analysis::PlainFigureAfter(record, keys.position[key], Keys::kWords[key].size());
+    figure = static_cast<uint32_t>(read);
+    return read >= 0;
+  };
+  if (call.hasConnectTime && !plain(Keys::kConnectTime, call.connectSeconds)) {
+    return PackedRead::other;
   }
+  if (call.transferred &&
+      !(plain(Keys::kSending, call.sending) && plain(Keys::kReceived, call.received))) {
+    return PackedRead::other;
+  }
+  if (call.hasMaxPacket && !plain(Keys::kMaxPacket, call.maxPacket)) return PackedRead::other;
   into = call;
   return PackedRead::packed;
 }
+
+#if TRESK_FIGURES_TOGETHER
+template <std::size_t kReadableAfter>
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline ViewFold::PackedRead
+ViewFold::ReadPackedTogether(std::string_view record, const analysis::RecordKeys& keys,
+                             std::string_view dropped, LastCallDate& last, PackedCall& into) const {
+  static_assert(offsetof(PackedCall, sending) == offsetof(PackedCall, connectSeconds) + 4 &&
+                offsetof(PackedCall, received) == offsetof(PackedCall, connectSeconds) + 8 &&
+                offsetof(PackedCall, maxPacket) == offsetof(PackedCall, connectSeconds) + 12);
+  PackedCall call;
+  if (const PackedRead read = ReadPackedStart(record, keys, dropped, last, call);
+      read != PackedRead::packed) {
+    return read;
+  }
+  const analysis::WholeFigures figures = analysis::ReadWholeFigures<kReadableAfter>(record, keys);
+  // Each figure the call takes must be plain: eight bits of the lanes in turn.
+  const uint32_t taken = (call.hasConnectTime ? 0x000000FFu : 0u) |
+                         (call.transferred ? 0x00FFFF00u : 0u) |
+                         (call.hasMaxPacket ? 0xFF000000u : 0u);
+  if ((figures.notPlain & taken) != 0) return PackedRead::other;
+  // The lane of an absent keyword holds 0, so only the bytes of a call that did not transfer
+  // are taken off; then each lane's low 32 bits, in turn.
+  const __m256i values =
+      call.transferred
+          ? figures.values
+          : _mm256_and_si256(figures.values,
+                             analysis::four_figures::Load(analysis::four_figures::kEither));
+  const __m256i low = _mm256_permute4x64_epi64(_mm256_shuffle_epi32(values, 0x08), 0x08);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&call.connectSeconds), _mm256_castsi256_si128(low));
+  into = call;
+  return PackedRead::packed;
+}
+#endif
 
 }  // namespace tresk::report_command
